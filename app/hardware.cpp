@@ -1,0 +1,3 @@
+#include "app/hardware.hpp"
+
+pc98::MachineInterface* machine = nullptr;

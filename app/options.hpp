@@ -1,0 +1,16 @@
+// The option letters of the command line: only the first character of each
+// argument counts.
+//   n      displayScheme 1 (8 colours, light on dark)
+//   c, C   displayScheme 2 (8 colours, dark on light)
+//   m, M   requestedDevice 1 (MPU-401)
+//   r, R   requestedDevice 2 (MIDI on the RS-232C port)
+//   f, F   requestedDevice 3 (YM2203 FM)
+// Other arguments are ignored; the last letter of a kind counts.
+#pragma once
+
+#include <cstdint>
+
+extern int16_t displayScheme;    // 0 analog 16 colours, 1 letter n, 2 letter c
+extern int16_t requestedDevice;  // 0 automatic, 1 MPU-401, 2 RS-232C, 3 YM2203
+
+void readOptionLetters(int argc, const char* const* argv);

@@ -1,0 +1,34 @@
+// Song files (.SDT): a header line of tempo, channel and voice, then one
+// line per step of eight (code, place) pairs in hexadecimal.
+//
+//   line 1       "%4d%4d%4d"  tempo, channel (0..15), voice (0..127)
+//   line 2..N+1  "%5x%3x" x 8 code and place of slots 0..7 of a step
+//
+// Lines end in CR LF. N is the song length; an empty song is the header
+// line alone. The reader takes the numbers as a stream, each field at most
+// its width (4 decimal characters, 4 and 2 hexadecimal digits).
+#pragma once
+
+#include <cstdint>
+
+#include "score/song.hpp"
+
+// Reads a song file into the given arrays (cleared first, 1920 x 8) and
+// header. Returns 0 when the file was opened and read, -1 when it could not
+// be opened (arrays cleared, header unchanged). Reading stops at the end of
+// the input or at a field that is no number; tempo, channel and voice are
+// clamped to the ranges the header controls keep.
+int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
+                     uint8_t (*place)[slotsPerStep], SongHeader& header);
+
+// Writes the song of the given arrays and header to fileName. The file is
+// written beside the old one under songFileTemporaryName, flushed, and then
+// renamed over it, so a failed write leaves the old file as it was.
+// Returns 0 on success, -1 when anything failed.
+int16_t songFileWrite(const char* fileName, const uint16_t (*code)[slotsPerStep],
+                      const uint8_t (*place)[slotsPerStep], const SongHeader& header);
+
+// Song length of a pair of arrays (as songLength for the Score).
+int songLengthOf(const uint16_t (*code)[slotsPerStep]);
+
+constexpr const char* songFileTemporaryName = "TAVRI.$$$";

@@ -1,0 +1,153 @@
+#include "host/common/options.hpp"
+
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+bool parseSink(const std::string& value, MidiSinkSpec& sink) {
+  auto startsWith = [&](const char* prefix) { return value.rfind(prefix, 0) == 0; };
+  if (value == "none") {
+    sink = {MidiSinkSpec::None, ""};
+  } else if (value == "log") {
+    sink = {MidiSinkSpec::Log, ""};
+  } else if (value == "synth") {
+    sink = {MidiSinkSpec::Synth, ""};
+  } else if (startsWith("synth:") && value.size() > 6) {
+    sink = {MidiSinkSpec::Synth, value.substr(6)};
+  } else if (value == "alsa") {
+    sink = {MidiSinkSpec::Alsa, ""};
+  } else if (startsWith("alsa:") && value.size() > 5) {
+    const std::string target = value.substr(5);
+    const size_t colon = target.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) return false;
+    sink = {MidiSinkSpec::Alsa, target};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool parseScale(const std::string& value, int& scale) {
+  if (value.empty() || value.size() > 2) return false;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  scale = std::atoi(value.c_str());
+  return scale >= 1 && scale <= 16;
+}
+
+}  // namespace
+
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::string& error) {
+  o.programArguments.assign(1, argc > 0 ? argv[0] : "tavri");
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) != 0) {
+      o.programArguments.push_back(arg);
+      continue;
+    }
+    const size_t eq = arg.find('=');
+    const std::string name = arg.substr(0, eq);
+    const bool hasValue = eq != std::string::npos;
+    const std::string value = hasValue ? arg.substr(eq + 1) : "";
+    auto needValue = [&]() {
+      if (hasValue && !value.empty()) return true;
+      error = "option " + name + " needs a value (" + name + "=...)";
+      return false;
+    };
+    auto noValue = [&]() {
+      if (!hasValue) return true;
+      error = "option " + name + " takes no value";
+      return false;
+    };
+    auto bad = [&](const char* expected) {
+      error = "bad value '" + value + "' for " + name + " (expected " + expected + ")";
+      return false;
+    };
+    if (name == "--headless") {
+      if (!noValue()) return false;
+      o.headless = true;
+    } else if (name == "--script") {
+      if (!needValue()) return false;
+      o.script = value;
+    } else if (name == "--mpu" || name == "--serial") {
+      if (!needValue()) return false;
+      if (!parseSink(value, name == "--mpu" ? o.mpu : o.serial)) {
+        return bad("none, log, synth[:FILE.sf2] or alsa[:CLIENT:PORT]");
+      }
+    } else if (name == "--fm") {
+      if (!needValue()) return false;
+      if (value == "on") o.fm = true;
+      else if (value == "off") o.fm = false;
+      else return bad("on or off");
+    } else if (name == "--midi-log") {
+      if (!needValue()) return false;
+      o.midiLog = value;
+    } else if (name == "--fm-log") {
+      if (!needValue()) return false;
+      o.fmLog = value;
+    } else if (name == "--wav") {
+      if (!needValue()) return false;
+      o.wav = value;
+    } else if (name == "--mouse") {
+      if (!needValue()) return false;
+      if (value == "pc98") o.mouse = MouseDriverKind::Pc98;
+      else if (value == "mask") o.mouse = MouseDriverKind::Mask;
+      else if (value == "none") o.mouse = MouseDriverKind::None;
+      else return bad("pc98, mask or none");
+    } else if (name == "--timer-clock") {
+      if (!needValue()) return false;
+      if (value == "2.4576") o.slowTimerClock = false;
+      else if (value == "1.9968") o.slowTimerClock = true;
+      else return bad("2.4576 or 1.9968");
+    } else if (name == "--data-dir") {
+      if (!needValue()) return false;
+      o.dataDir = value;
+    } else if (name == "--scale") {
+      if (!needValue()) return false;
+      if (!parseScale(value, o.scale)) return bad("a whole number from 1 to 16");
+    } else if (name == "--help") {
+      if (!noValue()) return false;
+      o.help = true;
+    } else if (name == "--version") {
+      if (!noValue()) return false;
+      o.version = true;
+    } else {
+      error = "unknown option " + name + " (see --help)";
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string usageText() {
+  return "usage: tavri [LETTERS...] [--OPTION=VALUE...]\n"
+         "\n"
+         "Option letters (only the first character of an argument counts):\n"
+         "  n          8-colour screen, light on dark\n"
+         "  c          8-colour screen, dark on light\n"
+         "  m          play on the MPU-401\n"
+         "  r          play on the MIDI interface of the RS-232C port\n"
+         "  f          play on the YM2203 FM chip\n"
+         "\n"
+         "Long options:\n"
+         "  --headless              run under the headless runner instead of a window\n"
+         "  --script=FILE           headless input script\n"
+         "  --mpu=SINK              MPU-401 board present, its MIDI bytes going to SINK\n"
+         "  --serial=SINK           MIDI interface on the serial port present, bytes to SINK\n"
+         "                          SINK: none, log, synth[:FILE.sf2], alsa[:CLIENT:PORT]\n"
+         "  --fm=on|off             sound board with the YM2203 present (default on)\n"
+         "  --midi-log=FILE         log every MIDI byte the devices send\n"
+         "  --fm-log=FILE           log every YM2203 register write\n"
+         "  --wav=FILE              record the run's sound as a 48 kHz stereo WAV file\n"
+         "  --mouse=pc98|mask|none  the mouse driver the machine shows (default pc98)\n"
+         "  --timer-clock=2.4576|1.9968  timer input clock in MHz (default 2.4576)\n"
+         "  --data-dir=DIR          where TAVRI.GDT and FM.TDT are looked for\n"
+         "                          after the current directory\n"
+         "  --scale=N               window scale (default: fits the screen)\n"
+         "  --help, --version\n";
+}
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// The long options of the command line (every extension of the program's
+// own option letters begins with "--").
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Where the bytes of one MIDI device go.
+struct MidiSinkSpec {
+  enum Kind { None, Log, Synth, Alsa } kind = None;
+  std::string argument;  // synth: sound font file; alsa: "CLIENT:PORT" ("" = own port)
+  bool present() const { return kind != None; }
+};
+
+enum class MouseDriverKind { Pc98, Mask, None };
+
+struct HostOptions {
+  bool headless = false;
+  std::string script;       // headless input script
+  MidiSinkSpec mpu;         // MPU-401 board
+  MidiSinkSpec serial;      // MIDI interface on the RS-232C port
+  bool fm = true;           // sound board with the YM2203
+  std::string midiLog;
+  std::string fmLog;
+  std::string wav;
+  MouseDriverKind mouse = MouseDriverKind::Pc98;
+  bool slowTimerClock = false;  // 1.9968 MHz instead of 2.4576 MHz
+  std::string dataDir;          // "" = the installed data
+  int scale = 0;                // 0 = fit the screen
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> programArguments;  // program name and option letters
+};
+
+// Reads the long options; the other arguments are kept for the program.
+// Returns false with a message for a bad option or value.
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& options,
+                      std::string& error);
+
+std::string usageText();
+
+}  // namespace host

@@ -1,0 +1,118 @@
+// MS-DOS file services over a folder of the host: handles, the directory
+// search of functions 4Eh/4Fh, and the heap of the C runtime.
+//
+// Names are Shift-JIS bytes on the DOS side and UTF-8 on the host, matched
+// without regard to the case of ASCII letters; a created file keeps the
+// case it was given. Only names in the current folder are served. Files
+// opened for reading that the folder lacks are also looked for in the data
+// folders, for the names listed there (the glyph sheet and the voice file).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc98 {
+
+// Operations at which a test can make the file services fail.
+enum DosFault : int {
+  DosFaultNone = 0,
+  DosFaultCreate,
+  DosFaultOpen,
+  DosFaultWrite,
+  DosFaultCommit,
+  DosFaultClose,
+  DosFaultRename,
+};
+
+struct DosConfig {
+  std::string folder = ".";                // the current directory
+  std::vector<std::string> dataFolders;    // looked in after the current one
+  std::vector<std::string> dataFileNames;  // names (upper case) served from there
+};
+
+class Dos {
+ public:
+  explicit Dos(DosConfig config);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  int create(const char* name);
+  int open(const char* name, int mode);
+  int close(int handle);
+  int read(int handle, void* buffer, int count);
+  int write(int handle, const void* buffer, int count);
+  int remove(const char* name);
+  int rename(const char* from, const char* to);
+  int commit(int handle);
+
+  void setTransferArea(uint8_t* area) { transferArea_ = area; }
+  bool findFirst(const char* pattern, uint8_t attributes);
+  bool findNext();
+
+  // Fault injection: the given operation fails from its n-th call on
+  // (1 = the next call); writes may also be limited to a number of bytes,
+  // as on a full disk.
+  void injectFault(DosFault fault, int nthCall = 1);
+  void limitWrittenBytes(long bytes) { writeLimit_ = bytes; }
+  void clearFaults();
+
+  const std::string& folder() const { return config_.folder; }
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    bool writable = false;
+  };
+  struct Found {
+    std::string sjisName;
+    uint8_t attributes = 0;
+    uint32_t size = 0;
+    uint16_t time = 0;
+    uint16_t date = 0;
+  };
+
+  bool faultHits(DosFault fault);
+  // Host path of an existing entry of the current folder whose name matches
+  // the DOS name, or "" when none does.
+  std::string existingPath(const std::string& sjisName) const;
+  std::string newPath(const std::string& sjisName) const;
+  int addHandle(int fd, bool writable);
+  void writeFindData(const Found& f);
+
+  DosConfig config_;
+  std::vector<OpenFile> handles_;  // index + firstHandle is the DOS handle
+  uint8_t* transferArea_ = nullptr;
+  std::vector<Found> found_;
+  size_t foundNext_ = 0;
+  DosFault fault_ = DosFaultNone;
+  int faultCountdown_ = 0;
+  long writeLimit_ = -1;  // bytes that may still be written; -1 = no limit
+};
+
+// Wildcard match of an MS-DOS pattern against a name: '*' and '?' within
+// the name and the extension (split at the last '.'), ASCII letters alike
+// in either case.
+bool dosNameMatches(const std::string& pattern, const std::string& name);
+
+// The C runtime heap: zero-filled blocks within a fixed amount of memory.
+class Heap {
+ public:
+  explicit Heap(size_t capacity = 480 * 1024) : capacity_(capacity) {}
+  void* allocate(size_t bytes);
+  void release(void* block);
+  size_t used() const { return used_; }
+  size_t blocks() const { return blocks_; }
+  void setCapacity(size_t capacity) { capacity_ = capacity; }
+  // Makes the n-th allocation from now fail (1 = the next one).
+  void failAllocation(int nth) { failCountdown_ = nth; }
+
+ private:
+  size_t capacity_;
+  size_t used_ = 0;
+  size_t blocks_ = 0;
+  int failCountdown_ = 0;
+};
+
+}  // namespace pc98
