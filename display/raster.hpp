@@ -1,0 +1,32 @@
+// Raster operations on the drawing page, and image blocks.
+//
+// An ImageBlock is a byte buffer: width W and height H as little-endian
+// 16-bit numbers, then H line records of three plane rows (blue, red,
+// green) of B = W / 8 + 1 bytes each, the first pixel in bit 7 of the
+// first byte, bits beyond the W pixels 0. The fourth plane is not stored.
+#pragma once
+
+#include <cstdint>
+
+using ImageBlock = uint8_t;
+
+// Put modes: the low 8 bits of the mode argument, read as a signed number.
+enum PutMode : int16_t {
+  PutCopy = 0,
+  PutXor = 1,
+  PutOr = 2,
+  PutAnd = 3,
+  PutInvert = 4,  // and every other value
+};
+
+// The glyph sheet: a 640 x 400 one-bit picture, 32,000 bytes, no header.
+constexpr const char GlyphSheet[] = "TAVRI.GDT";
+constexpr int glyphSheetBytes = 32000;
+
+void plotPixel(int16_t x, int16_t y, int16_t colour);
+void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+void drawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
+uint16_t imageBlockSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+void getImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* block);
+void putImage(int16_t x, int16_t y, const ImageBlock* block, int16_t mode);
+void loadGlyphSheet(const char* fileName);

@@ -1,0 +1,27 @@
+// Text console services: printing through the console's escape sequences,
+// and the three ways of reading the keyboard.
+#pragma once
+
+#include <cstdint>
+
+// printf to the console.
+void consolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void consoleWrite(const char* bytes, int count);
+// "ESC[%d;%dH": rows and columns counted from 1.
+void consoleMoveTo(int row, int column);
+// "ESC[%dm" with the given attribute code (30 + colour, 40, 47, ...).
+void consoleAttribute(int code);
+// Blanks a row from column 1 to column 77: the cursor to (row, 77), then
+// "ESC[1K".
+void consoleEraseRow(int row);
+
+// Direct console input (MS-DOS 06h): the next pending byte, or 0.
+int16_t consoleReadByte();
+// True while a key is waiting; the key stays.
+bool consoleKeyPending();
+// One character of standard input, as getchar() reads it (a whole line is
+// typed first).
+int consoleReadChar();
+// One echoed line, ended by Return, without its line end; NUL-terminated,
+// at most size - 1 bytes. Returns the length.
+int consoleReadLine(char* line, int size);
