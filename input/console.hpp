@@ -14,6 +14,14 @@ void consoleAttribute(int code);
 // Blanks a row from column 1 to column 77: the cursor to (row, 77), then
 // "ESC[1K".
 void consoleEraseRow(int row);
+// "ESC[%dC": the cursor n columns to the right.
+void consoleMoveRight(int columns);
+// "ESC[2J": the whole text layer blank.
+void consoleClearScreen();
+// The text cursor ("ESC[>5l" shows it, "ESC[>5h" hides it) and the
+// function-key line ("ESC[>1l", "ESC[>1h").
+void consoleShowCursor(bool shown);
+void consoleShowFunctionKeys(bool shown);
 
 // Direct console input (MS-DOS 06h): the next pending byte, or 0.
 int16_t consoleReadByte();
