@@ -1,0 +1,15 @@
+// Playback of the compiled song on the YM2203: before playing, every group
+// of playbuf is mapped onto the chip's three channels as rows of register
+// values, which the timer interrupt hands to fmSetNotes.
+#pragma once
+
+#include <cstdint>
+
+// groupCount + 1 rows of four entries (entry c for channel c, entry 3
+// always 0); row 0 is the silence before the first group. Obtained and
+// released by runFmPlayback.
+extern uint16_t (*FMdata1)[4];  // block values, bit 7 the re-key flag; 0 silent
+extern uint16_t (*FMdata2)[4];  // F-numbers; 0 silent
+
+// Plays playbuf on the YM2203 with the start and stop prompts.
+void runFmPlayback();

@@ -1,0 +1,150 @@
+#include "playback/device.hpp"
+
+#include "app/options.hpp"
+#include "drivers/fmplayback.hpp"
+#include "drivers/mpu401.hpp"
+#include "drivers/rs232c.hpp"
+#include "drivers/ym2203.hpp"
+#include "input/console.hpp"
+#include "input/mouse.hpp"
+#include "playback/compile.hpp"
+#include "playback/scheduler.hpp"
+
+int16_t outputDevice = DeviceFm;
+bool deviceChosen = false;
+int16_t loadedFmVoice = 255;
+
+int16_t detectDevices() {
+  int16_t bits = 0;
+  if (mpuDetect() == 0) bits |= DeviceBitMpu401;
+  if (serialDetect() == 0) bits |= DeviceBitRs232c;
+  if (fmDetect() == 0) bits |= DeviceBitFm;
+  return bits != 0 ? bits : int16_t(-1);
+}
+
+namespace {
+
+void reportMissing(const char* message) {
+  consoleMoveTo(13, 31);
+  consolePrint("%s", message);
+  waitClick();
+  consoleEraseRow(13);
+}
+
+// The device of a forced choice, or -1 with the message when it is absent.
+int16_t forcedDevice(int16_t bits, int16_t bit, int16_t device, const char* missing,
+                     bool report) {
+  if (bits & bit) return device;
+  if (report) reportMissing(missing);
+  return -1;
+}
+
+}  // namespace
+
+bool chooseOutputDevice(bool report) {
+  if (deviceChosen) return true;
+  const int16_t bits = detectDevices();
+  if (bits == -1) {
+    if (report) {
+      consoleMoveTo(12, 17);
+      consolePrint("MIDIｲﾝﾀｰﾌｪｲｽ無(MPU401,RS232C) FM音源無(YM2203)\n");
+      consoleMoveTo(13, 27);
+      consolePrint("プログラムを実行できません");
+      waitClick();
+      consoleEraseRow(12);
+      consoleEraseRow(13);
+    }
+    return false;
+  }
+  int16_t device = -1;
+  switch (requestedDevice) {
+    case 1:
+      device = forcedDevice(bits, DeviceBitMpu401, DeviceMpu401, "MPU401ｲﾝﾀｰﾌｪｲｽ無", report);
+      break;
+    case 2:
+      device = forcedDevice(bits, DeviceBitRs232c, DeviceRs232c, "RS232Cｲﾝﾀｰﾌｪｲｽ無", report);
+      break;
+    case 3:
+      device = forcedDevice(bits, DeviceBitFm, DeviceFm, "    FM音源無    ", report);
+      break;
+    default:
+      device = (bits & DeviceBitMpu401)   ? DeviceMpu401
+               : (bits & DeviceBitRs232c) ? DeviceRs232c
+                                          : DeviceFm;
+      break;
+  }
+  if (device < 0) return false;
+  outputDevice = device;
+  deviceChosen = true;
+  return true;
+}
+
+namespace {
+
+void printPrompt(const char* text) {
+  consoleMoveTo(13, 30);
+  consolePrint("%s", text);
+}
+
+void waitLeftDown() {
+  while (!mouseRead().left) {
+  }
+}
+
+}  // namespace
+
+void runMidiPlayback(MidiSender send) {
+  const uint8_t channel = uint8_t(playSettings.channel);
+  send(GsResetMessage, sizeof GsResetMessage);
+  const uint8_t programChange[2] = {uint8_t(programChangeStatus + channel),
+                                    uint8_t(playSettings.voice)};
+  send(programChange, 2);
+  timerCount = 0;
+
+  mouseShow();
+  printPrompt("    左ﾎﾞﾀﾝ/開始    ");
+  waitLeftButton(0);
+  waitLeftDown();
+
+  groupIndex = 0;
+  installTickHandler();
+  programTickRate();
+  printPrompt("    左ﾎﾞﾀﾝ/停止    ");
+  unmaskTimerInterrupt();
+  waitLeftButton(0);  // the press that started the playback
+  while (!mouseRead().left && groupIndex.load() < groupCount && !consoleKeyPending()) {
+  }
+
+  mouseHide();
+  printPrompt("                  ");
+  maskTimerInterrupt();
+  removeTickHandler();
+
+  for (int n = 0; n < 128; ++n) {
+    const uint8_t noteOff[3] = {uint8_t(noteOnStatus + channel), uint8_t(n), 0};
+    send(noteOff, 3);
+  }
+  // The key that stopped the playback must not reach the main loop.
+  while (consoleKeyPending()) consoleReadByte();
+}
+
+int16_t playOnDevice() {
+  if (!chooseOutputDevice(true)) return -1;
+  takePlaySettings();
+  if (compilePlayBuffer() == -1) return 255;
+  switch (outputDevice) {
+    case DeviceFm:
+      if (loadedFmVoice != playSettings.voice) {
+        fmLoadVoice();
+        // The load may have fallen back to voice 0.
+        loadedFmVoice = playSettings.voice;
+      }
+      runFmPlayback();
+      break;
+    case DeviceMpu401: runMidiPlayback(mpuSendBytes); break;
+    case DeviceRs232c: runMidiPlayback(serialSendBytes); break;
+    default: break;
+  }
+  playReleaseBuffers();
+  return 0;
+}

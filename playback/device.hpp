@@ -1,0 +1,38 @@
+// The output device of the run and the Play command's middle: the device
+// is chosen once, the song compiled, played on it, and the play buffers
+// released. The MIDI playback for the MPU-401 and for MIDI on the RS-232C
+// port lives here; the YM2203 has its own (drivers/fmplayback.hpp).
+#pragma once
+
+#include <cstdint>
+
+enum OutputDevice : int16_t {
+  DeviceFm = 0,  // until a choice has succeeded
+  DeviceMpu401 = 1,
+  DeviceRs232c = 2,
+};
+extern int16_t outputDevice;   // an OutputDevice; read by tickHandler
+extern bool deviceChosen;      // set once a choice has succeeded; never cleared
+extern int16_t loadedFmVoice;  // voice last programmed into the YM2203; 255 = none
+
+// Bits of detectDevices; -1 when no device answers (never 0).
+enum DeviceBit : int16_t {
+  DeviceBitMpu401 = 1,
+  DeviceBitRs232c = 2,
+  DeviceBitFm = 4,
+};
+
+// A MIDI byte sender: mpuSendBytes or serialSendBytes.
+using MidiSender = int16_t (*)(const uint8_t* bytes, int count);
+
+// Probes the MPU-401, the RS-232C interface and the YM2203 in this order.
+int16_t detectDevices();
+// Chooses outputDevice from what answers and requestedDevice. With report
+// the failures are shown and acknowledged by a click; without, they are
+// silent. Succeeds at once when a device has been chosen before.
+bool chooseOutputDevice(bool report);
+// -1 when no usable device was found, 255 when the compilation failed, 0
+// after a playback.
+int16_t playOnDevice();
+// One MIDI playback of playbuf through the sender.
+void runMidiPlayback(MidiSender send);

@@ -1,0 +1,57 @@
+// The timer tick scheduler. While a playback runs, the system timer (i8253
+// counter 0 on interrupt request 0 of the master i8259, vector INT 08h) is
+// taken over: its rate is set from the tempo, two interrupts to the tick,
+// and tickHandler sends each group of playbuf when its delay has run out.
+//
+//   port  device            use
+//   0x00  master i8259      command: non-specific end of interrupt 0x20
+//   0x02  master i8259      interrupt mask; bit 0 masks the timer
+//   0x71  i8253 counter 0   divisor, low byte then high byte
+//   0x77  i8253             control word 0x36: counter 0, low/high, mode 3, binary
+//   0x42  system port       bit 5: timer input clock, set 1.9968 MHz, clear 2.4576 MHz
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "machine/interface.hpp"
+
+constexpr uint16_t PortInterruptCommand = 0x00;
+constexpr uint16_t PortInterruptMask = 0x02;
+constexpr uint16_t PortTimerCounter0 = 0x71;
+constexpr uint16_t PortTimerMode = 0x77;
+constexpr uint16_t PortSystemClock = 0x42;
+
+constexpr uint8_t interruptEndCommand = 0x20;
+constexpr uint8_t timerInterruptBit = 0x01;
+constexpr uint8_t timerControlCounter0 = 0x36;
+constexpr uint8_t systemSlowClockBit = 0x20;
+constexpr uint8_t timerVector = 0x08;
+
+// Divisor x tempo / 120 for each input clock: 200 interrupts a second at
+// tempo 120 on both.
+constexpr int32_t tickRateSlowClock = 9984;   // 1.9968 MHz
+constexpr int32_t tickRateFastClock = 12288;  // 2.4576 MHz
+constexpr int32_t timerDivisorMaximum = 65535;
+
+// Shared with tickHandler. The foreground writes them only while the
+// handler is not installed, and reads groupIndex in one access.
+extern std::atomic<uint16_t> timerCount;  // interrupts since the last group sent
+extern std::atomic<uint16_t> groupIndex;  // last group sent, 0 = none yet
+
+extern pc98::InterruptHandler savedTimerVector;  // INT 08h before installTickHandler
+
+void installTickHandler();
+void removeTickHandler();
+void unmaskTimerInterrupt();
+void maskTimerInterrupt();
+int16_t timerInterruptMasked();  // 1 when bit 0 of the mask is set
+int16_t slowTimerClock();        // 1 for the 1.9968 MHz input clock
+
+// Counter 0's divisor for playSettings.tempo; nothing is changed while the
+// timer interrupt is unmasked.
+int32_t tickDivisor(int tempo, bool slowClock);
+void programTickRate();
+
+// The INT 08h handler.
+void tickHandler();
