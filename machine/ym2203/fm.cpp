@@ -1,0 +1,356 @@
+#include "machine/ym2203/fm.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace pc98 {
+
+namespace {
+
+// Slot index (S1..S4 = 0..3) of the parameter offsets 0, 4, 8, C.
+constexpr int SlotOfOffset[4] = {0, 2, 1, 3};
+
+// Level (log-sine units) from which a slot puts out 0 at any phase: the
+// exponent's 13 bits are all shifted away.
+constexpr int silentLevel = 13 << 8;
+
+// Key code: the block and two note bits from the top of the F-number, by
+// the data sheet's note-select rule.
+int keyCodeOf(int block, int fnum) {
+  const int f11 = (fnum >> 10) & 1, f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1, f8 = (fnum >> 7) & 1;
+  const int n3 = (f11 & (f10 | f9 | f8)) | ((f11 ^ 1) & f10 & f9 & f8);
+  return (block << 2) | (f11 << 1) | n3;
+}
+
+int effectiveRate(int rate, int keyCode, int keyScale) {
+  if (rate == 0) return 0;
+  return std::min(63, 2 * rate + (keyCode >> (3 - keyScale)));
+}
+
+// The envelope of rate r moves on every 2^shift-th envelope step.
+constexpr int envelopeShift(int rate) { return rate < 44 ? 11 - (rate >> 2) : 0; }
+
+// The DAC's floating-point format: ten significant bits and a three-bit
+// exponent, so large values lose their low bits.
+int dacOutput(int sum) {
+  sum = std::clamp(sum, -32768, 32767);
+  const unsigned magnitude = unsigned(sum < 0 ? ~sum : sum);
+  const int exponent = std::clamp(int(std::bit_width(magnitude)) - 9, 0, 6);
+  return (sum >> exponent) << exponent;
+}
+
+}  // namespace
+
+Ym2203Fm::Ym2203Fm() : tables_(&fmTables()) {
+  for (int p = 0; p < 512; ++p) {
+    const int quarter = (p & 256) ? 255 - (p & 255) : (p & 255);
+    halfSine_[p] = tables_->logSine[quarter];
+  }
+  reset();
+}
+
+void Ym2203Fm::reset() {
+  registers_ = {};
+  for (FmChannel& ch : channels_) ch = {};
+  prescaler_ = 6;
+  envelopeDivider_ = 0;
+  envelopeCounter_ = 0;
+  keysWritten_ = false;
+}
+
+void Ym2203Fm::selectPrescaler(uint8_t address) {
+  if (address == 0x2D) prescaler_ = 6;
+  if (address == 0x2E) prescaler_ = 3;
+  if (address == 0x2F) prescaler_ = 2;
+}
+
+void Ym2203Fm::write(uint8_t reg, uint8_t value) {
+  if (!registers_.write(reg, value)) return;
+  if (reg == 0x28) {
+    const int ch = value & 3;
+    if (ch == 3) return;
+    for (int s = 0; s < fmSlots; ++s) channels_[ch].slot[s].keyWritten = (value >> (4 + s)) & 1;
+    keysWritten_ = true;
+  } else if (reg == 0x27) {
+    updateChannelFrequency(2);
+  } else if (reg >= 0x30 && reg < 0xA0) {
+    const int ch = reg & 3;
+    const int s = SlotOfOffset[(reg >> 2) & 3];
+    FmSlot& slot = channels_[ch].slot[s];
+    switch (reg & 0xF0) {
+      case 0x30:
+        updateSlotFrequency(ch, s);
+        break;
+      case 0x40:
+        slot.totalLevel = uint16_t(registers_.totalLevel(ch, s) << 3);
+        updateLevel(slot);
+        break;
+      case 0x90:
+        slot.ssgEg = uint8_t(registers_.ssgEg(ch, s));
+        updateLevel(slot);
+        break;
+      default:  // 50-80: rates and sustain level
+        updateRates(slot, ch, s);
+        break;
+    }
+  } else if (reg >= 0xA0 && reg <= 0xA2) {
+    updateChannelFrequency(reg - 0xA0);
+  } else if (reg >= 0xA8 && reg <= 0xAA) {
+    updateChannelFrequency(2);
+  } else if (reg >= 0xB0 && reg <= 0xB2) {
+    FmChannel& ch = channels_[reg - 0xB0];
+    const int fb = registers_.feedback(reg - 0xB0);
+    ch.feedbackShift = uint8_t(fb ? 10 - fb : 0);
+    ch.algorithm = uint8_t(registers_.algorithm(reg - 0xB0));
+  }
+}
+
+void Ym2203Fm::updateChannelFrequency(int ch) {
+  for (int s = 0; s < fmSlots; ++s) updateSlotFrequency(ch, s);
+}
+
+// Phase step: (F-number << block) / 2, plus detune, times the multiple
+// (multiple 0 halves it).
+void Ym2203Fm::updateSlotFrequency(int ch, int s) {
+  int fnum, block;
+  if (ch == 2 && s < 3 && registers_.channel3Special()) {
+    fnum = registers_.specialFnumber(s);
+    block = registers_.specialBlock(s);
+  } else {
+    fnum = registers_.fnumber(ch);
+    block = registers_.block(ch);
+  }
+  FmSlot& slot = channels_[ch].slot[s];
+  const int keyCode = keyCodeOf(block, fnum);
+  const int dt = registers_.detune(ch, s);
+  const int shift = DetuneTable[dt & 3][keyCode];
+  const int base = (((fnum << block) >> 1) + ((dt & 4) ? -shift : shift)) & 0x1FFFF;
+  const int mul = registers_.multiple(ch, s);
+  slot.step = uint32_t(mul ? base * mul : base >> 1) & 0xFFFFF;
+  if (keyCode != slot.keyCode) {
+    slot.keyCode = uint8_t(keyCode);
+    updateRates(slot, ch, s);
+  }
+}
+
+void Ym2203Fm::updateRates(FmSlot& slot, int ch, int s) {
+  const int ks = registers_.keyScale(ch, s);
+  slot.rate[EnvelopeAttack] = uint8_t(effectiveRate(registers_.attackRate(ch, s), slot.keyCode, ks));
+  slot.rate[EnvelopeDecay] = uint8_t(effectiveRate(registers_.decayRate(ch, s), slot.keyCode, ks));
+  slot.rate[EnvelopeSustain] = uint8_t(effectiveRate(registers_.sustainRate(ch, s), slot.keyCode, ks));
+  slot.rate[EnvelopeRelease] =
+      uint8_t(effectiveRate(registers_.releaseRate(ch, s) * 2 + 1, slot.keyCode, ks));
+  const int sl = registers_.sustainLevel(ch, s);
+  slot.sustainLevel = uint16_t(sl == 15 ? 0x3E0 : sl << 5);  // 3 dB steps, 15 = 93 dB
+}
+
+void Ym2203Fm::updateLevel(FmSlot& slot) {
+  int envelope = slot.attenuation;
+  if ((slot.ssgEg & 8) && slot.ssgInverted) envelope = (0x200 - envelope) & 0x3FF;
+  slot.level = uint16_t(std::min(envelopeSilent, envelope + slot.totalLevel) << 2);
+}
+
+void Ym2203Fm::takeKeys() {
+  for (FmChannel& ch : channels_) {
+    for (FmSlot& slot : ch.slot) {
+      if (slot.keyWritten == slot.keyed) continue;
+      if (slot.keyWritten) {
+        keyOn(slot);
+      } else {
+        keyOff(slot);
+      }
+      slot.keyed = slot.keyWritten;
+    }
+  }
+}
+
+// Key on restarts the phase and begins the attack from wherever the
+// envelope stands (a slot keyed on during its release attacks from there).
+void Ym2203Fm::keyOn(FmSlot& slot) {
+  slot.phase = 0;
+  slot.ssgInverted = (slot.ssgEg & 0x0C) == 0x0C;
+  slot.ssgHeld = false;
+  if (slot.rate[EnvelopeAttack] >= 62) {
+    slot.attenuation = 0;
+    slot.envelopePhase = EnvelopeDecay;
+  } else {
+    slot.envelopePhase = EnvelopeAttack;
+  }
+  updateLevel(slot);
+}
+
+void Ym2203Fm::keyOff(FmSlot& slot) {
+  // An inverted SSG-EG envelope releases from the level it shows.
+  if ((slot.ssgEg & 8) && slot.ssgInverted) slot.attenuation = int16_t((0x200 - slot.attenuation) & 0x3FF);
+  slot.ssgInverted = false;
+  slot.envelopePhase = EnvelopeRelease;
+  updateLevel(slot);
+}
+
+void Ym2203Fm::stepEnvelopes() {
+  ++envelopeCounter_;
+  for (FmChannel& ch : channels_) {
+    for (FmSlot& slot : ch.slot) stepEnvelope(slot);
+  }
+}
+
+// SSG-EG: the decay runs four times as fast and ends at 0x200 (48 dB); there
+// the envelope repeats, turns over (alternate) or stays (hold).
+void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
+  const bool hold = slot.ssgEg & 1, alternate = slot.ssgEg & 2;
+  if (hold) {
+    if (!slot.ssgHeld && alternate) slot.ssgInverted = !slot.ssgInverted;
+    slot.ssgHeld = true;
+    slot.attenuation = slot.ssgInverted ? 0x200 : 0x3FF;
+    return;
+  }
+  if (alternate) slot.ssgInverted = !slot.ssgInverted;
+  if (slot.rate[EnvelopeAttack] >= 62) {
+    slot.attenuation = 0;
+    slot.envelopePhase = EnvelopeDecay;
+  } else {
+    slot.envelopePhase = EnvelopeAttack;
+  }
+}
+
+void Ym2203Fm::stepEnvelope(FmSlot& slot) {
+  const bool ssg = slot.ssgEg & 8;
+  if (slot.envelopePhase != EnvelopeAttack && slot.attenuation >= envelopeSilent && !ssg) return;
+  if (ssg && slot.attenuation >= 0x200) {
+    if (slot.envelopePhase == EnvelopeRelease) {
+      slot.attenuation = envelopeSilent;
+    } else if (slot.envelopePhase != EnvelopeAttack) {
+      ssgEgCycle(slot);
+    }
+    updateLevel(slot);
+    if (slot.ssgHeld || slot.envelopePhase == EnvelopeRelease) return;
+  }
+  if (slot.envelopePhase == EnvelopeDecay && slot.attenuation >= slot.sustainLevel) {
+    slot.envelopePhase = EnvelopeSustain;
+  }
+  const int rate = slot.rate[slot.envelopePhase];
+  const int shift = envelopeShift(rate);
+  if (envelopeCounter_ & ((1u << shift) - 1)) return;
+  const int inc = tables_->envelopeIncrement[rate][(envelopeCounter_ >> shift) & 7];
+  int att = slot.attenuation;
+  if (slot.envelopePhase == EnvelopeAttack) {
+    // The attack closes in on 0 dB exponentially: each step removes a
+    // sixteenth (times the increment) of what is left.
+    if (rate >= 62) {
+      att = 0;
+    } else if (inc) {
+      att += (~att * inc) >> 4;
+    }
+    if (att <= 0) {
+      att = 0;
+      slot.envelopePhase = EnvelopeDecay;
+    }
+  } else if (ssg) {
+    if (att < 0x200) att += 4 * inc;
+  } else {
+    att = std::min(envelopeSilent, att + inc);
+  }
+  slot.attenuation = int16_t(att);
+  updateLevel(slot);
+}
+
+inline int Ym2203Fm::slotOutput(FmSlot& slot, int modulation) {
+  const unsigned p = ((slot.phase >> 10) + unsigned(modulation)) & 1023;
+  slot.phase = (slot.phase + slot.step) & 0xFFFFF;
+  const unsigned att = halfSine_[p & 511] + slot.level;
+  const int v = (tables_->exponent[att & 255] << 2) >> (att >> 8);
+  return (p & 512) ? -v : v;
+}
+
+// One channel: the slots are computed in the chip's order S1, S3, S2, S4,
+// so S3 hears S2 of the sample before.
+int Ym2203Fm::channelSample(FmChannel& ch) {
+  FmSlot* s = ch.slot;
+  if (s[0].level >= silentLevel && s[1].level >= silentLevel && s[2].level >= silentLevel &&
+      s[3].level >= silentLevel) {
+    for (int i = 0; i < fmSlots; ++i) s[i].phase = (s[i].phase + s[i].step) & 0xFFFFF;
+    ch.feedbackHistory[0] = ch.feedbackHistory[1] = 0;
+    ch.slot2Output = 0;
+    ch.output = 0;
+    return 0;
+  }
+  const int fb = ch.feedbackShift ? (ch.feedbackHistory[0] + ch.feedbackHistory[1]) >> ch.feedbackShift : 0;
+  const int o1 = slotOutput(s[0], fb);
+  ch.feedbackHistory[1] = ch.feedbackHistory[0];
+  ch.feedbackHistory[0] = int16_t(o1);
+  const int late2 = ch.slot2Output;
+  int o2, o3, o4, out;
+  switch (ch.algorithm) {
+    case 0:  // 1 > 2 > 3 > 4
+      o3 = slotOutput(s[2], late2 >> 1);
+      o2 = slotOutput(s[1], o1 >> 1);
+      o4 = slotOutput(s[3], o3 >> 1);
+      out = o4;
+      break;
+    case 1:  // (1 + 2) > 3 > 4
+      o3 = slotOutput(s[2], (o1 + late2) >> 1);
+      o2 = slotOutput(s[1], 0);
+      o4 = slotOutput(s[3], o3 >> 1);
+      out = o4;
+      break;
+    case 2:  // (1 + (2 > 3)) > 4
+      o3 = slotOutput(s[2], late2 >> 1);
+      o2 = slotOutput(s[1], 0);
+      o4 = slotOutput(s[3], (o1 + o3) >> 1);
+      out = o4;
+      break;
+    case 3:  // ((1 > 2) + 3) > 4
+      o3 = slotOutput(s[2], 0);
+      o2 = slotOutput(s[1], o1 >> 1);
+      o4 = slotOutput(s[3], (o2 + o3) >> 1);
+      out = o4;
+      break;
+    case 4:  // (1 > 2) + (3 > 4)
+      o3 = slotOutput(s[2], 0);
+      o2 = slotOutput(s[1], o1 >> 1);
+      o4 = slotOutput(s[3], o3 >> 1);
+      out = o2 + o4;
+      break;
+    case 5:  // 1 > (2 + 3 + 4)
+      o3 = slotOutput(s[2], o1 >> 1);
+      o2 = slotOutput(s[1], o1 >> 1);
+      o4 = slotOutput(s[3], o1 >> 1);
+      out = o2 + o3 + o4;
+      break;
+    case 6:  // (1 > 2) + 3 + 4
+      o3 = slotOutput(s[2], 0);
+      o2 = slotOutput(s[1], o1 >> 1);
+      o4 = slotOutput(s[3], 0);
+      out = o2 + o3 + o4;
+      break;
+    default:  // 1 + 2 + 3 + 4
+      o3 = slotOutput(s[2], 0);
+      o2 = slotOutput(s[1], 0);
+      o4 = slotOutput(s[3], 0);
+      out = o1 + o2 + o3 + o4;
+      break;
+  }
+  ch.slot2Output = int16_t(o2);
+  ch.output = int16_t(std::clamp(out, -8192, 8191));
+  return ch.output;
+}
+
+int16_t Ym2203Fm::renderSample() {
+  if (keysWritten_) {
+    takeKeys();
+    keysWritten_ = false;
+  }
+  if (++envelopeDivider_ == 3) {
+    envelopeDivider_ = 0;
+    stepEnvelopes();
+  }
+  int sum = 0;
+  for (FmChannel& ch : channels_) sum += channelSample(ch);
+  return int16_t(dacOutput(sum));
+}
+
+void Ym2203Fm::render(int16_t* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = renderSample();
+}
+
+}  // namespace pc98
