@@ -13,6 +13,7 @@ constexpr int SlotOfOffset[4] = {0, 2, 1, 3};
 // Level (log-sine units) from which a slot puts out 0 at any phase: the
 // exponent's 13 bits are all shifted away.
 constexpr int silentLevel = 13 << 8;
+static_assert(silentLevel + 2176 <= 2 * (2176 + (13 << 8)));
 
 // Key code: the block and two note bits from the top of the F-number, by
 // the data sheet's note-select rule.
@@ -42,9 +43,14 @@ int dacOutput(int sum) {
 }  // namespace
 
 Ym2203Fm::Ym2203Fm() : tables_(&fmTables()) {
-  for (int p = 0; p < 512; ++p) {
+  for (int p = 0; p < 1024; ++p) {
     const int quarter = (p & 256) ? 255 - (p & 255) : (p & 255);
-    halfSine_[p] = tables_->logSine[quarter];
+    sine_[p] = uint16_t(tables_->logSine[quarter] + ((p & 512) ? linearNegative : 0));
+  }
+  for (int att = 0; att < linearNegative; ++att) {
+    const int v = att >> 8 >= 13 ? 0 : (tables_->exponent[att & 255] << 2) >> (att >> 8);
+    linear_[att] = int16_t(v);
+    linear_[linearNegative + att] = int16_t(-v);
   }
   reset();
 }
@@ -88,6 +94,7 @@ void Ym2203Fm::write(uint8_t reg, uint8_t value) {
       case 0x90:
         slot.ssgEg = uint8_t(registers_.ssgEg(ch, s));
         updateLevel(slot);
+        updateEnvelopeMask(slot);
         break;
       default:  // 50-80: rates and sustain level
         updateRates(slot, ch, s);
@@ -100,7 +107,8 @@ void Ym2203Fm::write(uint8_t reg, uint8_t value) {
   } else if (reg >= 0xB0 && reg <= 0xB2) {
     FmChannel& ch = channels_[reg - 0xB0];
     const int fb = registers_.feedback(reg - 0xB0);
-    ch.feedbackShift = uint8_t(fb ? 10 - fb : 0);
+    ch.feedbackShift = uint8_t(10 - fb);
+    ch.feedbackMask = int16_t(fb ? -1 : 0);
     ch.algorithm = uint8_t(registers_.algorithm(reg - 0xB0));
   }
 }
@@ -126,7 +134,7 @@ void Ym2203Fm::updateSlotFrequency(int ch, int s) {
   const int shift = DetuneTable[dt & 3][keyCode];
   const int base = (((fnum << block) >> 1) + ((dt & 4) ? -shift : shift)) & 0x1FFFF;
   const int mul = registers_.multiple(ch, s);
-  slot.step = uint32_t(mul ? base * mul : base >> 1) & 0xFFFFF;
+  slot.step = uint32_t(mul ? base * mul : base >> 1) << 12;
   if (keyCode != slot.keyCode) {
     slot.keyCode = uint8_t(keyCode);
     updateRates(slot, ch, s);
@@ -142,12 +150,30 @@ void Ym2203Fm::updateRates(FmSlot& slot, int ch, int s) {
       uint8_t(effectiveRate(registers_.releaseRate(ch, s) * 2 + 1, slot.keyCode, ks));
   const int sl = registers_.sustainLevel(ch, s);
   slot.sustainLevel = uint16_t(sl == 15 ? 0x3E0 : sl << 5);  // 3 dB steps, 15 = 93 dB
+  updateEnvelopeMask(slot);
+}
+
+// Most envelope clocks move no slot: the mask of the slot's rate lets the
+// clock pass over it at once. SSG-EG slots are looked at on every clock.
+void Ym2203Fm::updateEnvelopeMask(FmSlot& slot) {
+  const int rate = slot.rate[slot.envelopePhase];
+  if (slot.ssgEg & 8) {
+    slot.envelopeMask = 0;
+  } else if (rate < 2 || (slot.envelopePhase != EnvelopeAttack && slot.attenuation >= envelopeSilent)) {
+    slot.envelopeMask = ~0u;  // never moves
+  } else {
+    slot.envelopeMask = (1u << envelopeShift(rate)) - 1;
+  }
+}
+
+void Ym2203Fm::enterDecay(FmSlot& slot) {
+  slot.envelopePhase = slot.attenuation >= slot.sustainLevel ? EnvelopeSustain : EnvelopeDecay;
 }
 
 void Ym2203Fm::updateLevel(FmSlot& slot) {
   int envelope = slot.attenuation;
   if ((slot.ssgEg & 8) && slot.ssgInverted) envelope = (0x200 - envelope) & 0x3FF;
-  slot.level = uint16_t(std::min(envelopeSilent, envelope + slot.totalLevel) << 2);
+  slot.level = uint16_t(std::min(silentLevel, std::min(envelopeSilent, envelope + slot.totalLevel) << 2));
 }
 
 void Ym2203Fm::takeKeys() {
@@ -172,11 +198,12 @@ void Ym2203Fm::keyOn(FmSlot& slot) {
   slot.ssgHeld = false;
   if (slot.rate[EnvelopeAttack] >= 62) {
     slot.attenuation = 0;
-    slot.envelopePhase = EnvelopeDecay;
+    enterDecay(slot);
   } else {
     slot.envelopePhase = EnvelopeAttack;
   }
   updateLevel(slot);
+  updateEnvelopeMask(slot);
 }
 
 void Ym2203Fm::keyOff(FmSlot& slot) {
@@ -185,12 +212,15 @@ void Ym2203Fm::keyOff(FmSlot& slot) {
   slot.ssgInverted = false;
   slot.envelopePhase = EnvelopeRelease;
   updateLevel(slot);
+  updateEnvelopeMask(slot);
 }
 
 void Ym2203Fm::stepEnvelopes() {
   ++envelopeCounter_;
   for (FmChannel& ch : channels_) {
-    for (FmSlot& slot : ch.slot) stepEnvelope(slot);
+    for (FmSlot& slot : ch.slot) {
+      if ((envelopeCounter_ & slot.envelopeMask) == 0) stepEnvelope(slot);
+    }
   }
 }
 
@@ -207,15 +237,15 @@ void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
   if (alternate) slot.ssgInverted = !slot.ssgInverted;
   if (slot.rate[EnvelopeAttack] >= 62) {
     slot.attenuation = 0;
-    slot.envelopePhase = EnvelopeDecay;
+    enterDecay(slot);
   } else {
     slot.envelopePhase = EnvelopeAttack;
   }
 }
 
+// One envelope clock on which the slot's rate moves it.
 void Ym2203Fm::stepEnvelope(FmSlot& slot) {
   const bool ssg = slot.ssgEg & 8;
-  if (slot.envelopePhase != EnvelopeAttack && slot.attenuation >= envelopeSilent && !ssg) return;
   if (ssg && slot.attenuation >= 0x200) {
     if (slot.envelopePhase == EnvelopeRelease) {
       slot.attenuation = envelopeSilent;
@@ -224,9 +254,6 @@ void Ym2203Fm::stepEnvelope(FmSlot& slot) {
     }
     updateLevel(slot);
     if (slot.ssgHeld || slot.envelopePhase == EnvelopeRelease) return;
-  }
-  if (slot.envelopePhase == EnvelopeDecay && slot.attenuation >= slot.sustainLevel) {
-    slot.envelopePhase = EnvelopeSustain;
   }
   const int rate = slot.rate[slot.envelopePhase];
   const int shift = envelopeShift(rate);
@@ -241,43 +268,42 @@ void Ym2203Fm::stepEnvelope(FmSlot& slot) {
     } else if (inc) {
       att += (~att * inc) >> 4;
     }
-    if (att <= 0) {
-      att = 0;
-      slot.envelopePhase = EnvelopeDecay;
-    }
-  } else if (ssg) {
-    if (att < 0x200) att += 4 * inc;
+    slot.attenuation = int16_t(std::max(att, 0));
+    if (att <= 0) enterDecay(slot);
   } else {
-    att = std::min(envelopeSilent, att + inc);
+    if (!ssg) {
+      att = std::min(envelopeSilent, att + inc);
+    } else if (att < 0x200) {
+      att += 4 * inc;
+    }
+    slot.attenuation = int16_t(att);
+    if (slot.envelopePhase == EnvelopeDecay && att >= slot.sustainLevel) slot.envelopePhase = EnvelopeSustain;
   }
-  slot.attenuation = int16_t(att);
   updateLevel(slot);
+  updateEnvelopeMask(slot);
 }
 
 inline int Ym2203Fm::slotOutput(FmSlot& slot, int modulation) {
-  const unsigned p = ((slot.phase >> 10) + unsigned(modulation)) & 1023;
-  slot.phase = (slot.phase + slot.step) & 0xFFFFF;
-  const unsigned att = halfSine_[p & 511] + slot.level;
-  const int v = (tables_->exponent[att & 255] << 2) >> (att >> 8);
-  return (p & 512) ? -v : v;
+  const unsigned p = ((slot.phase >> 22) + unsigned(modulation)) & 1023;
+  slot.phase += slot.step;
+  return linear_[sine_[p] + slot.level];
 }
 
 // One channel: the slots are computed in the chip's order S1, S3, S2, S4,
 // so S3 hears S2 of the sample before.
-int Ym2203Fm::channelSample(FmChannel& ch) {
+inline int Ym2203Fm::channelSample(FmChannel& ch) {
   FmSlot* s = ch.slot;
   if (s[0].level >= silentLevel && s[1].level >= silentLevel && s[2].level >= silentLevel &&
       s[3].level >= silentLevel) {
-    for (int i = 0; i < fmSlots; ++i) s[i].phase = (s[i].phase + s[i].step) & 0xFFFFF;
-    ch.feedbackHistory[0] = ch.feedbackHistory[1] = 0;
+    for (int i = 0; i < fmSlots; ++i) s[i].phase += s[i].step;
+    ch.slot1Output = ch.feedbackSum = 0;
     ch.slot2Output = 0;
     ch.output = 0;
     return 0;
   }
-  const int fb = ch.feedbackShift ? (ch.feedbackHistory[0] + ch.feedbackHistory[1]) >> ch.feedbackShift : 0;
-  const int o1 = slotOutput(s[0], fb);
-  ch.feedbackHistory[1] = ch.feedbackHistory[0];
-  ch.feedbackHistory[0] = int16_t(o1);
+  const int o1 = slotOutput(s[0], (ch.feedbackSum >> ch.feedbackShift) & ch.feedbackMask);
+  ch.feedbackSum = int16_t(ch.slot1Output + o1);
+  ch.slot1Output = int16_t(o1);
   const int late2 = ch.slot2Output;
   int o2, o3, o4, out;
   switch (ch.algorithm) {
@@ -309,30 +335,31 @@ int Ym2203Fm::channelSample(FmChannel& ch) {
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], o3 >> 1);
-      out = o2 + o4;
+      out = std::clamp(o2 + o4, -8192, 8191);
       break;
     case 5:  // 1 > (2 + 3 + 4)
       o3 = slotOutput(s[2], o1 >> 1);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], o1 >> 1);
-      out = o2 + o3 + o4;
+      out = std::clamp(o2 + o3 + o4, -8192, 8191);
       break;
     case 6:  // (1 > 2) + 3 + 4
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], 0);
-      out = o2 + o3 + o4;
+      out = std::clamp(o2 + o3 + o4, -8192, 8191);
       break;
     default:  // 1 + 2 + 3 + 4
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], 0);
       o4 = slotOutput(s[3], 0);
-      out = o1 + o2 + o3 + o4;
+      out = std::clamp(o1 + o2 + o3 + o4, -8192, 8191);
       break;
   }
+  // Several carriers add up beyond 14 bits; the channel clips there.
   ch.slot2Output = int16_t(o2);
-  ch.output = int16_t(std::clamp(out, -8192, 8191));
-  return ch.output;
+  ch.output = int16_t(out);
+  return out;
 }
 
 int16_t Ym2203Fm::renderSample() {

@@ -30,9 +30,10 @@ constexpr int fmMasterClock = 3'993'600;  // Hz, the PC-9801 sound board's
 constexpr int envelopeSilent = 1023;      // attenuation of a silent slot
 
 struct FmSlot {
-  uint32_t phase = 0;                    // 20 bits; the top 10 index the sine
-  uint32_t step = 0;                     // phase added per sample
+  uint32_t phase = 0;                    // the chip's 20-bit phase in the top 20 bits
+  uint32_t step = 0;                     // phase added per sample, the same scale
   uint16_t level = envelopeSilent << 2;  // envelope + total level, log-sine units (4 a step)
+  uint32_t envelopeMask = ~0u;           // the envelope moves when the counter & mask is 0
   int16_t attenuation = envelopeSilent;  // envelope, 10 bits of 0.09375 dB
   uint8_t envelopePhase = EnvelopeRelease;
   bool keyed = false;                    // key state the envelope follows
@@ -48,10 +49,12 @@ struct FmSlot {
 
 struct FmChannel {
   FmSlot slot[fmSlots];            // S1..S4
-  int16_t feedbackHistory[2] = {};  // S1's last two outputs
+  int16_t slot1Output = 0;          // S1's last output
+  int16_t feedbackSum = 0;          // S1's last two outputs added
   int16_t slot2Output = 0;          // S2's last output; S3 reads it a sample late
   int16_t output = 0;               // last sum of the carriers, 14 bits
-  uint8_t feedbackShift = 0;        // 0: no feedback, else 10 - FB
+  uint8_t feedbackShift = 0;        // 10 - FB
+  int16_t feedbackMask = 0;         // 0 without feedback, else all ones
   uint8_t algorithm = 0;
 };
 
@@ -80,6 +83,8 @@ class Ym2203Fm {
   void updateChannelFrequency(int ch);
   void updateRates(FmSlot& slot, int ch, int s);
   void updateLevel(FmSlot& slot);
+  void updateEnvelopeMask(FmSlot& slot);
+  void enterDecay(FmSlot& slot);
   void takeKeys();
   void keyOn(FmSlot& slot);
   void keyOff(FmSlot& slot);
@@ -87,10 +92,17 @@ class Ym2203Fm {
   void stepEnvelope(FmSlot& slot);
   void ssgEgCycle(FmSlot& slot);
   int slotOutput(FmSlot& slot, int modulation);
-  int channelSample(FmChannel& ch);
+  [[gnu::always_inline]] int channelSample(FmChannel& ch);
 
   const FmTables* tables_;
-  uint16_t halfSine_[512] = {};  // logSine over half a wave (mirrored quarter)
+  // logSine over a whole wave (the quarter mirrored), with the second half
+  // marked negative by linearNegative.
+  uint16_t sine_[1024] = {};
+  // Output for every sum of log-sine and level: the exponent table shifted
+  // by the sum's octave, as the chip shifts it; from linearNegative on the
+  // same values negated.
+  static constexpr int linearNegative = 2176 + (13 << 8);
+  int16_t linear_[2 * linearNegative] = {};
   Ym2203Registers registers_;
   FmChannel channels_[fmChannels];
   int prescaler_ = 6;
