@@ -1,0 +1,69 @@
+#include "host/midi/alsa_sink.hpp"
+
+#include <alsa/asoundlib.h>
+
+namespace host {
+
+namespace {
+// The library's own report of a failed open; the sink gives its own.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+}  // namespace
+
+AlsaSink::~AlsaSink() {
+  if (encoder_) snd_midi_event_free(encoder_);
+  if (seq_) snd_seq_close(seq_);
+}
+
+bool AlsaSink::start(const std::string& portName, const std::string& target, std::string& error) {
+  snd_lib_error_set_handler(quietAlsaError);
+  int rc = snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0);
+  snd_lib_error_set_handler(nullptr);
+  if (rc < 0) {
+    seq_ = nullptr;
+    error = std::string("alsa: no ALSA sequencer (") + snd_strerror(rc) + ")";
+    return false;
+  }
+  snd_seq_set_client_name(seq_, "TAVRI");
+  client_ = snd_seq_client_id(seq_);
+  port_ = snd_seq_create_simple_port(seq_, portName.c_str(),
+                                     SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                     SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  if (port_ < 0) {
+    error = std::string("alsa: cannot create a sequencer port (") + snd_strerror(port_) + ")";
+    return false;
+  }
+  if (!target.empty()) {
+    snd_seq_addr_t addr;
+    rc = snd_seq_parse_address(seq_, &addr, target.c_str());
+    if (rc < 0) {
+      error = "alsa: no sequencer port " + target;
+      return false;
+    }
+    rc = snd_seq_connect_to(seq_, port_, addr.client, addr.port);
+    if (rc < 0) {
+      error = "alsa: cannot connect to " + target + " (" + snd_strerror(rc) + ")";
+      return false;
+    }
+  }
+  // Room for the longest system-exclusive message the program sends.
+  rc = snd_midi_event_new(256, &encoder_);
+  if (rc < 0) {
+    encoder_ = nullptr;
+    error = std::string("alsa: ") + snd_strerror(rc);
+    return false;
+  }
+  return true;
+}
+
+void AlsaSink::midiByte(pc98::Time, uint8_t byte) {
+  if (!encoder_) return;
+  snd_seq_event_t ev;
+  snd_seq_ev_clear(&ev);
+  if (snd_midi_event_encode_byte(encoder_, byte, &ev) != 1) return;
+  snd_seq_ev_set_source(&ev, port_);
+  snd_seq_ev_set_subs(&ev);
+  snd_seq_ev_set_direct(&ev);
+  snd_seq_event_output_direct(seq_, &ev);
+}
+
+}  // namespace host

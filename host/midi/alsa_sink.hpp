@@ -1,0 +1,36 @@
+// MIDI bytes to the ALSA sequencer: an output port of a client named after
+// the program, which other programs can connect to, or connected to a
+// given CLIENT:PORT at start. Bytes leave as soon as they are put out.
+#pragma once
+
+#include <string>
+
+#include "host/midi/sink.hpp"
+
+struct _snd_seq;
+struct snd_midi_event;
+
+namespace host {
+
+class AlsaSink : public MidiSink {
+ public:
+  AlsaSink() = default;
+  ~AlsaSink() override;
+  AlsaSink(const AlsaSink&) = delete;
+  AlsaSink& operator=(const AlsaSink&) = delete;
+
+  // target "" or "CLIENT:PORT" (numbers or names, as aconnect takes them).
+  bool start(const std::string& portName, const std::string& target, std::string& error);
+  void midiByte(pc98::Time when, uint8_t byte) override;
+
+  int client() const { return client_; }
+  int port() const { return port_; }
+
+ private:
+  _snd_seq* seq_ = nullptr;
+  snd_midi_event* encoder_ = nullptr;
+  int client_ = -1;
+  int port_ = -1;
+};
+
+}  // namespace host
