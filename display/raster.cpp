@@ -41,21 +41,22 @@ void setPlaneBit(uint8_t* plane, int offset, uint8_t mask, bool set) {
   }
 }
 
-// Put modes as combining rules of a screen byte with an image byte.
+// Put modes as combining rules of screen bits with image bits, for one
+// byte or for eight bytes side by side in a word.
 struct CombineCopy {
-  static uint8_t apply(uint8_t, uint8_t image) { return image; }
+  template <class T> static T apply(T, T image) { return image; }
 };
 struct CombineXor {
-  static uint8_t apply(uint8_t screen, uint8_t image) { return screen ^ image; }
+  template <class T> static T apply(T screen, T image) { return T(screen ^ image); }
 };
 struct CombineOr {
-  static uint8_t apply(uint8_t screen, uint8_t image) { return screen | image; }
+  template <class T> static T apply(T screen, T image) { return T(screen | image); }
 };
 struct CombineAnd {
-  static uint8_t apply(uint8_t screen, uint8_t image) { return screen & image; }
+  template <class T> static T apply(T screen, T image) { return T(screen & image); }
 };
 struct CombineInvert {
-  static uint8_t apply(uint8_t, uint8_t image) { return uint8_t(~image); }
+  template <class T> static T apply(T, T image) { return T(~image); }
 };
 
 // Combines image into the bits of mask only; the other pixels of the
@@ -64,6 +65,39 @@ template <class Combine>
 void combineMasked(uint8_t& screen, uint8_t image, uint8_t mask) {
   screen = uint8_t((screen & ~mask) | (Combine::apply(screen, image) & mask));
 }
+
+// Eight bytes as one word, in memory order.
+uint64_t load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void store8(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Joins two neighbouring bytes into one by two shifts: the low bits of the
+// first become the high bits of the result, the high bits of the second
+// its low bits (0 < left < 8). Long rows join eight pairs side by side in
+// a word; the masks drop the bits that a shift moves across a byte
+// boundary, so each byte still comes out of its own two shifts.
+struct ByteJoin {
+  int left = 1;            // shift of the first byte
+  int right = 7;           // 8 - left: shift of the second byte
+  uint64_t firstBits = 0;  // in each byte, the bits that come from the first byte
+
+  explicit ByteJoin(int leftShift)
+      : left(leftShift),
+        right(8 - leftShift),
+        firstBits(0x0101010101010101u * uint8_t(0xFF << leftShift)) {}
+
+  uint8_t join(uint8_t first, uint8_t second) const {
+    return uint8_t(first << left | second >> right);
+  }
+  // Bytes first[0..7] joined with second[0..7].
+  uint64_t join8(const uint8_t* first, const uint8_t* second) const {
+    return ((load8(first) << left) & firstBits) | ((load8(second) >> right) & ~firstBits);
+  }
+};
 
 // One plane row of an image put at sub-byte offset s (u = 8 - s). Screen
 // byte k of the row takes the image bits that fall on it: the low s bits
@@ -93,19 +127,30 @@ PutRowShape putRowShape(int x, int width) {
   return shape;
 }
 
+// The shape comes by value: the compiler may then keep it in registers
+// instead of reloading it after every store into the planes.
 template <class Combine>
-void putRow(uint8_t* __restrict screen, const uint8_t* __restrict source, const PutRowShape& shape) {
+void putRow(uint8_t* __restrict screen, const uint8_t* __restrict source, const PutRowShape shape) {
   const int s = shape.s;
-  const int u = shape.u;
   const int last = shape.screenBytes - 1;
   combineMasked<Combine>(screen[0], uint8_t(source[0] >> s), shape.firstMask);
   if (last == 0) return;
-  for (int k = 1; k < last; ++k) {
-    screen[k] = Combine::apply(screen[k], uint8_t(source[k - 1] << u | source[k] >> s));
+  int k = 1;
+  if (s == 0) {
+    for (; k + 8 <= last; k += 8) {
+      store8(screen + k, Combine::apply(load8(screen + k), load8(source + k)));
+    }
+    for (; k < last; ++k) screen[k] = Combine::apply(screen[k], source[k]);
+  } else {
+    const ByteJoin joint(shape.u);
+    for (; k + 8 <= last; k += 8) {
+      store8(screen + k, Combine::apply(load8(screen + k), joint.join8(source + k - 1, source + k)));
+    }
+    for (; k < last; ++k) screen[k] = Combine::apply(screen[k], joint.join(source[k - 1], source[k]));
   }
   // A spilling row has no source byte 'last': its image ends within byte
   // last - 1, and reading further would take the next plane row.
-  uint8_t tail = uint8_t(source[last - 1] << u);
+  uint8_t tail = uint8_t(source[last - 1] << shape.u);
   if (!shape.spills) tail |= uint8_t(source[last] >> s);
   combineMasked<Combine>(screen[last], tail, shape.lastMask);
 }
@@ -129,23 +174,23 @@ void putRows(uint8_t* const planes[imagePlanes], int x, int y, int width, int he
 // plane; the bits the skipped byte would give are masked away anyway.
 void getRow(uint8_t* __restrict image, const uint8_t* __restrict source, int width, int s) {
   const int rowBytes = imageRowBytes(width);
+  const int full = rowBytes - 1;  // image bytes with all 8 pixels inside the rectangle
   const int t = width % 8;
-  const int u = 8 - s;
   if (s == 0) {
-    std::memcpy(image, source, size_t(rowBytes - 1));
+    std::memcpy(image, source, size_t(full));
   } else {
-    for (int j = 0; j < rowBytes - 1; ++j) {
-      image[j] = uint8_t(source[j] << s | source[j + 1] >> u);
-    }
+    const ByteJoin joint(s);
+    int j = 0;
+    for (; j + 8 <= full; j += 8) store8(image + j, joint.join8(source + j, source + j + 1));
+    for (; j < full; ++j) image[j] = joint.join(source[j], source[j + 1]);
   }
   uint8_t tail = 0;
   if (t != 0) {
-    const int j = rowBytes - 1;
-    tail = uint8_t(source[j] << s);
-    if (s + t > 8) tail |= uint8_t(source[j + 1] >> u);
+    tail = uint8_t(source[full] << s);
+    if (s + t > 8) tail |= uint8_t(source[full + 1] >> (8 - s));
     tail &= uint8_t(0xFF << (8 - t));
   }
-  image[rowBytes - 1] = tail;
+  image[full] = tail;
 }
 
 void imagePlanePointers(uint8_t* planes[imagePlanes]) {

@@ -94,6 +94,28 @@ void BM_memcpy(benchmark::State& state) {
   state.SetLabel(s.name);
 }
 
+// The same bytes copied plane row by plane row into the planes, 80 bytes
+// apart a line: what any put of this shape costs at least.
+void BM_memcpyRows(benchmark::State& state) {
+  pc98::RecordingMachine& m = benchMachine();
+  const Shape& s = shapes[state.range(0)];
+  const int rowBytes = s.width / 8 + 1;
+  const std::vector<uint8_t> block = cutBlock(s, s.x);
+  for (auto _ : state) {
+    uint8_t* planes[3] = {m.plane(0), m.plane(1), m.plane(2)};
+    const uint8_t* source = block.data() + 4;
+    for (int r = 0; r < s.height; ++r) {
+      for (uint8_t* plane : planes) {
+        std::memcpy(plane + (s.y + r) * 80 + s.x / 8, source, size_t(rowBytes));
+        source += rowBytes;
+      }
+    }
+    benchmark::ClobberMemory();
+  }
+  reportBytes(state, block.size() - 4);
+  state.SetLabel(s.name);
+}
+
 void putArguments(benchmark::internal::Benchmark* b) {
   b->ArgNames({"shape", "mode", "align"});
   for (int shape = 0; shape < 2; ++shape) {
@@ -113,6 +135,7 @@ void getArguments(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_memcpy)->ArgName("shape")->Arg(0)->Arg(1);
+BENCHMARK(BM_memcpyRows)->ArgName("shape")->Arg(0)->Arg(1);
 BENCHMARK(BM_putImage)->Apply(putArguments);
 BENCHMARK(BM_getImage)->Apply(getArguments);
 

@@ -312,7 +312,8 @@ TEST_F(Raster, GetAndPutAgreeWithThePixelModelAtEveryAlignment) {
   std::vector<Case> cases;
   std::vector<int> widths;
   for (int w = 1; w <= 25; ++w) widths.push_back(w);
-  widths.push_back(616);
+  // Rows long enough to be done eight bytes at a time, and their remainders.
+  for (int w : {63, 64, 65, 71, 72, 73, 79, 80, 81, 136, 616}) widths.push_back(w);
   for (int w : widths) {
     for (int s = 0; s < 8; ++s) {
       const int x = (w > 600 ? 8 : 48) + s;
