@@ -1,0 +1,35 @@
+#include "app/main.hpp"
+
+#include "app/mainloop.hpp"
+#include "app/options.hpp"
+#include "app/resources.hpp"
+#include "app/startup.hpp"
+#include "input/mouse.hpp"
+#include "score/song.hpp"
+
+namespace {
+
+// A loaded program starts with its records in their initial state; a host
+// may run the program more than once in one process, so each run puts
+// them there first.
+void resetRunState() {
+  displayScheme = 0;
+  requestedDevice = 0;
+  songName[0] = '\0';
+  songHeader = {};
+  editorState = {};
+  buttonMaskDriver = false;
+  repeatCount = 0;
+}
+
+}  // namespace
+
+int tavriMain(int argc, char** argv) {
+  resetRunState();
+  readOptionLetters(argc, argv);
+  const int16_t stopped = startup();
+  if (stopped) return stopped;
+  mainLoop();
+  shutdown();
+  return exitNormal;
+}

@@ -1,0 +1,242 @@
+#include "app/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/hardware.hpp"
+#include "app/main.hpp"
+#include "app/mainloop.hpp"
+#include "app/options.hpp"
+#include "app/resources.hpp"
+#include "machine/testing/recording_machine.hpp"
+#include "score/song.hpp"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const std::string noMouseMessage = "ﾏｳｽﾄﾞﾗｲﾊﾞが組み込まれていません(MOUSE.SYS or MOUSE.COM)\n";
+
+int run(std::vector<std::string> args) {
+  args.insert(args.begin(), "TAVRI");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return tavriMain(int(args.size()), argv.data());
+}
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    attachMachine(&machine_);
+    machine_.recordPortReads = false;
+    machine_.onInt33 = [this](pc98::Registers& r) {
+      if (r.ax == 0 && driverInstalled_) r.ax = 0xFFFF, r.bx = 0;  // the PC-98 driver
+    };
+    machine_.keys = {0x1B};  // a lone ESC ends the first pass of the main loop
+  }
+
+  // The calls from the one that equals first to the end.
+  Calls from(const std::string& first) const {
+    auto at = std::find(machine_.calls.begin(), machine_.calls.end(), first);
+    return Calls(at, machine_.calls.end());
+  }
+
+  pc98::RecordingMachine machine_;
+  bool driverInstalled_ = true;
+};
+
+const std::string mouseResetCall = "int33 ax=0000 bx=0000 cx=0000 dx=0000";
+
+Calls analogPaletteLoad() {
+  constexpr int levels[16][3] = {
+      {0, 0, 0},   {0, 0, 15},   {15, 0, 0}, {15, 0, 15}, {0, 15, 0},   {0, 15, 15},
+      {15, 15, 0}, {15, 15, 15}, {7, 7, 7},  {0, 0, 10},  {10, 0, 0},   {10, 0, 10},
+      {0, 10, 0},  {0, 10, 10},  {10, 10, 0}, {10, 10, 10},
+  };
+  Calls c;
+  char buf[16];
+  for (int i = 0; i < 16; ++i) {
+    const int values[4][2] = {{0xA8, i}, {0xAC, levels[i][0]}, {0xAA, levels[i][1]}, {0xAE, levels[i][2]}};
+    for (const auto& v : values) {
+      std::snprintf(buf, sizeof buf, "out %02x %02x", v[0], v[1]);
+      c.push_back(buf);
+    }
+  }
+  return c;
+}
+
+// Graphics off, identity palette, console restored: shutdown and the stop
+// for lack of memory both end this way.
+const Calls restoreCalls = {
+    "int18 ax=4200 cx=c000", "out 6a 00", "out a6 00", "out a4 00", "out a2 0c",
+    "out ae 04", "out aa 15", "out ac 26", "out a8 37",
+    "console \x1b[>5l", "console \x1b[>1l", "console \x1b[2J", "console \x1b[37m",
+};
+
+TEST_F(Run, NoMouseDriverEndsWith255BeforeAnythingIsTouched) {
+  driverInstalled_ = false;
+  const std::vector<std::string> argumentLists[] = {{}, {"n"}, {"m", "c"}, {"f", "x", "-c"}};
+  for (const auto& args : argumentLists) {
+    machine_.calls.clear();
+    machine_.consoleOutput.clear();
+    EXPECT_EQ(run(args), 255) << args.size() << " arguments";
+    EXPECT_EQ(machine_.calls, (Calls{mouseResetCall, "console " + noMouseMessage}));
+    EXPECT_EQ(machine_.heap.blocks(), 0u);
+  }
+  EXPECT_EQ(displayScheme, 0);  // the letters were read before the check
+  EXPECT_EQ(requestedDevice, 3);
+}
+
+TEST_F(Run, StartUpAndShutdownInOrder) {
+  struct Case {
+    std::vector<std::string> args;
+    Calls graphics;  // what start-up's initGraphics writes
+  };
+  Calls analog = {"int18 ax=4200 cx=c000", "out 6a 01"};
+  for (const std::string& c : analogPaletteLoad()) analog.push_back(c);
+  for (const char* c : {"out a6 00", "out a4 00", "out a2 0d"}) analog.push_back(c);
+  const Calls digital = {"int18 ax=4200 cx=c000", "out 6a 00", "out a6 00", "out a4 00",
+                         "out a2 0d"};
+  const Case cases[] = {{{}, analog}, {{"n"}, digital}, {{"c", "m"}, digital}, {{"N"}, analog}};
+
+  for (const Case& c : cases) {
+    SetUp();
+    machine_.calls.clear();
+    machine_.consoleOutput.clear();
+    ASSERT_EQ(run(c.args), 0);
+
+    Calls head = {mouseResetCall, "int33 ax=0009 bx=0001 cx=0001 dx=0000"};
+    head.insert(head.end(), c.graphics.begin(), c.graphics.end());
+    head.push_back("out a6 01");  // glyph sheet, ledger marks, first images
+    head.push_back("out a6 00");
+    ASSERT_GE(machine_.calls.size(), head.size());
+    EXPECT_EQ(Calls(machine_.calls.begin(), machine_.calls.begin() + long(head.size())), head)
+        << c.args.size() << " arguments";
+
+    Calls tail = {"int33 ax=0004 bx=0000 cx=0028 dx=00be", "int33 ax=0001 bx=0000 cx=0000 dx=0000",
+                  "int33 ax=0003 bx=0000 cx=0000 dx=0000",  // the one pass of the main loop
+                  "int33 ax=0002 bx=0000 cx=0000 dx=0000"};
+    tail.insert(tail.end(), restoreCalls.begin(), restoreCalls.end());
+    tail.push_back("console TAVRI.EXE Ver.1.06\n");
+    EXPECT_EQ(from(tail.front()), tail) << c.args.size() << " arguments";
+
+    EXPECT_EQ(machine_.heap.blocks(), 0u) << "everything released";
+    EXPECT_EQ(score.code, nullptr);
+    EXPECT_EQ(columnCursorImage, nullptr);
+  }
+}
+
+TEST_F(Run, ShutdownClearsPageZeroAndKeepsTheGlyphSheet) {
+  for (auto& page : machine_.planes) {
+    for (auto& plane : page) plane.assign(pc98::planeBytes, 0x55);
+  }
+  ASSERT_EQ(run({}), 0);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(machine_.planes[0][p], std::vector<uint8_t>(pc98::planeBytes, 0)) << "plane " << p;
+  }
+  // Page 1 keeps its contents but for the ledger marks of colour 4, which
+  // clear the blue plane where they lie.
+  std::vector<uint8_t> blue(pc98::planeBytes, 0x55);
+  for (int y : {32, 40, 88, 136, 144}) {
+    for (int x = 443; x <= 460; ++x) blue[size_t(y * 80 + x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+  }
+  EXPECT_EQ(machine_.planes[1][pc98::PlaneBlue], blue);
+}
+
+// Pixel (x, y) of an image block in one of its three planes.
+bool imagePixel(const ImageBlock* block, int x, int y, int plane) {
+  const int width = block[0] | block[1] << 8;
+  const int rowBytes = width / 8 + 1;
+  const uint8_t* row = block + 4 + (y * 3 + plane) * rowBytes;
+  return (row[x / 8] >> (7 - x % 8)) & 1;
+}
+
+bool planePixel(const std::vector<uint8_t>& plane, int x, int y) {
+  return (plane[size_t(y * 80 + x / 8)] >> (7 - x % 8)) & 1;
+}
+
+TEST_F(Run, LedgerMarksBecomePartOfTheColumnCursor) {
+  pc98::TemporaryFolder folder;
+  folder.write("TAVRI.GDT", std::string(32000, '\0'));  // an empty sheet
+  pc98::RecordingMachine withFiles(folder.path());
+  withFiles.onInt33 = machine_.onInt33;
+  attachMachine(&withFiles);
+
+  ASSERT_EQ(startup(), 0);
+  const int marks[] = {32, 40, 88, 136, 144};
+  for (int y = 0; y < 176; ++y) {
+    const bool markRow = std::find(std::begin(marks), std::end(marks), y) != std::end(marks);
+    for (int x = 0; x < 24; ++x) {
+      const bool mark = markRow && x >= 3 && x <= 20;  // x = 443..460 of page 1
+      ASSERT_EQ(imagePixel(columnCursorImage, x, y, 2), mark) << x << "," << y << " green";
+      ASSERT_FALSE(imagePixel(columnCursorImage, x, y, 0)) << x << "," << y << " blue";
+      ASSERT_FALSE(imagePixel(columnCursorImage, x, y, 1)) << x << "," << y << " red";
+      // The cursor stands on step 0 of the page shown: (48, 16).
+      ASSERT_EQ(planePixel(withFiles.planes[0][pc98::PlaneGreen], 48 + x, 16 + y), mark)
+          << x << "," << y << " on page 0";
+    }
+  }
+  EXPECT_EQ(withFiles.drawingPage, 0);
+  shutdown();
+  EXPECT_EQ(withFiles.heap.blocks(), 0u);
+}
+
+TEST_F(Run, OutOfMemoryAtStartUpStopsInOrder) {
+  // Allocations in start-up's order: the seven image buffers, then the two
+  // arrays of the Score.
+  const char* const buffers[] = {"*columnBackgroundImage", "*columnCursorImage", "*symbolWorkImage",
+                                 "*paletteRowImage", "*cornerCellImage", "*sideToolImage",
+                                 "*narrowWorkImage", "*score", "*score"};
+  for (int n = 1; n <= 9; ++n) {
+    SetUp();
+    machine_.calls.clear();
+    machine_.consoleOutput.clear();
+    machine_.heap.failAllocation(n);
+    EXPECT_EQ(run({"n"}), exitOutOfMemory) << "allocation " << n;
+
+    const std::string message = std::string("ﾒﾓﾘ不足(") + buffers[n - 1] + ")\n";
+    Calls tail = restoreCalls;
+    tail.push_back("console " + message);
+    EXPECT_EQ(Calls(machine_.calls.end() - long(tail.size()), machine_.calls.end()), tail)
+        << "allocation " << n;
+    EXPECT_EQ(machine_.heap.blocks(), 0u) << "allocation " << n;
+    EXPECT_EQ(std::count(machine_.calls.begin(), machine_.calls.end(),
+                         "int33 ax=0001 bx=0000 cx=0000 dx=0000"),
+              0)
+        << "the pointer was never shown";
+    EXPECT_EQ(machine_.keys.size(), 1u) << "the main loop did not run";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The main loop as it stands: a lone ESC ends it, an ESC sequence does not.
+TEST(MainLoop, OnlyALoneEscEndsIt) {
+  pc98::RecordingMachine m;
+  attachMachine(&m);
+  m.recordPortReads = false;
+  // Keys arrive at given passes (mouse reads) of the loop.
+  std::deque<std::pair<int, std::vector<int>>> arrivals = {
+      {1, {'a'}}, {2, {0x1B, 0x62}}, {3, {0x1B, 0x5B, 0x41}}, {5, {0x1B}}};
+  int passes = 0;
+  m.onInt33 = [&](pc98::Registers& r) {
+    if (r.ax != 3) return;
+    ++passes;
+    if (!arrivals.empty() && arrivals.front().first == passes) {
+      for (int b : arrivals.front().second) m.keys.push_back(b);
+      arrivals.pop_front();
+    }
+    if (passes > 10) m.keys.push_back(0x1B);  // ends a loop that missed its ESC
+  };
+  mainLoop();
+  EXPECT_EQ(passes, 5);
+}
+
+}  // namespace
