@@ -10,6 +10,15 @@
 
 #include <cstdint>
 
+constexpr uint16_t PortFmStatus = 0x188;  // read: status, write: register address
+constexpr uint16_t PortFmData = 0x18A;
+constexpr uint16_t PortDelay = 0x5F;
+constexpr uint8_t fmStatusBusy = 0x80;
+constexpr int fmAddressDelayWrites = 20;  // delay-port writes between address and data
+constexpr int fmVoiceValues = 25;         // register values of one voice
+constexpr int fmVoiceLines = 8;           // lines of one record of FM.TDT
+constexpr int fmLineSize = 128;           // line buffer: at most 127 characters a line
+
 // F-numbers of the twelve semitones C .. B: equal temperament, A = 440 Hz
 // at block 4, for the 3.9936 MHz chip clock and the prescaler that address
 // 0x2D selects.
@@ -24,6 +33,18 @@ inline constexpr uint16_t BlockTable[8] = {0, 0, 8, 16, 24, 32, 40, 48};
 // block 7.
 constexpr uint16_t fmNoteBlock(int note) { return note / 12 < 8 ? BlockTable[note / 12] : 56; }
 constexpr uint16_t fmNoteFnum(int note) { return FnumTable[note % 12]; }
+
+// One voice as read from FM.TDT: its name line and its register values in
+// file order (line 2 operators 1-4, line 3 operators 1-4, … line 8).
+struct FmVoice {
+  char name[fmLineSize] = {};           // the record's first line, line end kept
+  uint8_t values[fmVoiceValues] = {};   // 0 where the file holds no number
+};
+extern FmVoice fmVoice;  // the voice last read by fmLoadVoice
+
+// The high and low frequency bytes fmSetNotes last wrote to each channel.
+extern uint8_t fmLastHigh[3];
+extern uint8_t fmLastLow[3];
 
 // 0 when the chip answers, -1 otherwise.
 int16_t fmDetect();

@@ -1,0 +1,107 @@
+// The YM2203 driver against the chip model, on a bus whose time runs one
+// I/O cycle for every status read that finds the chip busy and 0.6 µs for
+// every delay-port write: what the driver writes lands at distinct moments
+// and sounds as the chip would play it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/hardware.hpp"
+#include "drivers/ym2203.hpp"
+#include "machine/testing/recording_machine.hpp"
+#include "machine/ym2203/testing/signal.hpp"
+#include "machine/ym2203/ym2203.hpp"
+#include "playback/compile.hpp"
+
+namespace {
+
+struct Write {
+  pc98::Time when;
+  uint8_t reg;
+  int value;
+};
+
+class Bus : public pc98::RecordingMachine {
+ public:
+  explicit Bus(const std::string& folder) : RecordingMachine(folder), chip(&sound) {
+    recordPortReads = false;
+    chip.setWriteHook([this](pc98::Time when, uint8_t reg, int value) { writes.push_back({when, reg, value}); });
+  }
+  uint8_t in(uint16_t port) override {
+    if (port != pc98::fmStatusPort && port != pc98::fmDataPort) return 0xFF;
+    const uint8_t v = chip.read(port, now);
+    if (chip.waiting(port, now)) now += pc98::ioCycle;
+    return v;
+  }
+  void out(uint16_t port, uint8_t value) override {
+    if (port == 0x5F) now += pc98::delayPortWrite;
+    if (port == pc98::fmStatusPort || port == pc98::fmDataPort) chip.write(port, value, now);
+  }
+
+  pc98::FmSound sound;
+  pc98::Ym2203 chip;
+  pc98::Time now = 0;
+  std::vector<Write> writes;
+};
+
+// One sine voice on operator 4 (algorithm 7), the other operators silent.
+constexpr char SineVoice[] =
+    "Sine\r\n00 00 00 01\r\n7F 7F 7F 00\r\n1F 1F 1F 1F\r\n00 00 00 00\r\n00 00 00 00\r\n"
+    "0F 0F 0F 0F\r\n07\r\n";
+
+class FmDriverOnModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("FM.TDT", SineVoice);
+    attachMachine(&bus);
+    for (auto& v : fmLastHigh) v = 0;
+    for (auto& v : fmLastLow) v = 0;
+    playSettings = PlaySettings{};
+  }
+  pc98::TemporaryFolder folder;
+  Bus bus{folder.path()};
+};
+
+TEST_F(FmDriverOnModel, EachWriteWaitsOutTheChipsBusyTime) {
+  EXPECT_EQ(fmDetect(), 0);
+  fmWriteRegister(0x40, 0x7F);
+  fmWriteRegister(0x41, 0x7F);
+  ASSERT_EQ(bus.writes.size(), 2u);
+  // Twenty delay writes (12 µs) after the address, then the data; the next
+  // address waits until the data's 83 clocks (20.8 µs) have passed.
+  EXPECT_EQ(bus.writes[0].when, 12'000);
+  EXPECT_EQ(bus.writes[1].when - bus.writes[0].when, 21'000 + 12'000);
+}
+
+TEST_F(FmDriverOnModel, VoiceAndNoteSoundAtTheirPitch) {
+  ASSERT_EQ(fmLoadVoice(), 0);
+  EXPECT_EQ(bus.writes.front().reg, 0x2D);
+  EXPECT_EQ(bus.writes.front().value, -1);
+  const uint16_t blocks[4] = {fmNoteBlock(69), 0, 0, 0};
+  const uint16_t fnums[4] = {fmNoteFnum(69), 0, 0, 0};
+  fmSetNotes(blocks, fnums);
+  std::vector<float> stereo(2 * 48000 * 3, 0.0f);
+  bus.sound.mix(0, 48000 * 3, stereo.data());
+  std::vector<float> mono;
+  for (size_t i = 48000; i < stereo.size(); i += 2) mono.push_back(stereo[i]);
+  EXPECT_NEAR(pc98::fmtest::measureFrequency(mono, 48000), 440.104, 0.01);
+}
+
+TEST_F(FmDriverOnModel, RekeyedNoteIsOffForSamplesBeforeItsNewKeyOn) {
+  ASSERT_EQ(fmLoadVoice(), 0);
+  uint16_t blocks[4] = {fmNoteBlock(69), 0, 0, 0};
+  const uint16_t fnums[4] = {fmNoteFnum(69), 0, 0, 0};
+  fmSetNotes(blocks, fnums);
+  bus.writes.clear();
+  blocks[0] |= 0x80;
+  fmSetNotes(blocks, fnums);
+  ASSERT_GE(bus.writes.size(), 4u);
+  EXPECT_EQ(bus.writes[0].reg, 0x28);
+  EXPECT_EQ(bus.writes[0].value, 0x00);
+  EXPECT_EQ(bus.writes[3].reg, 0x28);
+  EXPECT_EQ(bus.writes[3].value, 0xF0);
+  // Native samples are 18.03 µs apart: the key-off is seen for several.
+  EXPECT_GT(bus.writes[3].when - bus.writes[0].when, pc98::microseconds(3 * 18));
+}
+
+}  // namespace
