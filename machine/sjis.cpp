@@ -55,18 +55,57 @@ Converter& toSjis() {
 std::optional<std::string> sjisToUtf8(std::string_view sjis) { return toUtf8().run(sjis); }
 std::optional<std::string> utf8ToSjis(std::string_view utf8) { return toSjis().run(utf8); }
 
-char32_t sjisCharToUnicode(unsigned char lead, unsigned char trail) {
-  char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-  auto utf8 = sjisToUtf8(std::string_view(bytes, isSjisLeadByte(lead) ? 2 : 1));
-  if (!utf8 || utf8->empty()) return 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8->data());
-  if (s[0] < 0x80) return s[0];
-  if ((s[0] & 0xE0) == 0xC0 && utf8->size() >= 2) return char32_t((s[0] & 0x1F) << 6 | (s[1] & 0x3F));
-  if ((s[0] & 0xF0) == 0xE0 && utf8->size() >= 3)
+namespace {
+
+char32_t decodeUtf8(const std::string& utf8) {
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  if (n == 1 && s[0] < 0x80) return s[0];
+  if (n == 2 && (s[0] & 0xE0) == 0xC0) return char32_t((s[0] & 0x1F) << 6 | (s[1] & 0x3F));
+  if (n == 3 && (s[0] & 0xF0) == 0xE0)
     return char32_t((s[0] & 0x0F) << 12 | (s[1] & 0x3F) << 6 | (s[2] & 0x3F));
-  if ((s[0] & 0xF8) == 0xF0 && utf8->size() >= 4)
+  if (n == 4 && (s[0] & 0xF8) == 0xF0)
     return char32_t((s[0] & 0x07) << 18 | (s[1] & 0x3F) << 12 | (s[2] & 0x3F) << 6 | (s[3] & 0x3F));
   return 0;
+}
+
+char32_t convertOne(std::string_view bytes) {
+  auto utf8 = sjisToUtf8(bytes);
+  return utf8 ? decodeUtf8(*utf8) : 0;
+}
+
+// Every character of the code page, converted once: the text layer looks
+// characters up for each cell it shows.
+struct CharacterTable {
+  char32_t single[256] = {};
+  std::vector<char32_t> pairs = std::vector<char32_t>(0x10000);  // lead << 8 | trail
+
+  CharacterTable() {
+    for (int b = 0; b < 256; ++b) {
+      if (isSjisLeadByte(uint8_t(b))) continue;
+      const char c = char(b);
+      single[b] = convertOne(std::string_view(&c, 1));
+    }
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+      if (!isSjisLeadByte(uint8_t(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFC; ++trail) {
+        const char pair[2] = {char(lead), char(trail)};
+        pairs[size_t(lead << 8 | trail)] = convertOne(std::string_view(pair, 2));
+      }
+    }
+  }
+};
+
+const CharacterTable& characterTable() {
+  static const CharacterTable table;
+  return table;
+}
+
+}  // namespace
+
+char32_t sjisCharToUnicode(unsigned char lead, unsigned char trail) {
+  const CharacterTable& t = characterTable();
+  return isSjisLeadByte(lead) ? t.pairs[size_t(lead << 8 | trail)] : t.single[lead];
 }
 
 }  // namespace pc98

@@ -1,0 +1,41 @@
+// The keyboard as MS-DOS hands it to a program on the PC-98: a queue of
+// bytes. Keys that are not characters arrive as their PC-98 codes (the
+// cursor keys as control bytes, the function keys as ESC sequences).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+
+namespace pc98 {
+
+// A named key and the bytes it queues.
+struct NamedKey {
+  std::string_view name;
+  std::string_view bytes;
+};
+
+// The keys of the PC-98 keyboard that send something other than their
+// character, with MS-DOS's default function-key strings.
+constexpr NamedKey NamedKeys[] = {
+    {"ESC", "\x1b"},    {"RETURN", "\x0d"}, {"UP", "\x0b"},     {"DOWN", "\x0a"},
+    {"LEFT", "\x08"},   {"RIGHT", "\x0c"},  {"BS", "\x08"},     {"F1", "\x1bS"},
+    {"F2", "\x1bT"},    {"F3", "\x1bU"},    {"F4", "\x1bV"},    {"F5", "\x1bW"},
+    {"F6", "\x1b" "E"}, {"F7", "\x1bJ"},    {"F8", "\x1bP"},    {"F9", "\x1bQ"},
+    {"F10", "\x1bZ"},
+};
+
+// The bytes of a named key, or nullopt for a name the keyboard lacks.
+std::optional<std::string_view> namedKeyBytes(std::string_view name);
+
+struct Keyboard {
+  std::deque<uint8_t> queue;  // bytes not yet read, oldest first
+
+  void type(std::string_view bytes);
+  bool pending() const { return !queue.empty(); }
+  // The next byte, or -1 when none waits.
+  int take();
+};
+
+}  // namespace pc98

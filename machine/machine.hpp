@@ -1,0 +1,214 @@
+// The software PC-9801: the device models on one I/O bus, the interrupt
+// vectors and flag, the BIOS and mouse services and MS-DOS, all on one
+// clock.
+//
+// Time. With the virtual clock, time moves only at the program's polls
+// (the mouse read, the console read, the key-pending test, standard input,
+// a read of port 0x60) and while it waits on a device: a poll that finds
+// nothing new lets time run on to the next thing due, at most one poll step
+// for the mouse and console polls, up to the next retrace edge for port
+// 0x60, never past the host's next deadline. A status read that shows a
+// device not ready (PortDevice::waiting) costs one ioCycle, a write to the
+// delay port 0x5F costs delayPortWrite; any other access takes no time.
+// Timer interrupts that fall due on the way run at their due times, in
+// order. Inside a handler the time is its due time plus what the handler
+// waited; afterwards the machine's time is the later of that and its own.
+//
+// With the real clock a timer thread sleeps until the next due time and
+// runs the handler holding the machine's lock, with the due time as the
+// handler's time. Each service call holds the lock for its length, as an
+// instruction is never interrupted halfway; CLI takes it until STI, so the
+// thread waits while interrupts are off. Polls that find nothing new let
+// the host idle briefly.
+//
+// Devices always see time run forward.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <bitset>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "machine/bus.hpp"
+#include "machine/crtc/crtc.hpp"
+#include "machine/dos/dos.hpp"
+#include "machine/dos/line_input.hpp"
+#include "machine/graphics/graphics.hpp"
+#include "machine/interface.hpp"
+#include "machine/keyboard/keyboard.hpp"
+#include "machine/machine_host.hpp"
+#include "machine/mouse/mouse.hpp"
+#include "machine/textlayer/console.hpp"
+#include "machine/textlayer/textlayer.hpp"
+#include "machine/time.hpp"
+#include "machine/timer/i8253.hpp"
+#include "machine/timer/i8259.hpp"
+#include "machine/timer/system_port.hpp"
+
+namespace pc98 {
+
+class Font;
+struct Frame;
+
+constexpr uint16_t PortDelay = 0x5F;
+constexpr uint8_t timerInterrupt = 0x08;  // INT 08h: request 0 of the master i8259
+// A poll that finds nothing new lets at most this much virtual time pass.
+constexpr Time pollStep = 1'000'000;  // ns
+
+struct MachineConfig {
+  MouseConvention mouse = MousePc98;
+  bool slowTimerClock = false;  // a 1.9968 MHz timer clock instead of 2.4576 MHz
+  bool realTime = false;        // the steady clock and a timer thread
+  DosConfig dos;
+  size_t heapBytes = 480 * 1024;
+};
+
+// The machine's own INT 08h handler, in the vector table until a program
+// installs its own: it ends the interrupt and does nothing else.
+void systemTimerHandler();
+
+class Machine : public MachineInterface {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine() override;
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // The host whose poll runs at each of the program's polls (none: nothing
+  // arrives, time just runs on).
+  void setHost(MachineHost* host) { host_ = host; }
+
+  // Puts a device on the bus at the given ports (the MPU-401, the i8251,
+  // the YM2203). A port another device already has is taken over.
+  void attachPorts(PortDevice& device, std::initializer_list<uint16_t> ports);
+
+  // MachineInterface.
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  uint8_t* plane(int index) override;
+  uint8_t readMemory(uint16_t segment, uint16_t offset) override;
+  void int18h(Registers& r) override;
+  void int33h(Registers& r) override;
+  InterruptHandler getVector(uint8_t number) override;
+  void setVector(uint8_t number, InterruptHandler handler) override;
+  void disableInterrupts() override;
+  void enableInterrupts() override;
+  int dosCreate(const char* name) override;
+  int dosOpen(const char* name, DosOpenMode mode) override;
+  int dosClose(int handle) override;
+  int dosRead(int handle, void* buffer, int count) override;
+  int dosWrite(int handle, const void* buffer, int count) override;
+  int dosDelete(const char* name) override;
+  int dosRename(const char* from, const char* to) override;
+  int dosCommit(int handle) override;
+  void dosSetTransferArea(uint8_t* area) override;
+  bool dosFindFirst(const char* pattern, uint8_t attributes) override;
+  bool dosFindNext() override;
+  void dosWriteConsole(const char* bytes, size_t count) override;
+  int dosDirectConsoleInput() override;
+  bool dosKeyPending() override;
+  int dosReadStandardInput() override;
+  int dosReadLine(char* buffer, int size) override;
+  void* heapAllocate(size_t bytes) override;
+  void heapRelease(void* block) override;
+
+  // The host's side.
+  Time now() const;  // inside a timer handler, the handler's time
+  bool realTime() const { return !virtual_; }
+  void moveMouse(int x, int y);
+  void pressMouse(MouseButton button, bool down);
+  void typeKeys(std::string_view bytes);
+  // Virtual time only: lets time run on to t without the program polling
+  // (after it has ended), serving the interrupts due on the way.
+  void runUntil(Time t);
+  // The screen as shown now (machine/screen).
+  void renderScreen(const Font& font, Frame& frame, bool pointer) const;
+  // The text layer's 25 rows as UTF-8 lines.
+  std::string textRows() const;
+
+  // The device models, for hosts and tests. With the real clock, read them
+  // only while the program cannot run (or from a poll).
+  const Graphics& graphics() const { return graphics_; }
+  const TextLayer& textLayer() const { return text_; }
+  const MouseDriver& mouse() const { return mouse_; }
+  const Keyboard& keyboard() const { return keyboard_; }
+  const I8253& timer() const { return pit_; }  // counter 2 clocks the serial port
+  const I8259& interruptController() const { return pic_; }
+  bool interruptsEnabled() const { return interruptsEnabled_; }
+  Dos& dos() { return dos_; }
+  Heap& heap() { return heap_; }
+
+ private:
+  using Lock = std::lock_guard<std::recursive_mutex>;
+
+  Time accessTime();
+  void passTime(Time duration);
+  void runTo(Time t);
+  void pollHost();
+  void idleUntil(Time until);
+  uint8_t readRetrace();
+  uint8_t readPort(uint16_t port, Time t);
+  void writePort(uint16_t port, uint8_t value, Time t);
+  PortDevice* attached(uint16_t port) const;
+  void reportUnclaimed(const char* what, unsigned number);
+  std::string readKeyboardLine(size_t room, const char* end);
+
+  Time nextTimerRequest() const;
+  void collectTimerRequests(Time upTo);
+  void timerRise(Time due);
+  void serveInterrupts(Time t);
+  Time runTimerHandler(Time start);
+  void timerThread();
+  void wakeTimerThread();
+
+  MachineConfig config_;
+  std::unique_ptr<Clock> clock_;
+  VirtualClock* virtual_ = nullptr;  // the clock, when it is virtual
+  SteadyClock* steady_ = nullptr;    // the clock, when it is real
+  MachineHost* host_ = nullptr;
+
+  Graphics graphics_;
+  TextLayer text_;
+  Console console_{text_};
+  MouseDriver mouse_;
+  Keyboard keyboard_;
+  I8253 pit_;
+  I8259 pic_;
+  SystemPort systemPort_;
+  Dos dos_;
+  Heap heap_;
+  std::vector<std::pair<uint16_t, PortDevice*>> devices_;  // attached, by port
+
+  InterruptHandler vectors_[256] = {};
+  bool interruptsEnabled_ = true;  // the processor's interrupt flag
+  bool inHandler_ = false;         // a timer handler runs
+  Time handlerTime_ = 0;           // ns: the running handler's time
+  Time lastTime_ = 0;              // ns: the latest moment a device was shown
+  int64_t nextRise_ = 1;           // counter 0's next output rise not yet taken
+
+  struct MouseReading {
+    uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+    bool operator==(const MouseReading&) const = default;
+  };
+  MouseReading lastMouseReading_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // never a real reading
+  std::string standardInput_;  // the rest of a line typed for standard input
+  std::bitset<65536> reportedPorts_;
+
+  mutable std::recursive_mutex lock_;
+  bool cliHeld_ = false;  // the foreground holds lock_ for CLI
+  std::thread thread_;
+  std::mutex wakeMutex_;
+  std::condition_variable wake_;
+  uint64_t wakeups_ = 0;  // guarded by wakeMutex_
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace pc98

@@ -1,0 +1,207 @@
+// The machine as a whole: its bus, the time that port accesses and polls
+// take, the host's hooks, the console's echo, and keyboard input.
+#include "machine/machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace {
+
+using pc98::Machine;
+using pc98::Time;
+
+struct LoggingDevice : pc98::PortDevice {
+  std::vector<std::string> log;
+  bool busy = false;
+  uint8_t read(uint16_t port, Time now) override {
+    log.push_back("in " + std::to_string(port) + " @" + std::to_string(now));
+    return busy ? 0x40 : 0x00;
+  }
+  void write(uint16_t port, uint8_t value, Time now) override {
+    log.push_back("out " + std::to_string(port) + "=" + std::to_string(value) + " @" +
+                  std::to_string(now));
+  }
+  bool waiting(uint16_t, Time) const override { return busy; }
+};
+
+// A host that runs scripted actions at given moments and keeps the
+// terminal's text.
+struct ScriptedHost : pc98::MachineHost {
+  std::multimap<Time, std::function<void(Machine&)>> actions;
+  std::string terminal;
+  int polls = 0;
+
+  void poll(Machine& m, Time now) override {
+    ++polls;
+    while (!actions.empty() && actions.begin()->first <= now) {
+      auto action = actions.begin()->second;
+      actions.erase(actions.begin());
+      action(m);
+    }
+  }
+  Time nextDeadline() const override {
+    return actions.empty() ? INT64_MAX : actions.begin()->first;
+  }
+  void terminalText(std::string_view utf8) override { terminal += utf8; }
+};
+
+TEST(MachineBus, UnclaimedPortsReadFFAndAttachedDevicesGetTheirPorts) {
+  Machine m;
+  EXPECT_EQ(m.in(0x1234), 0xFF);
+  m.out(0x1234, 0x55);  // nobody takes it: no effect
+  EXPECT_EQ(m.in(0xE0D2), 0xFF);
+
+  LoggingDevice mpu, other;
+  m.attachPorts(mpu, {0xE0D0, 0xE0D2});
+  EXPECT_EQ(m.in(0xE0D2), 0x00);
+  m.out(0xE0D0, 0x90);
+  EXPECT_EQ(mpu.log, (std::vector<std::string>{"in 57554 @0", "out 57552=144 @0"}));
+  m.attachPorts(other, {0xE0D0});  // takes the port over
+  m.out(0xE0D0, 1);
+  EXPECT_EQ(other.log.size(), 1u);
+  EXPECT_EQ(mpu.log.size(), 2u);
+}
+
+TEST(MachineBus, WaitingOnADeviceAndTheDelayPortTakeTime) {
+  Machine m;
+  LoggingDevice chip;
+  m.attachPorts(chip, {0x188, 0x18A});
+  // Ready devices take no time, however often they are read.
+  for (int i = 0; i < 100; ++i) m.in(0x188);
+  m.out(0x18A, 1);
+  EXPECT_EQ(m.now(), 0);
+  // A bounded wait of 255 status reads on a device that stays busy.
+  chip.busy = true;
+  for (int i = 0; i < 255; ++i) m.in(0x188);
+  EXPECT_EQ(m.now(), pc98::microseconds(255));
+  chip.busy = false;
+  for (int i = 0; i < 10; ++i) m.out(pc98::PortDelay, 0);
+  EXPECT_EQ(m.now(), pc98::microseconds(255) + 10 * pc98::delayPortWrite);
+  // Bytes a ready device takes all carry the same moment.
+  m.out(0x18A, 2);
+  m.out(0x18A, 3);
+  const std::string at = " @" + std::to_string(m.now());
+  EXPECT_EQ(chip.log[chip.log.size() - 2], "out 394=2" + at);
+  EXPECT_EQ(chip.log.back(), "out 394=3" + at);
+}
+
+TEST(MachinePolls, APollThatFindsNothingLetsAPollStepPass) {
+  Machine m;
+  auto read = [&] {
+    pc98::Registers r;
+    r.ax = 3;
+    m.int33h(r);
+  };
+  read();  // the first reading is new
+  EXPECT_EQ(m.now(), 0);
+  read();
+  EXPECT_EQ(m.now(), pc98::pollStep);
+  EXPECT_EQ(m.dosDirectConsoleInput(), -1);
+  EXPECT_EQ(m.now(), 2 * pc98::pollStep);
+  EXPECT_FALSE(m.dosKeyPending());
+  EXPECT_EQ(m.now(), 3 * pc98::pollStep);
+  m.typeKeys("a");
+  EXPECT_TRUE(m.dosKeyPending());  // found something: no time passes
+  EXPECT_EQ(m.dosDirectConsoleInput(), 'a');
+  EXPECT_EQ(m.now(), 3 * pc98::pollStep);
+}
+
+TEST(MachinePolls, TimeStopsAtTheHostsDeadlineAndInputArrivesOnTime) {
+  Machine m;
+  ScriptedHost host;
+  m.setHost(&host);
+  const Time click = 2'500'000;  // between two poll steps
+  host.actions.emplace(click, [](Machine& machine) {
+    machine.moveMouse(10, 20);
+    machine.pressMouse(pc98::MouseLeft, true);
+  });
+  host.actions.emplace(click + pc98::milliseconds(50),
+                       [](Machine& machine) { machine.pressMouse(pc98::MouseLeft, false); });
+  pc98::Registers r;
+  std::vector<Time> changes;
+  uint16_t last = 0;
+  while (m.now() < pc98::milliseconds(100)) {
+    r.ax = 3;
+    m.int33h(r);
+    if (r.ax != last) changes.push_back(m.now());
+    last = r.ax;
+  }
+  EXPECT_EQ(changes, (std::vector<Time>{click, click + pc98::milliseconds(50)}));
+  EXPECT_EQ(r.cx, 10);
+  // A wait on port 0x60 stops at the deadline as well.
+  // (The next retrace starts at 104.7 ms.)
+  host.actions.emplace(pc98::milliseconds(102), [](Machine& machine) { machine.typeKeys("k"); });
+  while (!(m.in(pc98::PortCrtcStatus) & pc98::crtcVerticalRetrace)) {
+  }
+  EXPECT_TRUE(m.keyboard().pending());
+}
+
+TEST(MachineConsole, TextReachesTheTerminalOnlyWhileTheGraphicsAreOff) {
+  Machine m;
+  ScriptedHost host;
+  m.setHost(&host);
+  const std::string message = "\x8f\x49\x1b[2;1H\xcf\xb3\xbd\n";  // 終, a cursor move, ﾏｳｽ
+  m.dosWriteConsole(message.data(), message.size());
+  EXPECT_EQ(host.terminal, "終ﾏｳｽ\n");
+  m.out(pc98::PortGdcCommand, 0x0D);
+  m.dosWriteConsole("on screen only", 14);
+  EXPECT_EQ(host.terminal, "終ﾏｳｽ\n");
+  m.out(pc98::PortGdcCommand, 0x0C);
+  m.dosWriteConsole("TAVRI.EXE Ver.1.06\n", 19);
+  EXPECT_EQ(host.terminal, "終ﾏｳｽ\nTAVRI.EXE Ver.1.06\n");
+  EXPECT_EQ(m.textRows().substr(0, 4), "終\n");
+}
+
+TEST(MachineConsole, LineInputIsEchoedAndEditedAsTyped) {
+  Machine m;
+  ScriptedHost host;
+  m.setHost(&host);
+  // Typed over time: "SONX", BS, "G" and a full-width 音, Return.
+  host.actions.emplace(pc98::milliseconds(10), [](Machine& machine) { machine.typeKeys("SONX\b"); });
+  host.actions.emplace(pc98::milliseconds(20),
+                       [](Machine& machine) { machine.typeKeys("G\x89\xb9\r"); });
+  const std::string prompt = "\x1b[13;31Hfilename : ";
+  m.dosWriteConsole(prompt.data(), prompt.size());
+  char line[16];
+  EXPECT_EQ(m.dosReadLine(line, sizeof line), 6);
+  EXPECT_EQ(std::string(line), "SONG\x89\xb9");
+  EXPECT_EQ(m.now(), pc98::milliseconds(20));
+  std::string rows = m.textRows();
+  const size_t row13 = [&] {
+    size_t at = 0;
+    for (int i = 0; i < 12; ++i) at = rows.find('\n', at) + 1;
+    return at;
+  }();
+  EXPECT_EQ(rows.substr(row13, rows.find('\n', row13) - row13),
+            std::string(30, ' ') + "filename : SONG音");
+  // At most size - 1 bytes are kept; a double-byte character that does not
+  // fit is refused whole.
+  m.typeKeys("ABCD\x89\xb9XY\r");
+  char small[6];
+  EXPECT_EQ(m.dosReadLine(small, sizeof small), 5);
+  EXPECT_EQ(std::string(small), "ABCDX");
+}
+
+TEST(MachineConsole, StandardInputHandsOutATypedLineByteByByte) {
+  Machine m;
+  m.typeKeys("y\r");
+  EXPECT_EQ(m.dosReadStandardInput(), 'y');
+  EXPECT_EQ(m.dosReadStandardInput(), '\n');
+  m.typeKeys("\r");
+  EXPECT_EQ(m.dosReadStandardInput(), '\n');
+}
+
+TEST(MachineMemoryAndVectors, BiosByteAndVectorTable) {
+  Machine m;
+  EXPECT_EQ(m.readMemory(0, 0x0400), 0);
+  EXPECT_EQ(m.getVector(0x08), &pc98::systemTimerHandler);
+  EXPECT_EQ(m.getVector(0x33), nullptr);
+  auto handler = +[] {};
+  m.setVector(0x08, handler);
+  EXPECT_EQ(m.getVector(0x08), handler);
+}
+
+}  // namespace

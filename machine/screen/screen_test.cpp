@@ -1,0 +1,190 @@
+#include "machine/screen/screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "machine/textlayer/console.hpp"
+
+namespace {
+
+using pc98::Frame;
+
+// Glyphs easy to find again: 'A' fills the left half of its cell, 音 the
+// left half of its 16 pixels, the narrow △ and α only their first column.
+const char* const FixtureFont =
+    "0041:F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0\n"
+    "97F3:FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00\n"
+    "25B3:80808080808080808080808080808080\n"
+    "03B1:80808080808080808080808080808080\n"
+    "2502:08080808080808080808080808080808\n"
+    "00A5:01010101010101010101010101010101\n"
+    "not a glyph\n";
+
+constexpr uint32_t red = 0xFF0000, green = 0x00FF00, white = 0xFFFFFF, black = 0x000000;
+
+struct ScreenFixture : ::testing::Test {
+  pc98::Font font = pc98::Font::fromHex(FixtureFont);
+  pc98::Graphics graphics;
+  pc98::TextLayer text;
+  pc98::Console console{text};
+  pc98::MouseDriver mouse;
+  Frame frame;
+
+  void SetUp() override {
+    text.cursorShown = false;
+    text.functionKeysShown = false;
+  }
+  void print(const std::string& bytes) {
+    console.write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
+  // Fills page `page` with colour index `index`.
+  void fill(int page, int index) {
+    for (int p = 0; p < 4; ++p) graphics.pages[page][p].fill((index >> p) & 1 ? 0xFF : 0x00);
+  }
+  void render(bool pointer = true) {
+    pc98::renderScreen({graphics, text, mouse}, font, frame, pointer);
+  }
+};
+
+TEST_F(ScreenFixture, FontReadsTheHexLines) {
+  EXPECT_EQ(font.glyphCount(), 6u);
+  EXPECT_EQ(font.skippedLines(), 1u);
+  EXPECT_EQ(font.glyph(0x97F3).width, 16);
+  EXPECT_EQ(font.glyph(U'A').width, 8);
+  EXPECT_EQ(font.glyph(U'B').width, 0);
+  EXPECT_EQ(font.glyph(0x12345).width, 0);
+}
+
+TEST_F(ScreenFixture, GraphicsThroughThePaletteAndNothingWhileOff) {
+  fill(0, 4);
+  fill(1, 2);
+  graphics.displayOn = false;
+  render();
+  EXPECT_EQ(frame.at(0, 0), black);
+  EXPECT_EQ(frame.at(639, 399), black);
+
+  graphics.displayOn = true;
+  render();
+  EXPECT_EQ(frame.at(320, 200), green);  // digital: index 4 is green
+  graphics.digital[4] = 7;
+  render();
+  EXPECT_EQ(frame.at(320, 200), white);
+
+  graphics.analogMode = true;
+  graphics.analog[4] = {13, 12, 10};
+  render();
+  EXPECT_EQ(frame.at(0, 399), 0xDDCCAAu);  // levels 0-15 times 17
+
+  graphics.displayPage = 1;  // the page shown, whatever the drawing page is
+  graphics.analog[2] = {15, 0, 0};
+  render();
+  EXPECT_EQ(frame.at(5, 5), red);
+}
+
+TEST_F(ScreenFixture, OnePixelLandsWhereThePlanesPutIt) {
+  graphics.displayOn = true;
+  graphics.pages[0][pc98::PlaneRed][3 * 80 + 1] = 0x20;  // pixel (10, 3)
+  render();
+  EXPECT_EQ(frame.at(10, 3), red);
+  EXPECT_EQ(frame.at(9, 3), black);
+  EXPECT_EQ(frame.at(11, 3), black);
+  EXPECT_EQ(frame.at(10, 2), black);
+}
+
+TEST_F(ScreenFixture, TextOverTheGraphicsAndReverseCells) {
+  graphics.displayOn = true;
+  fill(0, 4);  // green
+  print("\x1b[2;3H\x1b[31mA\x1b[3;3H\x1b[47mA\x1b[4;3H\x1b[8mA");
+  render();
+  // Row 2, column 3: x 16..23, y 16..31; the glyph's left half in red.
+  EXPECT_EQ(frame.at(16, 16), red);
+  EXPECT_EQ(frame.at(19, 31), red);
+  EXPECT_EQ(frame.at(20, 16), green);
+  // Reverse: the cell filled in white, the glyph cut out to the graphics.
+  EXPECT_EQ(frame.at(16, 32), green);
+  EXPECT_EQ(frame.at(20, 40), white);
+  EXPECT_EQ(frame.at(23, 47), white);
+  EXPECT_EQ(frame.at(24, 40), green);
+  // Secret: nothing shown.
+  EXPECT_EQ(frame.at(16, 48), green);
+}
+
+TEST_F(ScreenFixture, WideAndNarrowGlyphsInTheirCells) {
+  print("\x1b[1;1H\x89\xb9\x81\xa2\x83\xbf\x86\xa8\\");  // 音 △ α, the page-bar line, yen
+  render();
+  // 音: 16 wide, its left 8 pixels set.
+  EXPECT_EQ(frame.at(7, 0), white);
+  EXPECT_EQ(frame.at(8, 0), black);
+  // △: a narrow shape widened over both columns of its full-width cell.
+  EXPECT_EQ(frame.at(16, 5), white);
+  EXPECT_EQ(frame.at(17, 5), white);
+  EXPECT_EQ(frame.at(18, 5), black);
+  // α: a narrow letter centred.
+  EXPECT_EQ(frame.at(32, 5), black);
+  EXPECT_EQ(frame.at(36, 5), white);
+  // The page-bar line: one column, in the middle of it.
+  EXPECT_EQ(frame.at(48 + 4, 0), white);
+  EXPECT_EQ(frame.at(48 + 4, 15), white);
+  EXPECT_EQ(frame.at(48 + 3, 8), black);
+  // 0x5C is the yen sign on the PC-98.
+  EXPECT_EQ(frame.at(56 + 7, 3), white);
+}
+
+TEST_F(ScreenFixture, CursorIsASteadyBlockVisibleOnAnyColour) {
+  print("\x1b[5;10H");
+  render();
+  EXPECT_EQ(frame.at(72, 64), black);
+  text.cursorShown = true;
+  render();
+  EXPECT_EQ(frame.at(72, 64), 0x808080u);
+  EXPECT_EQ(frame.at(79, 79), 0x808080u);
+  EXPECT_EQ(frame.at(80, 64), black);
+  graphics.displayOn = true;
+  fill(0, 4);
+  render();
+  EXPECT_EQ(frame.at(72, 64), 0x807F80u);
+}
+
+TEST_F(ScreenFixture, PointerIsWhiteWithABlackRimAtItsHotSpot) {
+  graphics.displayOn = true;
+  graphics.digital[0] = 7;  // a white background: the rim shows
+  mouse.showCounter = 0;
+  mouse.shape = {};
+  mouse.shape.rows[1] = 0x4000;  // one pixel, at (1, 1) of the shape
+  mouse.shape.hotX = 1;
+  mouse.shape.hotY = 1;
+  mouse.moveTo(100, 50);
+  render();
+  EXPECT_EQ(frame.at(100, 50), white);
+  for (auto [dx, dy] : {std::pair{-1, -1}, {1, 0}, {0, 1}, {1, 1}}) {
+    EXPECT_EQ(frame.at(100 + dx, 50 + dy), black) << dx << "," << dy;
+  }
+  EXPECT_EQ(frame.at(102, 50), white);  // background again
+  graphics.digital[0] = 0;  // on black, the pointer itself shows
+  render();
+  EXPECT_EQ(frame.at(100, 50), white);
+  render(false);
+  EXPECT_EQ(frame.at(100, 50), black);
+  mouse.showCounter = -1;
+  render();
+  EXPECT_EQ(frame.at(100, 50), black);
+  // At the screen's corner the pointer is cut off, not wrapped round.
+  mouse.showCounter = 0;
+  mouse.moveTo(639, 399);
+  render();
+  EXPECT_EQ(frame.at(639, 399), white);
+  EXPECT_EQ(frame.at(0, 0), black);
+}
+
+TEST_F(ScreenFixture, FunctionKeyLineCoversRow25) {
+  print("\x1b[>1h\x1b[25;22HA");
+  render();
+  EXPECT_EQ(frame.at(168, 384), white);  // the text of row 25 while the line is off
+  print("\x1b[>1l");
+  render();
+  EXPECT_EQ(frame.at(168, 384), black);  // a gap between the fields
+  EXPECT_EQ(frame.at(8, 399), white);    // the first field, reversed
+}
+
+}  // namespace
