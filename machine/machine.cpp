@@ -4,10 +4,15 @@
 #include <cstdio>
 
 #include "machine/screen/screen.hpp"
+#include "machine/steady_clock.hpp"
 
 namespace pc98 {
 
 void systemTimerHandler() {}
+
+void MachineHost::idle(Time duration) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(duration));
+}
 
 namespace {
 

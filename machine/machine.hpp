@@ -57,6 +57,7 @@ namespace pc98 {
 
 class Font;
 struct Frame;
+class SteadyClock;
 
 constexpr uint16_t PortDelay = 0x5F;
 constexpr uint8_t timerInterrupt = 0x08;  // INT 08h: request 0 of the master i8259

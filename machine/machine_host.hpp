@@ -3,9 +3,7 @@
 // the window implement it.
 #pragma once
 
-#include <chrono>
 #include <string_view>
-#include <thread>
 
 #include "machine/time.hpp"
 
@@ -39,7 +37,7 @@ class MachineHost {
 
   // Real time only: a poll found nothing new and the program will poll
   // again; the host may wait up to duration (for an event, or just sleep).
-  virtual void idle(Time duration) { std::this_thread::sleep_for(std::chrono::nanoseconds(duration)); }
+  virtual void idle(Time duration);  // sleeps
 
   // Console output while the console is the user's terminal (the graphics
   // display off: before the program's screen is up, after it has ended),

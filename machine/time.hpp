@@ -3,7 +3,6 @@
 // FM samples) reads one Clock.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 
 namespace pc98 {
@@ -31,25 +30,6 @@ class VirtualClock : public Clock {
 
  private:
   Time now_ = 0;
-};
-
-// Real time: the steady clock since the machine was switched on (the
-// window).
-class SteadyClock : public Clock {
- public:
-  SteadyClock() : start_(std::chrono::steady_clock::now()) {}
-  Time now() const override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                start_)
-        .count();
-  }
-  // The steady-clock moment of machine time t, for sleeping until it.
-  std::chrono::steady_clock::time_point at(Time t) const {
-    return start_ + std::chrono::nanoseconds(t);
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_;
 };
 
 }  // namespace pc98
