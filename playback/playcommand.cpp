@@ -1,0 +1,35 @@
+#include "playback/playcommand.hpp"
+
+#include "app/resources.hpp"
+#include "input/console.hpp"
+#include "input/mouse.hpp"
+#include "playback/compile.hpp"
+#include "playback/device.hpp"
+#include "score/song.hpp"
+
+void playSong() {
+  const int length = songLength();
+  if (length == 0) {
+    consoleMoveTo(13, 31);
+    consolePrint("音符ﾃﾞｰﾀがありません");
+    waitClick();
+    consoleEraseRow(13);
+    return;
+  }
+  if (!stepTablesObtain(length)) {
+    consoleMoveTo(13, 27);
+    consolePrint("ﾒﾓﾘ不足 [ﾘﾀｰﾝ] ");
+    consoleReadChar();
+    consoleEraseRow(13);
+    return;
+  }
+  buildStepTables(editorState.playStartStep, length, true);
+  consoleMoveTo(1, 31);
+  if (songName[0] != '\0') {
+    consolePrint("【   %8s   】", songName);
+  } else {
+    consolePrint("【  ＴＡＶＲＩ  】");
+  }
+  playOnDevice();
+  stepTablesRelease();
+}
