@@ -4,6 +4,9 @@
 // and sounds as the chip would play it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/hardware.hpp"
@@ -102,6 +105,42 @@ TEST_F(FmDriverOnModel, RekeyedNoteIsOffForSamplesBeforeItsNewKeyOn) {
   EXPECT_EQ(bus.writes[3].value, 0xF0);
   // Native samples are 18.03 µs apart: the key-off is seen for several.
   EXPECT_GT(bus.writes[3].when - bus.writes[0].when, pc98::microseconds(3 * 18));
+}
+
+}  // namespace
+
+namespace {
+
+// The voice file that comes with the program: 128 records in the order of
+// the General MIDI programs, each one sounding a chord without clipping.
+TEST(ShippedVoices, EveryRecordLoadsAndSounds) {
+  pc98::TemporaryFolder folder;
+  FILE* f = std::fopen(TAVRI_SOURCE_DIR "/data/FM.TDT", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += char(c);
+  std::fclose(f);
+  folder.write("FM.TDT", text);
+  for (int k = 0; k < 128; ++k) {
+    Bus bus(folder.path());
+    attachMachine(&bus);
+    playSettings.voice = int16_t(k);
+    ASSERT_EQ(fmLoadVoice(), 0);
+    ASSERT_EQ(playSettings.voice, k) << "record " << k << " is missing";
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "GM %03d ", k + 1);
+    EXPECT_EQ(std::string(fmVoice.name).rfind(prefix, 0), 0u) << fmVoice.name;
+    const uint16_t blocks[4] = {fmNoteBlock(60), fmNoteBlock(64), fmNoteBlock(67), 0};
+    const uint16_t fnums[4] = {fmNoteFnum(60), fmNoteFnum(64), fmNoteFnum(67), 0};
+    fmSetNotes(blocks, fnums);
+    const int frames = 48000 / 2;
+    std::vector<float> stereo(2 * frames, 0.0f);
+    bus.sound.mix(0, frames, stereo.data());
+    float peak = 0;
+    for (float v : stereo) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.05f) << fmVoice.name;
+    EXPECT_LT(peak, 0.95f) << fmVoice.name;
+  }
 }
 
 }  // namespace
