@@ -13,3 +13,7 @@ extern uint16_t (*FMdata2)[4];  // F-numbers; 0 silent
 
 // Plays playbuf on the YM2203 with the start and stop prompts.
 void runFmPlayback();
+
+// The channel assignment: fills rows 1..groupCount of FMdata1 and FMdata2
+// (obtained zero-filled, groupCount + 1 rows) from the groups of playbuf.
+void fmAssignChannels();

@@ -1,0 +1,150 @@
+#include "drivers/fmplayback.hpp"
+
+#include "app/hardware.hpp"
+#include "drivers/ym2203.hpp"
+#include "input/console.hpp"
+#include "input/mouse.hpp"
+#include "playback/compile.hpp"
+#include "playback/scheduler.hpp"
+
+uint16_t (*FMdata1)[4] = nullptr;
+uint16_t (*FMdata2)[4] = nullptr;
+
+namespace {
+
+constexpr int channels = 3;
+constexpr uint16_t rekeyFlag = 0x80;
+
+// A channel during the assignment: free while note is 0 and fresh clear.
+struct ChannelState {
+  uint8_t note = 0;    // MIDI note it holds
+  bool fresh = false;  // received its note in the current group
+  uint16_t start = 0;  // group in which it last took a note while free
+};
+
+bool isFree(const ChannelState& c) { return c.note == 0 && !c.fresh; }
+
+void freeChannels(ChannelState* ch, const uint8_t* bytes, int n) {
+  for (int j = 1; j < n; j += 2) {
+    if (bytes[j + 1] != 0) continue;
+    for (int c = 0; c < channels; ++c) {
+      if (ch[c].note != 0 && ch[c].note == bytes[j]) {
+        ch[c].note = 0;
+        break;
+      }
+    }
+  }
+}
+
+void placeNotes(ChannelState* ch, const uint8_t* bytes, int n, uint16_t group) {
+  int placed = 0;
+  for (int j = 1; j < n; j += 2) {
+    if (bytes[j + 1] == 0) continue;
+    int c = 0;
+    while (c < channels && !isFree(ch[c])) ++c;
+    if (c < channels) {
+      ch[c] = ChannelState{bytes[j], true, group};
+      if (++placed == channels) return;
+      continue;
+    }
+    // No channel free: one is taken over and the group's other notes are
+    // dropped. The search begins with channel `placed` and compares each
+    // channel's start with channel 0's; the last one earlier than it wins.
+    int choice = placed;
+    for (int k = 0; k < channels; ++k) {
+      if (ch[k].start < ch[0].start) choice = k;
+    }
+    ch[choice].note = bytes[j];
+    ch[choice].fresh = true;
+    return;
+  }
+}
+
+void fillRow(ChannelState* ch, uint16_t i) {
+  for (int c = 0; c < channels; ++c) {
+    if (isFree(ch[c])) continue;  // the row stays 0: silent
+    uint16_t block = fmNoteBlock(ch[c].note);
+    const uint16_t fnum = fmNoteFnum(ch[c].note);
+    if (ch[c].fresh) {
+      ch[c].fresh = false;
+      // A new note at the pitch the channel had a row before must attack
+      // again: fmSetNotes keys off on the flag.
+      if ((block & 0x3F) == (FMdata1[i - 1][c] & 0x3F) && fnum == FMdata2[i - 1][c]) block |= rekeyFlag;
+    }
+    FMdata1[i][c] = block;
+    FMdata2[i][c] = fnum;
+  }
+}
+
+void printAt(int row, int column, const char* text) {
+  consoleMoveTo(row, column);
+  consolePrint("%s", text);
+}
+
+// The tables, zero-filled, or nullptr after the memory message.
+uint16_t (*obtainTable(const char* message))[4] {
+  auto* table = static_cast<uint16_t(*)[4]>(memAllocate((size_t(groupCount) + 1) * sizeof(uint16_t[4])));
+  if (!table) {
+    printAt(13, 27, message);
+    consoleReadChar();
+    consoleEraseRow(13);
+  }
+  return table;
+}
+
+void releaseTables() {
+  memRelease(FMdata1);
+  memRelease(FMdata2);
+  FMdata1 = nullptr;
+  FMdata2 = nullptr;
+}
+
+}  // namespace
+
+void fmAssignChannels() {
+  ChannelState ch[channels];
+  for (uint16_t i = 1; i <= groupCount; ++i) {
+    const uint8_t* bytes = playbuf[i].bytes;
+    const int n = findByte(bytes, groupEnd);
+    freeChannels(ch, bytes, n);
+    placeNotes(ch, bytes, n, i);
+    fillRow(ch, i);
+  }
+}
+
+void runFmPlayback() {
+  FMdata1 = obtainTable("ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] ");
+  if (!FMdata1) return;
+  FMdata2 = obtainTable("ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] ");
+  if (!FMdata2) {
+    releaseTables();
+    return;
+  }
+  fmAssignChannels();
+
+  fmAllNotesOff();
+  timerCount = 0;
+  groupIndex = 0;
+  installTickHandler();
+  programTickRate();  // the timer interrupt stays masked until the start click
+
+  mouseShow();
+  printAt(13, 30, "    左ﾎﾞﾀﾝ/開始    ");
+  waitLeftButton(0);
+  while (!mouseRead().left) {
+  }
+  printAt(13, 30, "    左ﾎﾞﾀﾝ/停止    ");
+  unmaskTimerInterrupt();
+  waitLeftButton(0);  // the press that started the playback
+  while (!mouseRead().left && groupIndex.load() < groupCount && !consoleKeyPending()) {
+  }
+
+  mouseHide();
+  printAt(13, 30, "                  ");
+  maskTimerInterrupt();
+  removeTickHandler();
+  fmAllNotesOff();
+  // The key that stopped the playback must not reach the main loop.
+  while (consoleKeyPending()) consoleReadByte();
+  releaseTables();
+}
