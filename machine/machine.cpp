@@ -502,8 +502,10 @@ int Machine::dosDirectConsoleInput() {
 bool Machine::dosKeyPending() {
   Lock lock(lock_);
   pollHost();
+  // A key that waits untaken is nothing new to a second test.
   const bool pending = keyboard_.pending();
-  if (!pending) idleUntil(accessTime() + pollStep);
+  if (!pending || keyboard_.changes == keyPendingSeen_) idleUntil(accessTime() + pollStep);
+  keyPendingSeen_ = keyboard_.changes;
   return pending;
 }
 

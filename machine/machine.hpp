@@ -200,6 +200,7 @@ class Machine : public MachineInterface {
     bool operator==(const MouseReading&) const = default;
   };
   MouseReading lastMouseReading_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // never a real reading
+  uint64_t keyPendingSeen_ = UINT64_MAX;  // Keyboard::changes at the last key-pending test
   std::string standardInput_;  // the rest of a line typed for standard input
   std::bitset<65536> reportedPorts_;
 

@@ -105,8 +105,11 @@ TEST(MachinePolls, APollThatFindsNothingLetsAPollStepPass) {
   EXPECT_EQ(m.now(), 3 * pc98::pollStep);
   m.typeKeys("a");
   EXPECT_TRUE(m.dosKeyPending());  // found something: no time passes
-  EXPECT_EQ(m.dosDirectConsoleInput(), 'a');
   EXPECT_EQ(m.now(), 3 * pc98::pollStep);
+  EXPECT_TRUE(m.dosKeyPending());  // the same key again is nothing new
+  EXPECT_EQ(m.now(), 4 * pc98::pollStep);
+  EXPECT_EQ(m.dosDirectConsoleInput(), 'a');
+  EXPECT_EQ(m.now(), 4 * pc98::pollStep);
 }
 
 TEST(MachinePolls, TimeStopsAtTheHostsDeadlineAndInputArrivesOnTime) {

@@ -11,12 +11,14 @@ std::optional<std::string_view> namedKeyBytes(std::string_view name) {
 
 void Keyboard::type(std::string_view bytes) {
   for (char c : bytes) queue.push_back(uint8_t(c));
+  changes += bytes.size();
 }
 
 int Keyboard::take() {
   if (queue.empty()) return -1;
   const int b = queue.front();
   queue.pop_front();
+  ++changes;
   return b;
 }
 

@@ -31,6 +31,7 @@ std::optional<std::string_view> namedKeyBytes(std::string_view name);
 
 struct Keyboard {
   std::deque<uint8_t> queue;  // bytes not yet read, oldest first
+  uint64_t changes = 0;       // bytes typed or taken so far
 
   void type(std::string_view bytes);
   bool pending() const { return !queue.empty(); }

@@ -51,23 +51,40 @@ char32_t shownCharacter(uint16_t code) {
   return textCharacter(code);
 }
 
+// A narrow symbol in a full-width cell: twice as wide, and twice as tall
+// too when that fits (shapes such as the page bar's triangles), about the
+// same middle row.
+void widen(const uint8_t* rows, CellPattern& p) {
+  int top = 0, bottom = cellHeight - 1;
+  while (top < cellHeight && !rows[top]) ++top;
+  while (bottom > top && !rows[bottom]) --bottom;
+  const int height = bottom - top + 1;
+  if (top == cellHeight || 2 * height > cellHeight) {
+    for (int y = 0; y < cellHeight; ++y) p.rows[y] = doubled(rows[y]);
+    return;
+  }
+  const int newTop = std::clamp((top + bottom + 1) / 2 - height, 0, cellHeight - 2 * height);
+  for (int i = 0; i < height; ++i) {
+    p.rows[newTop + 2 * i] = p.rows[newTop + 2 * i + 1] = doubled(rows[top + i]);
+  }
+}
+
 CellPattern cellPattern(const Font& font, uint16_t code, int cells) {
   CellPattern p;
   p.width = cells * cellWidth;
   const char32_t c = shownCharacter(code);
   const Glyph g = c ? font.glyph(c) : Glyph{};
   if (!g.width) return p;
+  if (g.width == 8 && cells == 2 && widenedSymbol(c)) {
+    widen(g.rows, p);
+    return p;
+  }
   for (int y = 0; y < cellHeight; ++y) {
     if (g.width == 16) {
       const uint16_t row = uint16_t(g.rows[2 * y] << 8 | g.rows[2 * y + 1]);
       p.rows[y] = cells == 2 ? row : uint16_t(halved(row) << 8);
     } else {
-      const uint8_t row = g.rows[y];
-      if (cells == 1) {
-        p.rows[y] = uint16_t(row << 8);
-      } else {
-        p.rows[y] = widenedSymbol(c) ? doubled(row) : uint16_t(row << 4);
-      }
+      p.rows[y] = uint16_t(g.rows[y] << (cells == 2 ? 4 : 8));  // centred in a full-width cell
     }
   }
   return p;

@@ -15,7 +15,7 @@ using pc98::Frame;
 const char* const FixtureFont =
     "0041:F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0F0\n"
     "97F3:FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF00\n"
-    "25B3:80808080808080808080808080808080\n"
+    "25B3:00000000008080808000000000000000\n"
     "03B1:80808080808080808080808080808080\n"
     "2502:08080808080808080808080808080808\n"
     "00A5:01010101010101010101010101010101\n"
@@ -116,9 +116,12 @@ TEST_F(ScreenFixture, WideAndNarrowGlyphsInTheirCells) {
   // 音: 16 wide, its left 8 pixels set.
   EXPECT_EQ(frame.at(7, 0), white);
   EXPECT_EQ(frame.at(8, 0), black);
-  // △: a narrow shape widened over both columns of its full-width cell.
-  EXPECT_EQ(frame.at(16, 5), white);
-  EXPECT_EQ(frame.at(17, 5), white);
+  // △: a narrow shape (rows 5-8) doubled over its full-width cell, about
+  // the same middle: rows 3-10, columns 0-1.
+  EXPECT_EQ(frame.at(16, 2), black);
+  EXPECT_EQ(frame.at(16, 3), white);
+  EXPECT_EQ(frame.at(17, 10), white);
+  EXPECT_EQ(frame.at(16, 11), black);
   EXPECT_EQ(frame.at(18, 5), black);
   // α: a narrow letter centred.
   EXPECT_EQ(frame.at(32, 5), black);

@@ -221,16 +221,16 @@ TEST_F(TimerFixture, RealClockRunsTheHandlerAtItsDueTimesAndHonoursCli) {
   setMasked(false);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   machine->disableInterrupts();
+  const Time off = machine->now();
   const int before = handlerCalls;
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(handlerCalls, before);  // nothing runs while interrupts are off
   machine->enableInterrupts();
   EXPECT_EQ(handlerCalls, before + 1);  // the request that waited
   setMasked(true);
-  // Allow for a loaded machine, but each interrupt the thread served on
-  // time carries its exact due time.
-  EXPECT_GE(before, 15);
-  EXPECT_LE(before, 21);
+  // Every rise before the CLI was served, however late the thread woke,
+  // each with its exact due time.
+  EXPECT_NEAR(before, (off - loaded) / 5'000'000, 1);
   for (int k = 1; k <= before; ++k) {
     EXPECT_EQ(device.writes[size_t(k - 1)], loaded + Time(k) * 5'000'000) << k;
   }

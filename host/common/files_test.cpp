@@ -1,0 +1,121 @@
+// The files a run writes: PNG screenshots, the WAV of its sound, and the
+// mixer feeding it.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "host/common/audio_mixer.hpp"
+#include "host/common/font_file.hpp"
+#include "host/common/png_writer.hpp"
+#include "host/common/wav_writer.hpp"
+#include "machine/testing/recording_machine.hpp"
+
+namespace {
+
+using pc98::TemporaryFolder;
+
+// Reads a PNG back as 0xRRGGBB pixels.
+std::vector<uint32_t> readPng(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+  width = int(image.width);
+  height = int(image.height);
+  std::vector<uint32_t> pixels(rgb.size() / 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+  }
+  return pixels;
+}
+
+TEST(PngWriter, WritesTheFrameAsRgbAndTheSameBytesEachTime) {
+  TemporaryFolder folder;
+  pc98::Frame frame;
+  frame.pixels[0] = 0xFF0000;
+  frame.pixels[size_t(399 * 640 + 639)] = 0x123456;
+  std::string error;
+  ASSERT_TRUE(host::writePng(folder.file("a.png"), frame, error)) << error;
+  ASSERT_TRUE(host::writePng(folder.file("b.png"), frame, error)) << error;
+  EXPECT_EQ(folder.read("a.png"), folder.read("b.png"));
+  int w = 0, h = 0;
+  const auto pixels = readPng(folder.file("a.png"), w, h);
+  ASSERT_EQ(pixels.size(), 640u * 400u);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 400);
+  EXPECT_EQ(pixels[0], 0xFF0000u);
+  EXPECT_EQ(pixels[1], 0u);
+  EXPECT_EQ(pixels.back(), 0x123456u);
+}
+
+TEST(PngWriter, AFailedWriteSaysSoAndLeavesNoFile) {
+  TemporaryFolder folder;
+  pc98::Frame frame;
+  std::string error;
+  EXPECT_FALSE(host::writePng(folder.file("missing/a.png"), frame, error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+TEST(WavWriter, SixteenBitStereoAt48kHzWithTheSizesFilledIn) {
+  TemporaryFolder folder;
+  host::WavWriter wav;
+  std::string error;
+  ASSERT_TRUE(wav.open(folder.file("a.wav"), error)) << error;
+  const float frames[] = {0.0f, 1.0f, -1.0f, 0.5f, 2.0f, -3.0f};  // the last pair clips
+  ASSERT_TRUE(wav.write(frames, 3));
+  ASSERT_TRUE(wav.close(error)) << error;
+  const std::string bytes = folder.read("a.wav");
+  ASSERT_EQ(bytes.size(), 44u + 12u);
+  auto u16 = [&](size_t at) { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+  EXPECT_EQ(u32(4), 36u + 12u);
+  EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+  EXPECT_EQ(u16(20), 1u);       // PCM
+  EXPECT_EQ(u16(22), 2u);       // stereo
+  EXPECT_EQ(u32(24), 48000u);   // frames a second
+  EXPECT_EQ(u16(34), 16u);      // bits
+  EXPECT_EQ(u32(40), 12u);      // data bytes
+  const int16_t expected[] = {0, 32767, -32767, 16384, 32767, -32767};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(int16_t(u16(44 + 2 * size_t(i))), expected[i]) << i;
+}
+
+struct Tone : pc98::AudioSource {
+  float level;
+  std::vector<int64_t> asked;  // first frame of each call
+  explicit Tone(float l) : level(l) {}
+  void mix(int64_t first, int frames, float* out) override {
+    asked.push_back(first);
+    for (int i = 0; i < 2 * frames; ++i) out[i] += level;
+  }
+};
+
+TEST(AudioMixer, SumsTheSourcesFrameByFrameInOrder) {
+  Tone a(0.25f), b(0.5f);
+  host::AudioMixer mixer;
+  mixer.add(&a);
+  mixer.add(&b);
+  float out[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  mixer.mix(4, out);
+  for (float s : out) EXPECT_FLOAT_EQ(s, 0.75f);
+  mixer.mix(2, out);
+  EXPECT_EQ(a.asked, (std::vector<int64_t>{0, 4}));
+  EXPECT_EQ(mixer.position(), 6);
+  EXPECT_EQ(host::AudioMixer::framesBefore(pc98::milliseconds(1000)), 48000);
+  EXPECT_EQ(host::AudioMixer::framesBefore(pc98::microseconds(21)), 1);
+}
+
+TEST(TextFont, TheJapaneseFormsHaveThePc98CellSizes) {
+  const pc98::Font& font = host::textFont();
+  ASSERT_GT(font.glyphCount(), 50000u) << "package unifont";
+  EXPECT_EQ(font.glyph(U'ﾏ').width, 8);
+  EXPECT_EQ(font.glyph(U'音').width, 16);
+  EXPECT_EQ(font.glyph(U'A').width, 8);
+  EXPECT_EQ(&font, &host::textFont());  // read once
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+// A machine as the long options describe it: the mouse driver, the timer
+// clock, the data folders, and on the bus the MIDI devices and the sound
+// board with what is behind them (sinks, logs, the FM sound).
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/common/options.hpp"
+#include "host/midi/midi_devices.hpp"
+#include "machine/audio.hpp"
+#include "machine/machine.hpp"
+#include "machine/ym2203/sound.hpp"
+#include "machine/ym2203/ym2203.hpp"
+
+namespace host {
+
+// Where TAVRI.GDT and FM.TDT are looked for after the current folder:
+// --data-dir (or the installed data), then the source tree's data/.
+std::vector<std::string> dataFolders(const HostOptions& options);
+
+class MachineSetup {
+ public:
+  MachineSetup() = default;
+  ~MachineSetup();
+  MachineSetup(const MachineSetup&) = delete;
+  MachineSetup& operator=(const MachineSetup&) = delete;
+
+  // Builds the machine; false with a message when a sink or a log cannot
+  // be opened.
+  bool open(const HostOptions& options, bool realTime, std::string& error);
+  // Flushes and closes the logs; false with a message when one could not
+  // be written.
+  bool close(std::string& error);
+
+  pc98::Machine& machine() { return *machine_; }
+  // The sound of the run: the FM model and the sinks that make sound.
+  const std::vector<pc98::AudioSource*>& audioSources() const { return audio_; }
+
+ private:
+  std::unique_ptr<pc98::Machine> machine_;
+  MidiDevices midi_;
+  std::unique_ptr<pc98::FmSound> fmSound_;
+  std::unique_ptr<pc98::Ym2203> fm_;
+  FILE* fmLog_ = nullptr;
+  bool fmLogFailed_ = false;
+  std::string fmLogPath_;
+  std::vector<pc98::AudioSource*> audio_;
+};
+
+}  // namespace host

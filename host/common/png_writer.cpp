@@ -1,0 +1,73 @@
+#include "host/common/png_writer.hpp"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+struct PngFailure {
+  std::string message;
+};
+
+void onError(png_structp, png_const_charp message) { throw PngFailure{message}; }
+void onWarning(png_structp, png_const_charp) {}
+
+void encode(FILE* file, const pc98::Frame& frame) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
+  if (!png) throw PngFailure{"out of memory"};
+  png_infop info = png_create_info_struct(png);
+  struct Release {
+    png_structp& png;
+    png_infop& info;
+    ~Release() { png_destroy_write_struct(&png, &info); }
+  } release{png, info};
+  if (!info) throw PngFailure{"out of memory"};
+  png_init_io(png, file);
+  png_set_IHDR(png, info, pc98::Frame::width, pc98::Frame::height, 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(pc98::Frame::width * 3);
+  for (int y = 0; y < pc98::Frame::height; ++y) {
+    for (int x = 0; x < pc98::Frame::width; ++x) {
+      const uint32_t p = frame.at(x, y);
+      row[size_t(3 * x)] = png_byte(p >> 16);
+      row[size_t(3 * x + 1)] = png_byte(p >> 8);
+      row[size_t(3 * x + 2)] = png_byte(p);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error) {
+  const std::string temporary = path + ".part";
+  FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (!file) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  try {
+    encode(file, frame);
+  } catch (const PngFailure& f) {
+    std::fclose(file);
+    std::remove(temporary.c_str());
+    error = "cannot write " + path + ": " + f.message;
+    return false;
+  }
+  if (std::fclose(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,15 @@
+// Screenshots as PNG files (libpng): 640 x 400, 8-bit RGB, no time stamp,
+// so that the same screen always gives the same bytes.
+#pragma once
+
+#include <string>
+
+#include "machine/screen/screen.hpp"
+
+namespace host {
+
+// Writes through a temporary file beside path, so that a failed write
+// leaves no half file. false with a message when it fails.
+bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error);
+
+}  // namespace host

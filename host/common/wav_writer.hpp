@@ -1,0 +1,34 @@
+// The run's sound as a WAV file: 16-bit PCM, stereo, 48 kHz. The header's
+// sizes are filled in when the file is closed.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace host {
+
+class WavWriter {
+ public:
+  WavWriter() = default;
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  bool open(const std::string& path, std::string& error);
+  // Interleaved left, right, full scale +-1.0; beyond it is clipped.
+  bool write(const float* frames, int count);
+  bool close(std::string& error);
+  bool isOpen() const { return file_ != nullptr; }
+  int64_t framesWritten() const { return frames_; }
+
+ private:
+  bool writeHeader();
+
+  FILE* file_ = nullptr;
+  std::string path_;
+  int64_t frames_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace host

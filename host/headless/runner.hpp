@@ -1,0 +1,30 @@
+// The headless runner: the program on a machine with virtual time, driven
+// by a script; screenshots, text dumps and the sound as files.
+//
+// The script's steps run at the program's polls, each at its moment of
+// virtual time (a wait moves the moment on). When the script is done and
+// the program still runs, a lone ESC is keyed every 100 ms; 10 s after the
+// script's end the runner gives up with exit status 3. Steps left when the
+// program ends run all the same (a last screenshot, a text dump), time
+// moving on without the program.
+//
+// Exit status: the program's own; 2 for a bad script or a file the run
+// cannot write; 3 when the program did not end.
+#pragma once
+
+#include <functional>
+
+#include "host/common/options.hpp"
+#include "machine/interface.hpp"
+
+namespace host {
+
+constexpr int exitBadInput = 2;
+constexpr int exitGaveUp = 3;
+
+// The program: it runs on the machine it is given, with its arguments.
+using Program = std::function<int(pc98::MachineInterface& machine, int argc, char** argv)>;
+
+int runHeadless(const HostOptions& options, const Program& program);
+
+}  // namespace host

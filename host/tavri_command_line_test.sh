@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The tavri executable's command line: long options, the exit statuses and
+# what reaches the terminal. Usage: tavri_command_line_test.sh TAVRI
+set -u
+tavri=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0
+
+expect() {  # expect WHAT STATUS-WANTED STATUS-GOT
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1: exit status $3, wanted $2"
+    failures=$((failures + 1))
+  fi
+}
+contains() {  # contains WHAT FILE TEXT
+  if ! grep -qF -- "$3" "$2"; then
+    echo "FAIL: $1: no '$3' in: $(cat "$2")"
+    failures=$((failures + 1))
+  fi
+}
+
+"$tavri" --help >out 2>err; expect "--help" 0 $?
+contains "--help" out "--headless"
+"$tavri" --version >out 2>err; expect "--version" 0 $?
+contains "--version" out "1.06"
+
+for bad in --mouse=usb --timer-clock=3 --nonsense --headless=yes --scale=0; do
+  "$tavri" --headless $bad >out 2>err; expect "$bad" 2 $?
+  contains "$bad" err "tavri: "
+  [ -s out ] && { echo "FAIL: $bad printed on standard output"; failures=$((failures + 1)); }
+done
+
+# No mouse driver: the message on the terminal, 255, option letters or not.
+message='ﾏｳｽﾄﾞﾗｲﾊﾞが組み込まれていません(MOUSE.SYS or MOUSE.COM)'
+"$tavri" --headless --mouse=none >out 2>err; expect "--mouse=none" 255 $?
+contains "--mouse=none" out "$message"
+"$tavri" n m --headless --mouse=none >out 2>err; expect "letters and --mouse=none" 255 $?
+contains "letters and --mouse=none" out "$message"
+
+# A bad script: its line number, 2.
+printf 'wait 10\nclick 1\n' >bad.txt
+"$tavri" --headless --script=bad.txt >out 2>err; expect "bad script" 2 $?
+contains "bad script" err "line 2"
+
+echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
+exit $((failures > 0))
