@@ -54,6 +54,15 @@ int16_t consoleReadByte() {
   return b < 0 ? 0 : int16_t(b & 0xFF);
 }
 
+int16_t consoleReadKey() {
+  constexpr int16_t escape = 0x1B;
+  const int16_t b = consoleReadByte();
+  if (b != escape) return b;
+  int following = 0;
+  while (consoleReadByte() != 0) ++following;
+  return following ? 0 : escape;
+}
+
 bool consoleKeyPending() { return machine->dosKeyPending(); }
 
 int consoleReadChar() { return machine->dosReadStandardInput(); }

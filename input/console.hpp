@@ -25,6 +25,10 @@ void consoleShowFunctionKeys(bool shown);
 
 // Direct console input (MS-DOS 06h): the next pending byte, or 0.
 int16_t consoleReadByte();
+// The key of one pass of an input loop: consoleReadByte, except that an
+// ESC followed at once by more bytes (a function key's sequence) takes
+// those bytes and reads as 0. Only a lone ESC reads as ESC.
+int16_t consoleReadKey();
 // True while a key is waiting; the key stays.
 bool consoleKeyPending();
 // One character of standard input, as getchar() reads it (a whole line is
