@@ -7,6 +7,7 @@
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
+#include "score/composition.hpp"
 #include "score/song.hpp"
 
 char songName[songNameBytes] = {};
@@ -81,7 +82,7 @@ void releaseRunImages() {
 void releaseRunResources() {
   scoreRelease();
   releaseRunImages();
-  // The image buffers of screen composition are released here as well.
+  releaseCompositionImages();
 }
 
 // Graphics off in digital mode with the identity palette, text cursor and
@@ -126,7 +127,7 @@ int16_t startup() {
   if (const char* missing = obtainRunImages()) return stopOutOfMemory(missing);
   selectDrawingPage(0);
 
-  // The editor screen is composed here (composeScreen).
+  if (const char* missing = composeScreen()) return stopOutOfMemory(missing);
 
   if (!scoreCreate()) return stopOutOfMemory("*score");
   putImage(48, 16, columnCursorImage, PutXor);

@@ -118,6 +118,18 @@ TEST_F(Run, StartUpAndShutdownInOrder) {
     EXPECT_EQ(Calls(machine_.calls.begin(), machine_.calls.begin() + long(head.size())), head)
         << c.args.size() << " arguments";
 
+    // The screen is composed next, on page 0, ending with the page bar;
+    // the pointer is placed and shown after it.
+    const Calls composition = {"out a6 00", "console \x1b[2J", "console \x1b[>1h", "console \x1b[>5h"};
+    ASSERT_GE(machine_.calls.size(), head.size() + composition.size());
+    EXPECT_EQ(Calls(machine_.calls.begin() + long(head.size()),
+                    machine_.calls.begin() + long(head.size() + composition.size())),
+              composition);
+    const auto placed = std::find(machine_.calls.begin(), machine_.calls.end(),
+                                  "int33 ax=0004 bx=0000 cx=0028 dx=00be");
+    ASSERT_NE(placed, machine_.calls.begin());
+    EXPECT_EQ(*(placed - 1), "console ▽");
+
     Calls tail = {"int33 ax=0004 bx=0000 cx=0028 dx=00be", "int33 ax=0001 bx=0000 cx=0000 dx=0000",
                   "int33 ax=0003 bx=0000 cx=0000 dx=0000",  // the one pass of the main loop
                   "int33 ax=0002 bx=0000 cx=0000 dx=0000"};
@@ -176,8 +188,10 @@ TEST_F(Run, LedgerMarksBecomePartOfTheColumnCursor) {
       ASSERT_EQ(imagePixel(columnCursorImage, x, y, 2), mark) << x << "," << y << " green";
       ASSERT_FALSE(imagePixel(columnCursorImage, x, y, 0)) << x << "," << y << " blue";
       ASSERT_FALSE(imagePixel(columnCursorImage, x, y, 1)) << x << "," << y << " red";
-      // The cursor stands on step 0 of the page shown: (48, 16).
-      ASSERT_EQ(planePixel(withFiles.planes[0][pc98::PlaneGreen], 48 + x, 16 + y), mark)
+      // The cursor stands on step 0 of the page shown, (48, 16), over the
+      // staff lines of the composed screen (treble 64.., bass 112..).
+      const bool staffLine = (y >= 48 && y <= 80 && y % 8 == 0) || (y >= 96 && y <= 128 && y % 8 == 0);
+      ASSERT_EQ(planePixel(withFiles.planes[0][pc98::PlaneGreen], 48 + x, 16 + y), mark != staffLine)
           << x << "," << y << " on page 0";
     }
   }
@@ -187,12 +201,17 @@ TEST_F(Run, LedgerMarksBecomePartOfTheColumnCursor) {
 }
 
 TEST_F(Run, OutOfMemoryAtStartUpStopsInOrder) {
-  // Allocations in start-up's order: the seven image buffers, then the two
-  // arrays of the Score.
+  // Allocations in start-up's order: the seven image buffers, the eight
+  // images screen composition keeps and its five passing ones, then the
+  // two arrays of the Score.
   const char* const buffers[] = {"*columnBackgroundImage", "*columnCursorImage", "*symbolWorkImage",
                                  "*paletteRowImage", "*cornerCellImage", "*sideToolImage",
-                                 "*narrowWorkImage", "*score", "*score"};
-  for (int n = 1; n <= 9; ++n) {
+                                 "*narrowWorkImage", "*paletteCellImage", "*tripletButtonImage",
+                                 "*naturalButtonImage", "*sharpButtonImage", "*flatButtonImage",
+                                 "*octaveUpButtonImage", "*octaveDownButtonImage", "*modifierWorkImage",
+                                 "*braceImage", "*clefImage", "*spinnerIconImage", "*tempoIconImage",
+                                 "*commandIconImage", "*score", "*score"};
+  for (int n = 1; n <= int(std::size(buffers)); ++n) {
     SetUp();
     machine_.calls.clear();
     machine_.consoleOutput.clear();

@@ -1,0 +1,258 @@
+#include "score/composition.hpp"
+
+#include <cstring>
+
+#include "app/hardware.hpp"
+#include "app/options.hpp"
+#include "app/resources.hpp"
+#include "display/graphics.hpp"
+#include "input/console.hpp"
+#include "score/song.hpp"
+
+int16_t textColour = 0;
+int16_t eraseColour = 7;
+
+ImageBlock* paletteCellImage = nullptr;
+ImageBlock* tripletButtonImage = nullptr;
+ImageBlock* naturalButtonImage = nullptr;
+ImageBlock* sharpButtonImage = nullptr;
+ImageBlock* flatButtonImage = nullptr;
+ImageBlock* octaveUpButtonImage = nullptr;
+ImageBlock* octaveDownButtonImage = nullptr;
+ImageBlock* modifierWorkImage = nullptr;
+
+namespace {
+
+constexpr ScreenRect initialPaletteCellRect = {120, 368, 143, 399};
+
+// The images composition keeps, each sized by its rectangle. The palette
+// cell and the six buttons are cut from page 0 itself once the palette row
+// stands there; the work image is only sized here (a modifier glyph).
+struct KeptImage {
+  ImageBlock** block;
+  const char* name;  // as an out-of-memory message names it
+  ScreenRect rect;
+};
+const KeptImage KeptImages[] = {
+    {&paletteCellImage, "*paletteCellImage", initialPaletteCellRect},
+    {&tripletButtonImage, "*tripletButtonImage", tripletButtonRect},
+    {&naturalButtonImage, "*naturalButtonImage", naturalButtonRect},
+    {&sharpButtonImage, "*sharpButtonImage", sharpButtonRect},
+    {&flatButtonImage, "*flatButtonImage", flatButtonRect},
+    {&octaveUpButtonImage, "*octaveUpButtonImage", octaveUpButtonRect},
+    {&octaveDownButtonImage, "*octaveDownButtonImage", octaveDownButtonRect},
+    {&modifierWorkImage, "*modifierWorkImage", {368, 280, 376, 293}},
+};
+
+// Colours of the three display schemes: the text colour, the erase colour
+// and the colour of the header band.
+struct SchemeColours {
+  int16_t text;
+  int16_t erase;
+  int16_t band;
+};
+constexpr SchemeColours SchemeColourTable[3] = {{0, 7, 1}, {7, 0, 1}, {0, 7, 5}};
+
+constexpr int16_t bandTop = 0, bandBottom = 15;
+constexpr int16_t staffColour = 7;
+constexpr int16_t staffLeft = 24, staffRight = 623;
+// Top lines of the four staves: treble and bass of row 0, then of row 1.
+constexpr int16_t staffTops[4] = {64, 112, 240, 288};
+constexpr int16_t staffLineSpacing = 8;
+constexpr int16_t frameColour = 7;
+
+// A picture of the sheet put at one or more places; its image exists only
+// while it is put.
+struct SheetPicture {
+  const char* name;
+  ScreenRect rect;
+  int16_t mode;
+  int places;
+  struct { int16_t x, y; } at[3];
+};
+const SheetPicture BracePicture = {"*braceImage", {347, 48, 356, 140}, PutCopy, 2, {{14, 64}, {14, 240}}};
+const SheetPicture ClefPicture = {"*clefImage", {480, 40, 503, 128}, PutOr, 2, {{24, 56}, {24, 232}}};
+// The header icons: the spinner mark before tempo, channel and voice; the
+// mark beside the tempo; the play, load and save buttons.
+const SheetPicture HeaderPictures[] = {
+    {"*spinnerIconImage", {481, 185, 496, 200}, PutOr, 3, {{0, 0}, {64, 0}, {128, 0}}},
+    {"*tempoIconImage", {300, 200, 315, 215}, PutOr, 1, {{16, 0}}},
+    {"*commandIconImage", {364, 185, 475, 200}, PutOr, 1, {{424, 0}}},
+};
+
+ImageBlock* obtainImage(const ScreenRect& r) {
+  return static_cast<ImageBlock*>(memAllocate(imageBlockSize(r.x1, r.y1, r.x2, r.y2)));
+}
+
+// The first composition of a run makes the images it keeps; later ones
+// reuse them.
+const char* obtainKeptImages() {
+  for (const KeptImage& image : KeptImages) {
+    if (*image.block) continue;
+    *image.block = obtainImage(image.rect);
+    if (!*image.block) return image.name;
+  }
+  return nullptr;
+}
+
+// Returns the picture's name when its image could not be obtained; the
+// rest of the screen is drawn without it.
+const char* putSheetPicture(const SheetPicture& picture) {
+  ImageBlock* image = obtainImage(picture.rect);
+  if (!image) return picture.name;
+  cutFromSheet(picture.rect, image);
+  for (int i = 0; i < picture.places; ++i) putImage(picture.at[i].x, picture.at[i].y, image, picture.mode);
+  memRelease(image);
+  return nullptr;
+}
+
+const SchemeColours& applySchemeColours() {
+  const int scheme = displayScheme >= 0 && displayScheme <= 2 ? displayScheme : 0;
+  switch (scheme) {
+    case 0:
+      // Cream paper, light blue band, black ink; the rest of the default
+      // analog palette stays.
+      setAnalogPaletteEntry(0, 13, 12, 10);
+      setAnalogPaletteEntry(1, 10, 12, 13);
+      setAnalogPaletteEntry(7, 0, 0, 0);
+      setAnalogPaletteEntry(4, 0, 0, 0);
+      break;
+    case 1:
+      setDigitalPalette(0, 1, 2, 3, 7, 5, 6, 7);  // white ink on black
+      break;
+    default:
+      setDigitalPalette(7, 1, 2, 3, 0, 5, 6, 0);  // black ink on white
+      break;
+  }
+  return SchemeColourTable[scheme];
+}
+
+void drawStaffLines() {
+  for (int16_t i = 0; i < 5; ++i) {
+    for (int16_t top : staffTops) {
+      const int16_t y = int16_t(top + staffLineSpacing * i);
+      drawLine(staffLeft, y, staffRight, y, staffColour);
+    }
+  }
+}
+
+// Frames of palette cells 1..23, then of the three modifier-button
+// columns (16 wide each).
+void drawFrames() {
+  for (int16_t i = 1; i <= 23; ++i) {
+    drawBox(int16_t(24 * i), 368, int16_t(24 * i + 23), 399, frameColour);
+  }
+  for (int16_t i = 0; i <= 2; ++i) {
+    drawBox(int16_t(576 + 16 * i), 368, int16_t(591 + 16 * i), 399, frameColour);
+  }
+}
+
+void getFromScreen(const ScreenRect& r, ImageBlock* block) { getImage(r.x1, r.y1, r.x2, r.y2, block); }
+
+void printHeaderTexts() {
+  consoleMoveTo(1, 5);
+  consolePrint("%3d", songHeader.tempo);
+  consoleMoveTo(1, 11);
+  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
+  consoleMoveTo(1, 31);
+  // The name is printed from a terminated copy: the buffer is the file
+  // commands' and need not end in a NUL of its own.
+  char name[songNameBytes];
+  const size_t length = strnlen(songName, songNameBytes - 1);
+  std::memcpy(name, songName, length);
+  name[length] = '\0';
+  if (length) {
+    consolePrint("【   %8s   】", name);
+  } else {
+    consolePrint("【  ＴＡＶＲＩ  】");
+  }
+  consoleMoveTo(1, 49);
+  consolePrint("                     消  終");
+  consoleMoveTo(1, 77);
+  consolePrint("<%2d>", editorState.page + 1);
+  // The page bar: an up mark, the PC-98's vertical bar (Shift-JIS 86 A8,
+  // a half-width line), a down mark.
+  consoleMoveTo(4, 79);
+  consolePrint("△");
+  for (int row = 5; row <= 20; ++row) {
+    consoleMoveTo(row, 79);
+    consolePrint("\x86\xA8");
+  }
+  consoleMoveTo(21, 79);
+  consolePrint("▽");
+}
+
+}  // namespace
+
+int16_t keySignatureGlyphLeft(int16_t key) {
+  const int v = keyInRange(key);
+  if (v == 0) return 336;
+  const int16_t slot = int16_t(24 * ((v - 1) / 2));
+  return v % 2 ? int16_t(168 + slot) : slot;
+}
+
+ScreenRect keySignatureGlyphRect(int16_t key) {
+  const int16_t x = keySignatureGlyphLeft(key);
+  return {x, keySignatureGlyphTop, int16_t(x + keySignatureGlyphWidth - 1),
+          int16_t(keySignatureGlyphTop + keySignatureGlyphHeight - 1)};
+}
+
+void cutFromSheet(const ScreenRect& r, ImageBlock* block) {
+  selectDrawingPage(1);
+  getImage(r.x1, r.y1, r.x2, r.y2, block);
+  selectDrawingPage(0);
+}
+
+const char* composeScreen() {
+  if (const char* missing = obtainKeptImages()) return missing;
+  const char* missing = nullptr;
+  auto note = [&missing](const char* name) {
+    if (!missing) missing = name;
+  };
+
+  selectDrawingPage(0);
+  consoleClearScreen();
+  consoleShowFunctionKeys(false);
+  consoleShowCursor(false);
+  clearAllPlanes();
+
+  const SchemeColours& colours = applySchemeColours();
+  textColour = colours.text;
+  eraseColour = colours.erase;
+  for (int16_t y = bandTop; y <= bandBottom; ++y) drawLine(0, y, 639, y, colours.band);
+  consoleAttribute(30 + textColour);
+
+  note(putSheetPicture(BracePicture));
+  note(putSheetPicture(ClefPicture));
+  for (const SheetPicture& icon : HeaderPictures) note(putSheetPicture(icon));
+  drawStaffLines();
+
+  cutFromSheet(keySignatureGlyphRect(editorState.keySignature), cornerCellImage);
+  putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, PutCopy);
+  cutFromSheet(editToolIconSheetRect, sideToolImage);
+  putImage(editToolCellX, editToolCellY, sideToolImage, PutCopy);
+  cutFromSheet(paletteRowSheetRect, paletteRowImage);
+  putImage(paletteRowX, paletteRowY, paletteRowImage, PutCopy);
+  drawFrames();
+
+  // The normal looks of cell 5 and of the buttons, from page 0 as it now
+  // stands.
+  getFromScreen(initialPaletteCellRect, paletteCellImage);
+  getFromScreen(tripletButtonRect, tripletButtonImage);
+  getFromScreen(naturalButtonRect, naturalButtonImage);
+  getFromScreen(sharpButtonRect, sharpButtonImage);
+  getFromScreen(flatButtonRect, flatButtonImage);
+  getFromScreen(octaveUpButtonRect, octaveUpButtonImage);
+  getFromScreen(octaveDownButtonRect, octaveDownButtonImage);
+
+  printHeaderTexts();
+  putImage(initialPaletteCellRect.x1, initialPaletteCellRect.y1, paletteCellImage, PutInvert);
+  return missing;
+}
+
+void releaseCompositionImages() {
+  for (const KeptImage& image : KeptImages) {
+    memRelease(*image.block);
+    *image.block = nullptr;
+  }
+}

@@ -1,0 +1,75 @@
+// The editor screen on graphics page 0: the header band with its icons and
+// texts, the two grand-staff rows, the side cells, the palette row and the
+// modifier buttons. Every picture is cut from the glyph sheet on page 1.
+#pragma once
+
+#include <cstdint>
+
+#include "display/raster.hpp"
+
+// A rectangle of the screen or of the glyph sheet, inclusive corners.
+struct ScreenRect {
+  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// Text colours of the display scheme. The console's colour code is
+// 30 + textColour; prompt lines are blanked in eraseColour.
+extern int16_t textColour;   // 0 or 7
+extern int16_t eraseColour;  // the other of 0 and 7
+
+// Images that composition makes at its first run and keeps for the run.
+extern ImageBlock* paletteCellImage;       // 24 x 32: normal look of the selected palette cell
+extern ImageBlock* tripletButtonImage;     // 14 x 15: also the triplet mark over notes
+extern ImageBlock* naturalButtonImage;     // 14 x 14
+extern ImageBlock* sharpButtonImage;       // 14 x 15
+extern ImageBlock* flatButtonImage;        // 14 x 14
+extern ImageBlock* octaveUpButtonImage;    // 14 x 15
+extern ImageBlock* octaveDownButtonImage;  // 14 x 14
+extern ImageBlock* modifierWorkImage;      // 9 x 14: accidental and octave glyphs of the score
+
+// The modifier buttons where they stand on page 0; their normal look is
+// cut from there into the button images.
+constexpr ScreenRect tripletButtonRect = {577, 369, 590, 383};
+constexpr ScreenRect naturalButtonRect = {577, 385, 590, 398};
+constexpr ScreenRect sharpButtonRect = {593, 369, 606, 383};
+constexpr ScreenRect flatButtonRect = {593, 385, 606, 398};
+constexpr ScreenRect octaveUpButtonRect = {609, 369, 622, 383};
+constexpr ScreenRect octaveDownButtonRect = {609, 385, 622, 398};
+
+// Side cells and the palette row on page 0.
+constexpr int16_t keySignatureCellX = 0, keySignatureCellY = 360;
+constexpr int16_t editToolCellX = 0, editToolCellY = 176;
+constexpr int16_t paletteRowX = 24, paletteRowY = 369;
+constexpr int16_t paletteCellTop = 368;  // cell k covers x 24k..24k + 23, y 368..399
+constexpr int16_t paletteCellWidth = 24;
+constexpr int16_t initialPaletteCell = 5;  // the quarter note
+
+// On the glyph sheet: the palette row with stem-up notes, and the icon of
+// edit mode m at x 556 + 20m.
+constexpr ScreenRect paletteRowSheetRect = {24, 365, 639, 394};
+constexpr ScreenRect editToolIconSheetRect = {556, 242, 576, 276};  // mode 0
+constexpr int16_t editToolIconStep = 20;
+
+// The key-signature glyph of a key: 24 x 40 at y 280 of the sheet; flats
+// (even keys 2..14) from x 0, sharps (odd keys 1..13) from x 168, no key
+// at x 336. A key outside 0..14 counts as no key.
+constexpr int16_t keySignatureGlyphTop = 280;
+constexpr int16_t keySignatureGlyphWidth = 24;
+constexpr int16_t keySignatureGlyphHeight = 40;
+int16_t keySignatureGlyphLeft(int16_t key);
+ScreenRect keySignatureGlyphRect(int16_t key);
+
+// Cuts a rectangle of the glyph sheet into block: page 1 for the cut, then
+// page 0 again.
+void cutFromSheet(const ScreenRect& rect, ImageBlock* block);
+
+// Composes the whole empty editor screen for displayScheme, the song
+// header, the editor's selections and songName; leaves page 0 the drawing
+// page and palette cell 5 shown selected. Returns nullptr, or the name of
+// an image that could not be obtained ("*paletteCellImage", ...): an image
+// of its own missing stops composition before it draws, a missing
+// temporary image leaves only its picture out.
+const char* composeScreen();
+
+// Releases the images that composition keeps (at shutdown).
+void releaseCompositionImages();
