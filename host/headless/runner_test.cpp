@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <ctime>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +70,31 @@ int smallProgram(MachineInterface& m, int, char**) {
   m.int33h(r);
   m.out(0xA2, 0x0C);
   print(m, "\x1b[>5l\x1b[>1l\x1b[2J\x1b[37mTAVRI.EXE Ver.1.06\n");
+  return 0;
+}
+
+// Sounds one FM tone on the sound board for as long as the script runs.
+int toneProgram(MachineInterface& m, int, char**) {
+  auto fm = [&](uint8_t reg, uint8_t value) {
+    while (m.in(0x188) & 0x80) {
+    }
+    m.out(0x188, reg);
+    while (m.in(0x188) & 0x80) {
+    }
+    m.out(0x18A, value);
+  };
+  for (uint8_t slot : {0, 4, 8, 12}) {
+    fm(uint8_t(0x30 + slot), 0x01);  // multiple 1
+    fm(uint8_t(0x40 + slot), 0x00);  // full level
+    fm(uint8_t(0x50 + slot), 0x1F);  // fastest attack
+    fm(uint8_t(0x80 + slot), 0x0F);
+  }
+  fm(0xB0, 0x07);  // every operator to the output
+  fm(0xA4, 0x22);
+  fm(0xA0, 0x69);
+  fm(0x28, 0xF0);  // key on
+  while (m.dosDirectConsoleInput() != 0x1B) {
+  }
   return 0;
 }
 
@@ -175,6 +201,24 @@ TEST_F(RunnerFixture, ABadScriptEndsWith2BeforeTheProgramRuns) {
 
 TEST_F(RunnerFixture, AScreenshotThatCannotBeWrittenEndsWith2) {
   EXPECT_EQ(run("screenshot " + folder.file("no/such/folder/a.png") + "\n"), 2);
+}
+
+TEST_F(RunnerFixture, TheSoundAndTheRegisterLogOfTheBoardAreRecorded) {
+  options.wav = folder.file("run.wav");
+  options.fmLog = folder.file("fm.log");
+  EXPECT_EQ(run("wait 500\n", toneProgram), 0);
+  const std::string wav = folder.read("run.wav");
+  ASSERT_GT(wav.size(), 44u);
+  EXPECT_NEAR(double(wav.size() - 44) / 4, 0.5 * 48000, 100);  // half a second of frames
+  int64_t loudest = 0;
+  for (size_t i = 44; i + 1 < wav.size(); i += 2) {
+    const int16_t sample = int16_t(uint8_t(wav[i]) | uint8_t(wav[i + 1]) << 8);
+    loudest = std::max<int64_t>(loudest, sample < 0 ? -sample : sample);
+  }
+  EXPECT_GT(loudest, 1000);
+  const std::string log = folder.read("fm.log");
+  EXPECT_EQ(log.substr(0, 8), "5 30 01\n");  // after the address, 5 busy reads of 1 us
+  EXPECT_NE(log.find(" 28 f0\n"), std::string::npos);
 }
 
 TEST_F(RunnerFixture, StepsAfterTheProgramEndedStillRun) {

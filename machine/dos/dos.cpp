@@ -301,15 +301,20 @@ void* Heap::allocate(size_t bytes) {
   block[0] = bytes;
   used_ += bytes;
   ++blocks_;
+  live_.insert(block + 2);
   return block + 2;
 }
 
 void Heap::release(void* p) {
-  if (!p) return;
+  if (!p || !live_.erase(p)) return;  // not a block of this heap, or released already
   size_t* block = static_cast<size_t*>(p) - 2;
   used_ -= block[0];
   --blocks_;
   std::free(block);
+}
+
+Heap::~Heap() {
+  for (void* p : live_) std::free(static_cast<size_t*>(p) - 2);
 }
 
 }  // namespace pc98

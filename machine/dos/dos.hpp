@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pc98 {
@@ -97,9 +98,14 @@ class Dos {
 bool dosNameMatches(const std::string& pattern, const std::string& name);
 
 // The C runtime heap: zero-filled blocks within a fixed amount of memory.
+// Blocks still held when the heap goes (a run that ended early) are
+// released with it.
 class Heap {
  public:
   explicit Heap(size_t capacity = 480 * 1024) : capacity_(capacity) {}
+  ~Heap();
+  Heap(const Heap&) = delete;
+  Heap& operator=(const Heap&) = delete;
   void* allocate(size_t bytes);
   void release(void* block);
   size_t used() const { return used_; }
@@ -112,6 +118,7 @@ class Heap {
   size_t capacity_;
   size_t used_ = 0;
   size_t blocks_ = 0;
+  std::unordered_set<void*> live_;  // blocks handed out and not yet released
   int failCountdown_ = 0;
 };
 

@@ -129,3 +129,22 @@ TEST(Heap, BlocksComeZeroFilledWithinTheCapacity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Heap, BlocksHeldAtTheEndGoWithTheHeap) {
+  // A run the host ends early leaves blocks behind; the sanitizer build
+  // sees that they are released with the heap. A second release or a
+  // pointer from elsewhere changes nothing.
+  pc98::Heap heap(1000);
+  void* a = heap.allocate(100);
+  heap.allocate(200);
+  heap.release(a);
+  heap.release(a);
+  int elsewhere = 0;
+  heap.release(&elsewhere);
+  EXPECT_EQ(heap.used(), 200u);
+  EXPECT_EQ(heap.blocks(), 1u);
+}
+
+}  // namespace
