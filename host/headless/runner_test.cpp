@@ -98,6 +98,23 @@ int toneProgram(MachineInterface& m, int, char**) {
   return 0;
 }
 
+// Sets the serial port up for MIDI as the driver does and sends a note-on
+// and a note-off, each byte once the transmitter takes it.
+int serialProgram(MachineInterface& m, int, char**) {
+  for (uint8_t b : {0x00, 0x00, 0x00, 0x40, 0x4E, 0x35}) m.out(0x32, b);
+  m.out(0x77, 0xB6);
+  m.out(0x75, 0x05);  // 2.4576 MHz / 5 / 16: 30,720 bits/s
+  m.out(0x75, 0x00);
+  for (uint8_t b : {0x90, 0x3C, 0x40, 0x80, 0x3C, 0x00}) {
+    while (!(m.in(0x32) & 0x01)) {
+    }
+    m.out(0x30, b);
+  }
+  while (m.dosDirectConsoleInput() != 0x1B) {
+  }
+  return 0;
+}
+
 // Never ends: a program stuck in a loop that still polls.
 int stuckProgram(MachineInterface& m, int, char**) {
   for (;;) m.dosKeyPending();
@@ -219,6 +236,20 @@ TEST_F(RunnerFixture, TheSoundAndTheRegisterLogOfTheBoardAreRecorded) {
   const std::string log = folder.read("fm.log");
   EXPECT_EQ(log.substr(0, 8), "5 30 01\n");  // after the address, 5 busy reads of 1 us
   EXPECT_NE(log.find(" 28 f0\n"), std::string::npos);
+}
+
+TEST_F(RunnerFixture, TheSerialPortIsClockedByTimerCounter2) {
+  options.serial = {host::MidiSinkSpec::Log, ""};
+  options.midiLog = folder.file("midi.log");
+  EXPECT_EQ(run("wait 10\n", serialProgram), 0);
+  // A byte takes 10 bits at 30,720 bits/s, 325.5 us: the transmitter holds
+  // one in its buffer and one on the line, so the third byte waits for the
+  // first to go out.
+  const std::string log = folder.read("midi.log");
+  EXPECT_EQ(log.substr(0, log.find('\n')), "0 serial 90 3c");
+  EXPECT_NE(log.find(" serial 40\n"), std::string::npos) << log;
+  const long third = std::stol(log.substr(log.find('\n') + 1));
+  EXPECT_NEAR(third, 326, 2) << log;
 }
 
 TEST_F(RunnerFixture, StepsAfterTheProgramEndedStillRun) {
