@@ -1,6 +1,9 @@
 // tavri-export: songs outside the editor.
 //   tavri-export info SONG.SDT    header, length and the symbols of a song file
+//   tavri-export png SONG.SDT OUT.png [--page=N] [--scheme=0|1|2] [--data-dir=DIR]
+//                                 a page of the song as the editor shows it
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -8,6 +11,7 @@
 #include "app/songfile.hpp"
 #include "machine/sjis.hpp"
 #include "score/song.hpp"
+#include "tools/export/page_picture.hpp"
 #include "tools/export/tool_machine.hpp"
 
 namespace {
@@ -15,7 +19,10 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: tavri-export info SONG.SDT\n"
-               "  info   print the header, the length and the symbols of a song file\n");
+               "       tavri-export png SONG.SDT OUT.png [--page=N] [--scheme=0|1|2] [--data-dir=DIR]\n"
+               "  info   print the header, the length and the symbols of a song file\n"
+               "  png    write page N (1..40, default 1) of the song as the editor shows it,\n"
+               "         in display scheme 0 (default), 1 (letter n) or 2 (letter c)\n");
 }
 
 // Splits a host path into its folder and the Shift-JIS name the DOS
@@ -73,10 +80,56 @@ int info(const std::string& path) {
   return 0;
 }
 
+// A whole decimal number within [low, high].
+bool parseNumber(const char* text, int low, int high, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < low || v > high) return false;
+  value = int(v);
+  return true;
+}
+
+int png(int argc, char** argv) {
+  host::PagePictureRequest request;
+  int files = 0;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--page=", 0) == 0) {
+      if (!parseNumber(a.c_str() + 7, 1, pageCount, request.page)) {
+        std::fprintf(stderr, "tavri-export: --page takes a page 1..%d\n", pageCount);
+        return 2;
+      }
+    } else if (a.rfind("--scheme=", 0) == 0) {
+      if (!parseNumber(a.c_str() + 9, 0, 2, request.scheme)) {
+        std::fprintf(stderr, "tavri-export: --scheme takes 0, 1 or 2\n");
+        return 2;
+      }
+    } else if (a.rfind("--data-dir=", 0) == 0) {
+      request.dataDir = a.substr(11);
+    } else if (a.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "tavri-export: unknown option %s\n", a.c_str());
+      return 2;
+    } else if (files == 0) {
+      request.song = a, ++files;
+    } else if (files == 1) {
+      request.picture = a, ++files;
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (files != 2) {
+    usage();
+    return 2;
+  }
+  return host::writePagePicture(request);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
+  if (argc >= 2 && std::strcmp(argv[1], "png") == 0) return png(argc, argv);
   usage();
   return 2;
 }
