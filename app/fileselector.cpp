@@ -153,16 +153,16 @@ SelectorOutcome applyKey(FileList& list, const FileSelectorView& view, int16_t k
 SelectorOutcome runSelector(FileList& list, const FileSelectorView& view) {
   const int right = view.left + entryWidth * view.columns - 1;
   const int bottom = view.top + view.rows - 1;
-  bool seenPointer = false;
-  int16_t lastX = 0, lastY = 0;
+  // No pass has seen the pointer yet: one resting over the view at the
+  // start counts as pointing there.
+  int16_t lastX = -1, lastY = -1;
   for (;;) {
     const int16_t key = consoleReadKey();
     const MouseState mouse = mouseRead();
     if (!mouse.left) repeatCount = 0;
     const int column = (mouse.x + 1) / 8 + 1;
     const int row = mouse.y / 16 + 1;
-    const bool moved = seenPointer && (mouse.x != lastX || mouse.y != lastY);
-    seenPointer = true;
+    const bool moved = mouse.x != lastX || mouse.y != lastY;
     lastX = mouse.x;
     lastY = mouse.y;
 

@@ -242,7 +242,9 @@ TEST(SelectorPasses, AKeyInAPassWithAMouseActionCountsOnlyForEscape) {
       // The right key comes with the pointer's move onto place 1: dropped,
       // so Return takes B, not C.
       {"key while pointing", {0, 0x0C, 0x0D}, {away, place1, place1}, "B.SDT"},
-      {"key without pointing", {0, 0x0C, 0x0D}, {place1, place1, place1}, "B.SDT"},
+      // A pointer resting over the view from the first pass on points
+      // there once; keys of the later passes count.
+      {"key after pointing", {0, 0x0C, 0x0D}, {place1, place1, place1}, "C.SDT"},
       {"escape while pointing", {0, 0x1B, 0x0D}, {away, place1, place1}, "-"},
       // A held button below the view scrolls; the right key of that pass is
       // dropped (the view shows E F and two blanks, place 0 stays E).

@@ -20,6 +20,11 @@ void resetRunState() {
   editorState = {};
   buttonMaskDriver = false;
   repeatCount = 0;
+  cursorColumn = 0;
+  cursorPageStep = 0;
+  paletteMode = 0;
+  currentSymbol = initialSymbol;
+  lastPaletteCell = initialSymbol;
 }
 
 }  // namespace

@@ -5,6 +5,12 @@
 
 constexpr int16_t keyEscape = 0x1B;
 
+int16_t cursorColumn = 0;
+int16_t cursorPageStep = 0;
+int16_t paletteMode = 0;
+int16_t currentSymbol = initialSymbol;
+int16_t lastPaletteCell = initialSymbol;
+
 namespace {
 
 // The keyboard byte of one pass. The bytes that follow an ESC at once

@@ -1,5 +1,6 @@
 #include "app/testing/session.hpp"
 
+#include <cstdio>
 #include <sstream>
 
 #include "app/hardware.hpp"
@@ -65,6 +66,18 @@ std::string Session::textRow(int row) const {
   return line;
 }
 
+std::string Session::textAt(int row, int column, int count) const {
+  const pc98::TextLayer& text = machine.textLayer();
+  std::string out;
+  for (int c = column - 1; c < column - 1 + count && c < pc98::TextLayer::columns; ++c) {
+    const pc98::TextCell& cell = text.cells[row - 1][c];
+    if (cell.part == pc98::TextCellRight) continue;
+    const char32_t ch = pc98::textCharacter(cell.code);
+    pc98::appendUtf8(out, ch ? ch : U'?');
+  }
+  return out;
+}
+
 int Session::highlightedPlace(int row, int left, int width) const {
   const pc98::TextLayer& text = machine.textLayer();
   for (int c = left - 1; c < pc98::TextLayer::columns; ++c) {
@@ -81,7 +94,12 @@ void Session::poll(pc98::Machine& m, pc98::Time now) {
     actions_.erase(actions_.begin());
     action(m);
   }
-  if (actions_.empty() && now > scriptTime_ + pc98::milliseconds(graceMs)) throw pc98::RunEnded{3};
+  if (actions_.empty() && now > scriptTime_ + pc98::milliseconds(graceMs)) {
+    // The program still waits for input the script does not give: show
+    // where it stands.
+    std::fprintf(stderr, "the script ran out; the screen's text:\n%s", m.textRows().c_str());
+    throw pc98::RunEnded{3};
+  }
 }
 
 pc98::Time Session::nextDeadline() const {

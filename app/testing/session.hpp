@@ -38,6 +38,9 @@ class Session : public pc98::MachineHost {
 
   // The text layer's rows 1..25 as UTF-8 (row 0 unused).
   std::string textRow(int row) const;
+  // The characters of columns column .. column + count - 1 of a row (both
+  // counted from 1) as UTF-8, blanks included.
+  std::string textAt(int row, int column, int count) const;
   // The place of a view at (row, left) whose cells show reversed.
   int highlightedPlace(int row, int left, int width = 14) const;
 

@@ -1,0 +1,279 @@
+#include "app/filecommands.hpp"
+
+#include <cstring>
+
+#include "app/filenames.hpp"
+#include "app/fileselector.hpp"
+#include "app/hardware.hpp"
+#include "app/mainloop.hpp"
+#include "app/resources.hpp"
+#include "app/songfile.hpp"
+#include "display/raster.hpp"
+#include "input/console.hpp"
+#include "input/mouse.hpp"
+#include "score/composition.hpp"
+#include "score/rendering.hpp"
+#include "score/song.hpp"
+
+namespace {
+
+// Text rows of the commands: the selector's list on row 12 with its scroll
+// marks above and below, prompts on rows 12 and 13.
+constexpr int markColumn = 7;
+constexpr int upMarkRow = 11;
+constexpr int listRow = 12;
+constexpr int downMarkRow = 13;
+constexpr int confirmRow = 12;
+constexpr int confirmColumn = 27;
+constexpr int promptRow = 13;
+constexpr int promptColumn = 31;
+constexpr int questionColumn = 33;  // erase and quit
+constexpr const char* promptBlank = "                       ";  // 23 columns from column 31
+constexpr int messageRow = 13;
+constexpr int messageColumn = 27;
+
+constexpr const char* songPattern = "*.sdt";
+constexpr const char* songExtension = ".SDT";
+constexpr int fileNameRoom = songNameBytes + 4;  // songName and ".SDT"
+
+const FileSelectorView commandView{listRow, 13, 1, 4};
+
+void selectText() { consoleAttribute(30 + textColour); }
+void selectErase() { consoleAttribute(30 + eraseColour); }
+
+void printAt(int row, int column, const char* text) {
+  consoleMoveTo(row, column);
+  consolePrint("%s", text);
+}
+
+// A failure of a command: told on the message row, acknowledged with a
+// click, then the row is blank again.
+void showMessage(const char* text) {
+  selectText();
+  printAt(messageRow, messageColumn, text);
+  waitClick();
+  consoleEraseRow(messageRow);
+}
+
+// As the program's other out-of-memory messages: Return acknowledges it.
+void showNoMemory(const char* buffer) {
+  consoleMoveTo(messageRow, messageColumn);
+  consolePrint("ﾒﾓﾘ不足(%s) [ﾘﾀｰﾝ] ", buffer);
+  consoleReadChar();
+  consoleEraseRow(messageRow);
+}
+
+// The selector between its scroll marks, with the command's word beside
+// the list; the three rows are blank again afterwards.
+bool chooseSongFile(const char* word, char* chosen, const char* alwaysListed) {
+  printAt(upMarkRow, markColumn, " △");
+  printAt(listRow, markColumn, word);
+  printAt(downMarkRow, markColumn, " ▽");
+  const bool got = selectFile(songPattern, commandView, chosen, alwaysListed);
+  consoleShowCursor(false);
+  consoleEraseRow(upMarkRow);
+  consoleEraseRow(listRow);
+  consoleEraseRow(downMarkRow);
+  return got;
+}
+
+// songName from a chosen file name: the name up to its first '.'. (No
+// second byte of a Shift-JIS character is a '.'.)
+void takeSongName(const char* fileName) {
+  const char* dot = std::strchr(fileName, '.');
+  const size_t length = dot ? size_t(dot - fileName) : std::strlen(fileName);
+  std::memcpy(songName, fileName, length);
+  songName[length] = '\0';
+}
+
+void songFileName(char* fileName) {
+  std::strcpy(fileName, songName);
+  std::strcat(fileName, songExtension);
+}
+
+// Asks for the new song's name on row 13. The console takes no more than
+// songName holds and refuses a double-byte character that does not fit;
+// the cut is made safe here all the same. False when the name would leave
+// the current directory.
+bool askNewName() {
+  selectText();
+  consoleShowCursor(true);
+  printAt(promptRow, promptColumn, "filename : ");
+  consoleReadLine(songName, songNameBytes);
+  fileNameCut(songName, songNameBytes - 1);
+  consoleShowCursor(false);
+  selectErase();
+  printAt(promptRow, promptColumn, promptBlank);
+  if (songName[0] == '\0') std::strcpy(songName, defaultSongName);
+  selectText();
+  return fileNameInFolder(songName);
+}
+
+// The column cursor where the main loop keeps it.
+void putColumnCursor() {
+  putImage(columnLeft(cursorColumn), rowTop(cursorPageStep / columnsPerRow), columnCursorImage,
+           PutXor);
+}
+
+void printHeaderValues() {
+  consoleMoveTo(1, 5);
+  consolePrint("%3d", songHeader.tempo);
+  consoleMoveTo(1, 11);
+  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
+}
+
+// A song read beside the one in memory, so that a file that cannot be
+// opened takes nothing away.
+struct LoadedSong {
+  uint16_t (*code)[slotsPerStep] = nullptr;
+  uint8_t (*place)[slotsPerStep] = nullptr;
+  SongHeader header;
+};
+
+bool obtainLoadedSong(LoadedSong& song) {
+  song.code = static_cast<uint16_t(*)[slotsPerStep]>(
+      memAllocate(sizeof(uint16_t) * slotsPerStep * scoreCapacity));
+  song.place = static_cast<uint8_t(*)[slotsPerStep]>(
+      memAllocate(sizeof(uint8_t) * slotsPerStep * scoreCapacity));
+  return song.code && song.place;
+}
+
+void releaseLoadedSong(LoadedSong& song) {
+  memRelease(song.code);
+  memRelease(song.place);
+  song = {};
+}
+
+// Reads the file into the Score and the header; false, with both as they
+// were, when memory was short or the file could not be opened (each told).
+bool readSongFile(const char* fileName) {
+  LoadedSong song;
+  song.header = songHeader;  // values a file without them leaves as they are
+  if (!obtainLoadedSong(song)) {
+    releaseLoadedSong(song);
+    showNoMemory("*score");
+    return false;
+  }
+  const bool read = songFileRead(fileName, song.code, song.place, song.header) == 0;
+  if (read) {
+    std::memcpy(score.code, song.code, sizeof(uint16_t) * slotsPerStep * scoreCapacity);
+    std::memcpy(score.place, song.place, sizeof(uint8_t) * slotsPerStep * scoreCapacity);
+    songHeader = song.header;
+  }
+  releaseLoadedSong(song);
+  if (!read) showMessage("ﾌｧｲﾙを開けません");
+  return read;
+}
+
+// Page 0 of the song just read, with the key-signature cell, the header
+// values, the column cursor and the song's name.
+void drawLoadedSong() {
+  editorState.keySignature = 0;
+  editorState.page = 0;
+  for (int16_t j = 0; j < stepsPerPage; ++j) drawColumn(j, j);
+  putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, paletteMode == 1 ? PutInvert : PutCopy);
+  printHeaderValues();
+  putColumnCursor();
+  consoleMoveTo(1, 31);
+  consolePrint("【   %8s   】", songName);
+}
+
+// The erase and quit commands ask on row 13 with the pointer shown.
+bool askOnPromptRow(const char* question) {
+  selectText();
+  printAt(promptRow, questionColumn, question);
+  mouseShow();
+  const bool confirmed = confirmationWait();
+  mouseHide();
+  selectErase();
+  printAt(promptRow, promptColumn, promptBlank);
+  selectText();
+  return confirmed;
+}
+
+void startEmptySong() {
+  mouseSetCursorShape(1, 1, arrowPointerShape);
+  clearScore();
+  const int16_t playStartStep = editorState.playStartStep;
+  editorState = {};
+  editorState.playStartStep = playStartStep;
+  songHeader = {};
+  currentSymbol = initialSymbol;
+  lastPaletteCell = initialSymbol;
+  paletteMode = 0;
+  songName[0] = '\0';
+  // Composition's own images exist since start-up; a temporary picture it
+  // cannot obtain is only left out.
+  (void)composeScreen();
+  putColumnCursor();
+}
+
+}  // namespace
+
+bool confirmationWait() {
+  waitLeftButton(0);
+  for (;;) {
+    const MouseState m = mouseRead();
+    if (m.left) return true;
+    if (m.right) return false;
+  }
+}
+
+void loadCommand() {
+  char keptName[songNameBytes];
+  std::memcpy(keptName, songName, songNameBytes);
+  char chosen[fileNameBytes];
+  if (chooseSongFile("読込", chosen, nullptr)) {
+    takeSongName(chosen);
+    char fileName[fileNameRoom];
+    songFileName(fileName);
+    consoleMoveTo(confirmRow, confirmColumn);
+    consolePrint("読込 %12s (右/中止)", fileName);
+    const bool confirmed = confirmationWait();
+    consoleEraseRow(confirmRow);
+    if (confirmed && readSongFile(fileName)) {
+      drawLoadedSong();
+    } else {
+      std::memcpy(songName, keptName, songNameBytes);
+    }
+  }
+  waitLeftButton(0);
+}
+
+void saveCommand() {
+  char keptName[songNameBytes];
+  std::memcpy(keptName, songName, songNameBytes);
+  char chosen[fileNameBytes];
+  if (chooseSongFile("保存", chosen, newSongEntry)) {
+    takeSongName(chosen);
+    bool nameUsable = true;
+    if (std::strcmp(songName, newSongName) == 0) nameUsable = askNewName();
+    if (!nameUsable) {
+      std::memcpy(songName, keptName, songNameBytes);
+      showMessage("ﾌｧｲﾙ名が正しくありません");
+    } else {
+      char fileName[fileNameRoom];
+      songFileName(fileName);
+      consoleMoveTo(confirmRow, confirmColumn);
+      consolePrint("保存 %12s (右/中止)", fileName);
+      const bool confirmed = confirmationWait();
+      consoleEraseRow(confirmRow);
+      const bool written =
+          confirmed && songFileWrite(fileName, score.code, score.place, songHeader) == 0;
+      if (!written) std::memcpy(songName, keptName, songNameBytes);
+      if (confirmed && !written) showMessage("ﾌｧｲﾙを保存できません");
+    }
+  }
+  waitLeftButton(0);
+}
+
+void eraseCommand() {
+  if (askOnPromptRow("消去 (右/中止)")) startEmptySong();
+  waitLeftButton(0);
+}
+
+bool quitCommand() {
+  if (askOnPromptRow("終了 (右/中止)")) return true;
+  waitLeftButton(0);
+  return false;
+}

@@ -1,0 +1,31 @@
+// The file commands of the header strip: load (読込), save (保存, with a
+// new name through the entry 新規), erase (消去) and quit (終了).
+//
+// The main loop calls each with the pointer hidden. Each asks for a
+// confirmation (left button: yes, right button: no) before it acts and
+// ends, unless the quit was confirmed, once the left button is up.
+//
+// A song in memory is never given up for nothing: load replaces it only
+// with a file that opened and read, save leaves the old file as it was when
+// writing fails, and either failure is told on row 13 and waits for a
+// click.
+#pragma once
+
+#include <cstdint>
+
+void loadCommand();
+void saveCommand();
+void eraseCommand();
+// True when the user confirmed: the run is to end.
+bool quitCommand();
+
+// Left up, then the mouse read until a button is down: true for the left
+// button (also when both are down), false for the right one.
+bool confirmationWait();
+
+// The entry of the save command's list that asks for a new name. The list
+// offers it also when the directory has no such file.
+constexpr const char* newSongEntry = "新規.SDT";
+constexpr const char* newSongName = "新規";
+// The name a new song gets when none is typed.
+constexpr const char* defaultSongName = "TAVRI";
