@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,45 @@ TEST_F(Rendering, DrawPageDrawsTheStepsOfThePageShown) {
   EXPECT_EQ(difference(expected, pageOf(machine_, 0)), "");
   EXPECT_EQ(editorState.keySignature, 2);
   EXPECT_TRUE(blockHoldsSheet(cornerCellImage, keySignatureGlyphRect(2)));
+}
+
+TEST_F(Rendering, EveryPlaceByteOfAFileIsDrawnOnTheScreen) {
+  // A file may hold any place byte: positions 29..31 and variant 3 too.
+  // Every glyph must still land on the screen (the raster operations put
+  // nothing that would not), in the first and in the last column. Each
+  // code below draws one thing only: a glyph (the ignored top bit keeps
+  // kind 0 from being an empty slot), a modifier glyph, or the triplet
+  // mark, which only variant 0 gets.
+  auto planesNow = [this] {
+    std::vector<uint8_t> all;
+    for (int p = 0; p < 3; ++p) all.insert(all.end(), machine_.planes[0][p].begin(), machine_.planes[0][p].end());
+    return all;
+  };
+  auto restorePlanes = [this](const std::vector<uint8_t>& all) {
+    for (int p = 0; p < 3; ++p) {
+      std::copy(all.begin() + p * pc98::planeBytes, all.begin() + (p + 1) * pc98::planeBytes,
+                machine_.planes[0][p].begin());
+    }
+  };
+  std::vector<uint16_t> codes;
+  for (int kind = 0; kind <= 23; ++kind) codes.push_back(uint16_t(0x8000 | kind));
+  codes.push_back(24 | 0x0700);  // a natural with octave up on a kind that draws no glyph
+  codes.push_back(24 | 0x1000);  // the triplet mark alone
+  for (int j : {0, 47}) {
+    clearScore();
+    drawColumn(int16_t(j), int16_t(j));
+    const std::vector<uint8_t> wiped = planesNow();
+    for (uint16_t code : codes) {
+      for (int placeByte = 0; placeByte < 256; ++placeByte) {
+        if (code == (24 | 0x1000) && placeVariant(uint8_t(placeByte)) != 0) continue;
+        place(j, 0, code, uint8_t(placeByte));
+        restorePlanes(wiped);  // glyphs reach beyond the column the wipe clears
+        drawColumn(int16_t(j), int16_t(j));
+        ASSERT_NE(planesNow(), wiped) << "code " << code << " place " << placeByte << " column " << j;
+        ASSERT_EQ(machine_.drawingPage, 0);
+      }
+    }
+  }
 }
 
 TEST_F(Rendering, DrawingNeverChangesTheScore) {
