@@ -1,0 +1,138 @@
+// The Play command on the software PC-9801 in virtual time: every group of
+// playbuf reaches the MIDI wire at the timer interrupt the counting rule
+// gives, on both MIDI devices and both timer clocks.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/hardware.hpp"
+#include "app/options.hpp"
+#include "machine/machine.hpp"
+#include "machine/mpu401/mpu401.hpp"
+#include "machine/serial/i8251.hpp"
+#include "playback/compile.hpp"
+#include "playback/device.hpp"
+#include "playback/scheduler.hpp"
+
+namespace {
+
+using pc98::Time;
+
+struct Wire : pc98::MidiOut {
+  std::vector<std::pair<Time, uint8_t>> bytes;
+  void midiByte(Time when, uint8_t byte) override { bytes.push_back({when, byte}); }
+};
+
+// Presses the left button at `press` and lets it go 50 ms later.
+struct ClickHost : pc98::MachineHost {
+  Time press = pc98::milliseconds(100);
+  int step = 0;
+  void poll(pc98::Machine& m, Time now) override {
+    if (step == 0 && now >= press) {
+      m.pressMouse(pc98::MouseLeft, true);
+      step = 1;
+    } else if (step == 1 && now >= press + pc98::milliseconds(50)) {
+      m.pressMouse(pc98::MouseLeft, false);
+      step = 2;
+    }
+  }
+  Time nextDeadline() const override {
+    return step == 0 ? press : step == 1 ? press + pc98::milliseconds(50) : INT64_MAX;
+  }
+};
+
+struct Setup {
+  int device;
+  bool slowClock;
+  int tempo;
+};
+
+class PlaybackOnMachine : public ::testing::TestWithParam<Setup> {
+ protected:
+  void SetUp() override {
+    pc98::MachineConfig config;
+    config.slowTimerClock = GetParam().slowClock;
+    machine_ = std::make_unique<pc98::Machine>(config);
+    machine_->setHost(&host_);
+    mpu_.out = GetParam().device == DeviceMpu401 ? &wire_ : &other_;
+    serial_.out = GetParam().device == DeviceRs232c ? &wire_ : &other_;
+    serial_.ctsActive = true;
+    serial_.clock.divisor = [this] { return uint32_t(machine_->timer().counterDivisor(2)); };
+    serial_.clock.inputClockHz = [this] { return machine_->timer().inputClockHz(); };
+    if (GetParam().device == DeviceMpu401) machine_->attachPorts(mpu_, {0xE0D0, 0xE0D2});
+    machine_->attachPorts(serial_, {0x30, 0x32});
+    attachMachine(machine_.get());
+    ASSERT_TRUE(scoreCreate());
+    songHeader = {};
+    songHeader.tempo = int16_t(GetParam().tempo);
+    editorState = {};
+    deviceChosen = false;
+    outputDevice = DeviceFm;
+    requestedDevice = int16_t(GetParam().device);
+  }
+  void TearDown() override {
+    scoreRelease();
+    attachMachine(nullptr);
+  }
+
+  std::unique_ptr<pc98::Machine> machine_;
+  ClickHost host_;
+  pc98::Mpu401 mpu_;
+  pc98::I8251 serial_;
+  Wire wire_;   // the playing device's
+  Wire other_;  // the other device's (the serial detection's reset)
+};
+
+TEST_P(PlaybackOnMachine, EveryGroupGoesOutAtItsInterrupt) {
+  // A chord, a rest, a tie and a triplet: groups of several sizes and delays.
+  const uint16_t q = makeSymbolCode(Quarter, 0, 0, 0);
+  score.code[0][0] = q, score.place[0][0] = 14;
+  score.code[0][1] = q, score.place[0][1] = 10;
+  score.code[1][0] = makeSymbolCode(Rest + Eighth - 1, 0, 0, 0);
+  score.code[2][0] = makeSymbolCode(Eighth, 0, 0, 1), score.place[2][0] = 12;
+  score.code[3][0] = Tie, score.place[3][0] = 12;
+  score.code[4][0] = makeSymbolCode(Half, 0, 0, 0), score.place[4][0] = 12;
+  ASSERT_TRUE(stepTablesObtain(songLength()));
+  buildStepTables(0, songLength(), false);
+
+  // Keep what the compilation makes to compare with the wire.
+  ASSERT_EQ(playOnDevice(), 0);
+  stepTablesRelease();
+  ASSERT_TRUE(stepTablesObtain(songLength()));
+  buildStepTables(0, songLength(), false);
+  ASSERT_GT(compilePlayBuffer(), 0);
+  std::vector<PlayGroup> groups(playbuf + 1, playbuf + 1 + groupCount);
+  playReleaseBuffers();
+  stepTablesRelease();
+
+  // The detection's reset (serial), the playback's reset and program change.
+  size_t at = GetParam().device == DeviceRs232c ? 11 : 0;
+  at += 13;
+  const pc98::I8253& timer = machine_->timer();
+  const Time period = timer.rise(0, 2) - timer.rise(0, 1);
+  const int32_t divisor = tickDivisor(GetParam().tempo, GetParam().slowClock);
+  EXPECT_EQ(timer.counterDivisor(0), divisor);
+  EXPECT_NEAR(double(period), divisor * 1e9 / timer.inputClockHz(), 1.0);
+
+  ASSERT_GT(wire_.bytes.size(), at);
+  const size_t firstGroup = at;
+  int64_t rise = timer.riseAfter(0, wire_.bytes[at].first - 1);
+  for (size_t g = 0; g < groups.size(); ++g) {
+    if (g > 0) rise += groupDelay(groups[g]) + 1;
+    const int n = findByte(groups[g].bytes, groupEnd);
+    ASSERT_LE(at + size_t(n), wire_.bytes.size());
+    EXPECT_EQ(wire_.bytes[at].first, timer.rise(0, rise)) << "group " << g + 1;
+    for (int b = 0; b < n; ++b, ++at) EXPECT_EQ(wire_.bytes[at].second, groups[g].bytes[b]);
+  }
+  // The playback started after the click, and the note-offs follow.
+  EXPECT_GE(wire_.bytes[firstGroup].first, host_.press);
+  EXPECT_EQ(wire_.bytes.size() - at, 384u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DevicesClocksTempos, PlaybackOnMachine,
+    ::testing::Values(Setup{DeviceMpu401, false, 120}, Setup{DeviceMpu401, true, 120},
+                      Setup{DeviceMpu401, false, 208}, Setup{DeviceRs232c, false, 120},
+                      Setup{DeviceRs232c, true, 208}, Setup{DeviceMpu401, true, 16}));
+
+}  // namespace
