@@ -191,8 +191,14 @@ void Machine::collectTimerRequests(Time upTo) {
 
 void Machine::serveInterrupts(Time t) {
   while (interruptsEnabled_ && !inHandler_ && pic_.ready(0)) {
-    t = runTimerHandler(std::max(t, lastTime_));
-    collectTimerRequests(t);  // what rose while the handler ran waits
+    const Time due = t;
+    const Time start = std::max(t, lastTime_);
+    t = runTimerHandler(start);
+    // What rose while the handler ran waits. With the real clock the timer
+    // thread can come to a rise late; the rises that fell due meanwhile
+    // are not the handler's doing and are served in turn, as the hardware
+    // would have served them on time.
+    collectTimerRequests(virtual_ ? t : due + (t - start));
     if (virtual_) virtual_->advanceTo(t);
   }
 }
