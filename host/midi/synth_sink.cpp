@@ -45,6 +45,8 @@ bool SynthSink::start(const std::string& soundFont, std::string& error) {
   fluid_settings_setnum(settings_, "synth.sample-rate", pc98::audioRate);
   fluid_settings_setint(settings_, "synth.cpu-cores", 1);
   fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+  // The default gain (0.2) leaves a GM piano at velocity 79 near -35 dBFS.
+  fluid_settings_setnum(settings_, "synth.gain", 1.0);
   synth_ = new_fluid_synth(settings_);
   if (!synth_) {
     error = "synth: the synthesizer cannot start";
