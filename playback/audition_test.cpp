@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/options.hpp"
+#include "drivers/ym2203.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/testing/playback_rig.hpp"
@@ -105,6 +107,55 @@ TEST_F(Audition, OutOfRangeChannelAndVoiceMakeNoOtherBytes) {
   songHeader.voice = 128;
   auditionStep(3);
   EXPECT_EQ(sent(11, 14), (Bytes{0xCF, 127, 0x9F}));
+}
+
+// Register writes to the YM2203 (address, then data) in the calls made.
+std::vector<std::pair<int, int>> fmWrites(const std::vector<std::string>& calls) {
+  std::vector<std::pair<int, int>> out;
+  int reg = -1;
+  for (const std::string& c : calls) {
+    if (c.rfind("out 188 ", 0) == 0) reg = std::stoi(c.substr(8), nullptr, 16);
+    if (c.rfind("out 18a ", 0) == 0) out.push_back({reg, std::stoi(c.substr(8), nullptr, 16)});
+  }
+  return out;
+}
+
+TEST_F(Audition, FmSoundsTheFirstThreeNotesOnItsThreeChannels) {
+  machine_.present = {false, false, true};
+  for (int slot = 0; slot < 5; ++slot) put(slot, Quarter, 14 - 2 * slot);  // C4 E4 G4 B4 D5
+  loadedFmVoice = 0;  // the song's voice is in the chip already
+  fmLastHigh[0] = fmLastHigh[1] = fmLastHigh[2] = 0;
+  fmLastLow[0] = fmLastLow[1] = fmLastLow[2] = 0;
+  size_t atRelease = 0;
+  machine_.onMouseRead = [&](int read) {
+    if (read == 1) atRelease = machine_.calls.size();
+  };
+  auditionStep(3);
+  const std::vector<std::string> calls(machine_.calls.begin(), machine_.calls.end());
+  const auto held = fmWrites(std::vector<std::string>(calls.begin(), calls.begin() + long(atRelease)));
+  const auto after = fmWrites(std::vector<std::string>(calls.begin() + long(atRelease), calls.end()));
+  // Block 4 (value 32 from BlockTable by octave 5 of note 60) with the
+  // F-numbers of C, E and G; each channel keyed off, set, keyed on.
+  EXPECT_EQ(held, (std::vector<std::pair<int, int>>{
+                      {0x28, 0}, {0xA4, 0x22}, {0xA0, 0x6A}, {0x28, 0xF0},
+                      {0x28, 1}, {0xA5, 0x23}, {0xA1, 0x0B}, {0x28, 0xF1},
+                      {0x28, 2}, {0xA6, 0x23}, {0xA2, 0x9E}, {0x28, 0xF2}}));
+  EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{0x28, 0}, {0x28, 1}, {0x28, 2}}));
+  EXPECT_TRUE(machine_.mpuBytes.empty());
+}
+
+TEST_F(Audition, FmWithoutItsVoiceFileStillCountsTheVoiceAsLoaded) {
+  machine_.present = {false, false, true};
+  put(0, Quarter, 14);
+  songHeader.voice = 7;
+  // The missing file's message is acknowledged by a click; then the note
+  // is held and let go.
+  machine_.buttons = {{false, false}, {true, false}, {false, true}, {false, false}};
+  machine_.consoleOutput.clear();
+  auditionStep(3);
+  EXPECT_EQ(machine_.consoleOutput,
+            "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K");
+  EXPECT_EQ(loadedFmVoice, 7);
 }
 
 }  // namespace
