@@ -7,6 +7,7 @@
 #include "app/main.hpp"
 #include "host/common/options.hpp"
 #include "host/headless/runner.hpp"
+#include "host/sdl/window.hpp"
 
 int main(int argc, char** argv) {
   host::HostOptions options;
@@ -23,14 +24,11 @@ int main(int argc, char** argv) {
     std::printf("tavri %s\n", TAVRI_VERSION);
     return 0;
   }
-  if (!options.headless) {
-    std::fprintf(stderr, "tavri: the window is not built yet; run with --headless\n");
-    return host::exitBadInput;
-  }
-  return host::runHeadless(options, [](pc98::MachineInterface& m, int count, char** arguments) {
+  const host::Program program = [](pc98::MachineInterface& m, int count, char** arguments) {
     attachMachine(&m);
     const int status = tavriMain(count, arguments);
     attachMachine(nullptr);
     return status;
-  });
+  };
+  return options.headless ? host::runHeadless(options, program) : host::runWindow(options, program);
 }

@@ -123,6 +123,9 @@ class Machine : public MachineInterface {
 
   // The host's side.
   Time now() const;  // inside a timer handler, the handler's time
+  // The clock alone, without the machine's lock: for a host thread that
+  // must never wait on the program (the audio callback).
+  Time clockNow() const { return clock_->now(); }
   bool realTime() const { return !virtual_; }
   void moveMouse(int x, int y);
   void pressMouse(MouseButton button, bool down);

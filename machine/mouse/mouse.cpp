@@ -45,6 +45,7 @@ void MouseDriver::call(Registers& r) {
       if (showCounter > -32768) --showCounter;
       break;
     case MouseRead:
+      ++reads;
       r.cx = uint16_t(x);
       r.dx = uint16_t(y);
       if (convention == MouseMask) {

@@ -48,6 +48,7 @@ struct MouseDriver {
   bool buttons[2] = {};        // the buttons held down, by MouseButton
   int showCounter = -1;        // shown while 0
   PointerShape shape = DriverArrowPointer;
+  uint64_t reads = 0;          // position reads (function 3) so far
 
   void call(Registers& r);     // INT 33h
   bool installed() const { return convention != MouseNone; }

@@ -1,0 +1,23 @@
+// Host keys as the PC-98 keyboard sends them: the keys that are not
+// characters by their PC-98 codes (the table of machine/keyboard, which the
+// headless runner's `key` command uses too), typed text as Shift-JIS.
+#pragma once
+
+#include <SDL2/SDL_keycode.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+// The bytes of a host key that is not a character (ESC, Return, the cursor
+// keys, Backspace, F1-F10), or nullopt for any other key: characters come
+// as typed text, and keys the PC-98 has no counterpart for send nothing.
+std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key);
+
+// Typed text (UTF-8, as SDL hands it over) in Shift-JIS; characters that
+// code page 932 lacks are left out.
+std::string typedTextToSjis(std::string_view utf8);
+
+}  // namespace host

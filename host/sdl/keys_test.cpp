@@ -1,0 +1,48 @@
+#include "host/sdl/keys.hpp"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+TEST(WindowKeys, KeysThatAreNoCharactersSendTheirPc98Bytes) {
+  struct Case {
+    SDL_Keycode key;
+    std::string_view bytes;
+  } cases[] = {
+      {SDLK_ESCAPE, "\x1b"},  {SDLK_RETURN, "\x0d"}, {SDLK_KP_ENTER, "\x0d"},
+      {SDLK_UP, "\x0b"},      {SDLK_DOWN, "\x0a"},   {SDLK_LEFT, "\x08"},
+      {SDLK_RIGHT, "\x0c"},   {SDLK_BACKSPACE, "\x08"},
+      {SDLK_F1, "\x1bS"},     {SDLK_F5, "\x1bW"},    {SDLK_F6, "\x1b" "E"},
+      {SDLK_F10, "\x1bZ"},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = pc98KeyBytes(c.key);
+    ASSERT_TRUE(bytes) << c.key;
+    EXPECT_EQ(*bytes, c.bytes) << c.key;
+  }
+}
+
+TEST(WindowKeys, CharacterKeysAndKeysThePc98LacksSendNothing) {
+  // Characters arrive as typed text; F11 belongs to the window.
+  for (SDL_Keycode key : {SDLK_a, SDLK_SPACE, SDLK_1, SDLK_F11, SDLK_F12, SDLK_LSHIFT}) {
+    EXPECT_FALSE(pc98KeyBytes(key)) << key;
+  }
+}
+
+TEST(WindowKeys, TypedTextInShiftJisWithoutWhatCodePage932Lacks) {
+  struct Case {
+    std::string_view utf8, sjis;
+  } cases[] = {
+      {"SONG1", "SONG1"},
+      {"新規", "\x90\x56\x8b\x4b"},
+      {"ｱｲ", "\xb1\xb2"},                       // half-width katakana: one byte each
+      {"a\xf0\x9f\x98\x80" "b", "ab"},          // an emoji has no code
+      {"x\xe2\x82" , "x"},                      // a cut sequence is dropped
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(typedTextToSjis(c.utf8), c.sjis) << c.utf8;
+}
+
+}  // namespace
+}  // namespace host

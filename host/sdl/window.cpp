@@ -1,0 +1,182 @@
+#include "host/sdl/window.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "host/common/font_file.hpp"
+#include "host/common/machine_setup.hpp"
+#include "host/sdl/display.hpp"
+#include "host/sdl/events.hpp"
+#include "host/sdl/frame_clock.hpp"
+#include "host/sdl/screen_changes.hpp"
+#include "host/sdl/sound_output.hpp"
+#include "machine/machine.hpp"
+#include "machine/screen/screen.hpp"
+
+namespace host {
+
+namespace {
+
+constexpr const char* windowTitle = "TAVRI";
+constexpr pc98::Time escapeInterval = pc98::milliseconds(100);
+constexpr pc98::Time giveUpAfterClose = pc98::milliseconds(2000);
+// Events are taken from the display connection at most this often while
+// the program polls without pause; a poll that waits takes them at once.
+constexpr pc98::Time collectInterval = pc98::milliseconds(1);
+
+void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
+
+class WindowHost : public pc98::MachineHost {
+ public:
+  WindowHost(Display& display, SoundOutput& sound, const pc98::Font& font)
+      : display_(display), sound_(sound), font_(font), frames_(display.refreshRate()) {
+    events_.setScreen(display.screenRect());
+  }
+
+  void poll(pc98::Machine& machine, pc98::Time now) override {
+    if (now - lastCollect_ >= collectInterval) {
+      lastCollect_ = now;
+      events_.collect();
+    }
+    handle(events_.deliver(machine));
+    if (closedAt_ >= 0) endAfterClose(machine, now);
+    if (frames_.due(now)) {
+      frames_.passed(now);
+      if (changes_.check(machine) || redraw_) {
+        machine.renderScreen(font_, frame_, true);
+        display_.present(&frame_);
+        redraw_ = false;
+      }
+    }
+    sound_.poll(now);
+  }
+
+  void idle(pc98::Time duration) override {
+    // An event that comes meanwhile ends the wait: the next poll hands it
+    // over.
+    events_.wait(duration, *machine_);
+  }
+
+  void terminalText(std::string_view utf8) override {
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void attach(pc98::Machine& machine) {
+    machine_ = &machine;
+    machine.setHost(this);
+  }
+
+ private:
+  void handle(const WindowRequests& r) {
+    if (r.toggleFullScreen) display_.toggleFullScreen();
+    if (r.toggleFullScreen || r.redraw) {
+      events_.setScreen(display_.screenRect());
+      redraw_ = true;
+    }
+    if (r.close && closedAt_ < 0) {
+      closedAt_ = machine_->clockNow();
+      nextEscape_ = closedAt_;
+      display_.hide();
+    }
+  }
+
+  // After the window was closed: a lone ESC whenever the keyboard is
+  // empty, every 100 ms, until the program ends or the time is up.
+  void endAfterClose(pc98::Machine& machine, pc98::Time now) {
+    if (now - closedAt_ >= giveUpAfterClose) {
+      complain("the program did not end after the window was closed");
+      throw pc98::RunEnded{exitGaveUp};
+    }
+    if (now >= nextEscape_ && !machine.keyboard().pending()) {
+      machine.typeKeys("\x1b");
+      nextEscape_ = now + escapeInterval;
+    }
+  }
+
+  Display& display_;
+  SoundOutput& sound_;
+  const pc98::Font& font_;
+  pc98::Machine* machine_ = nullptr;
+  InputEvents events_;
+  FrameClock frames_;
+  ScreenChanges changes_;
+  pc98::Frame frame_;
+  bool redraw_ = true;
+  pc98::Time lastCollect_ = 0;   // ns
+  pc98::Time closedAt_ = -1;     // ns: when the window was closed, -1 while open
+  pc98::Time nextEscape_ = 0;    // ns
+};
+
+// SDL for the window's whole life.
+struct SdlVideo {
+  bool ok = false;
+  SdlVideo() {
+    // The editor is no game: the desktop may still blank the screen.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+  }
+  ~SdlVideo() {
+    if (ok) SDL_Quit();
+  }
+};
+
+}  // namespace
+
+int runWindow(const HostOptions& options, const Program& program) {
+  // The font is read while the window opens.
+  auto font = std::async(std::launch::async, [] { return &textFont(); });
+
+  SdlVideo video;
+  if (!video.ok) {
+    complain(std::string("the window needs a display (") + SDL_GetError() +
+             "); without one, run tavri --headless --script=FILE");
+    return exitBadInput;
+  }
+  Display display;
+  std::string error;
+  if (!display.open(windowTitle, options.scale, error)) {
+    complain(error);
+    return exitBadInput;
+  }
+  const pc98::Frame black;
+  display.present(&black);  // until the program's screen comes
+  SDL_StartTextInput();
+
+  MachineSetup setup;
+  SoundOutput sound;
+  if (!setup.open(options, true, error) ||
+      !sound.start(setup.machine(), setup.audioSources(), options.wav, error)) {
+    complain(error);
+    return exitBadInput;
+  }
+  pc98::Machine& machine = setup.machine();
+  WindowHost host(display, sound, *font.get());
+  host.attach(machine);
+
+  std::vector<std::string> args = options.programArguments;
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int status = 0;
+  try {
+    status = program(machine, int(args.size()), argv.data());
+  } catch (const pc98::RunEnded& ended) {
+    status = ended.status;
+  }
+  machine.setHost(nullptr);
+  const bool soundOk = sound.stop(error);
+  if (!soundOk || !setup.close(error)) {
+    complain(error);
+    return exitBadInput;
+  }
+  return status;
+}
+
+}  // namespace host
