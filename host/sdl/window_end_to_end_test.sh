@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The editor in its real window under Xvfb, driven by real X pointer and
+# key events (xdotool), against the headless runner given the same steps:
+# every screenshot of the window, scaled back, must have the headless
+# screenshot's pixels, and both runs must leave the same song files.
+#
+# Usage: window_end_to_end_test.sh TAVRI PROBE SCRIPT DATA [OUT]
+#   SCRIPT  steps in the headless script language; the window replays move,
+#           down, up, click, wait, key, type and screenshot
+#   DATA    the data folder (songs/ and 新規.SDT are copied into each run)
+#   OUT     where the screenshots stay (default: ./window_end_to_end)
+# Exit status 77 (skipped) when Xvfb cannot start.
+set -u
+tavri=$1 probe=$2 script=$3 data=$4
+out=${5:-$PWD/window_end_to_end}
+rm -rf "$out" && mkdir -p "$out/headless" "$out/window"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+# A song folder like a user's: the demo songs and the new-name entry.
+songFolder() {
+  cp "$data"/songs/*.SDT "$data/新規.SDT" "$1/"
+}
+songFolder "$out/headless"
+songFolder "$out/window"
+
+# The headless run: its screenshots are the expected pictures.
+(cd "$out/headless" && "$tavri" --headless --script="$script" >stdout.txt 2>stderr.txt)
+status=$?
+[ $status -eq 0 ] || fail "headless run: exit status $status: $(cat "$out/headless/stderr.txt")"
+
+# An X server of our own, on a display number it picks.
+exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>"$out/xvfb.log")
+xvfbPid=$!
+read -r -t 10 display <&3 || { echo "SKIP: Xvfb cannot start: $(cat "$out/xvfb.log")"; exit 77; }
+export DISPLAY=:$display
+trap 'kill $xvfbPid 2>/dev/null; [ -n "${editorPid:-}" ] && kill $editorPid 2>/dev/null' EXIT
+
+# The window, at the scale that fits the 1600 x 1000 desktop: 2.
+(cd "$out/window" && exec "$tavri" >stdout.txt 2>stderr.txt) &
+editorPid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+[ -n "$window" ] || { fail "no window came up: $(cat "$out/window/stderr.txt")"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 800 ] || fail "window is ${WIDTH}x$HEIGHT, wanted 1280x800"
+scale=$((WIDTH / 640))
+xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
+
+pointTo() { xdotool mousemove --window "$window" $(($1 * scale + scale / 2)) $(($2 * scale + scale / 2)); }
+buttonOf() { [ "${1:-left}" = right ] && echo 3 || echo 1; }
+pause() { sleep "$(awk "BEGIN { print $1 / 1000 }")"; }
+keyName() {
+  case $1 in
+    ESC) echo Escape ;; RETURN) echo Return ;; UP) echo Up ;; DOWN) echo Down ;;
+    LEFT) echo Left ;; RIGHT) echo Right ;; BS) echo BackSpace ;; F[0-9]*) echo "$1" ;;
+    *) return 1 ;;
+  esac
+}
+# The window's screen until it shows what the headless run showed (the
+# window's program runs on its own clock), at most 5 s.
+screenshot() {
+  local file=$1 expected="$out/headless/$1" shot="$out/window/$1" deadline=$((SECONDS + 5))
+  while :; do
+    "$probe" capture "$window" "$shot" || { fail "$file: the window could not be read"; return; }
+    cmp -s "$shot" "$expected" && return
+    [ $SECONDS -ge $deadline ] && { fail "$file: the window differs from the headless screen"; return; }
+    sleep 0.1
+  done
+}
+
+line=0
+while IFS= read -r text || [ -n "$text" ]; do
+  line=$((line + 1))
+  text=${text%%#*}
+  read -r command args <<<"$text"
+  set -- $args
+  case ${command:-} in
+    "") ;;
+    move) pointTo "$1" "$2" ;;
+    down) xdotool mousedown "$(buttonOf "$1")" ;;
+    up) xdotool mouseup "$(buttonOf "$1")" ;;
+    click)
+      pointTo "$1" "$2"
+      xdotool mousedown "$(buttonOf "${3:-}")"; sleep 0.05
+      xdotool mouseup "$(buttonOf "${3:-}")"; sleep 0.05 ;;
+    wait) pause "$1" ;;
+    key) for k in "$@"; do
+           name=$(keyName "$k") || { fail "line $line: no X key for $k"; continue; }
+           xdotool key "$name"
+         done ;;
+    type) xdotool type --delay 30 -- "${args}" ;;
+    screenshot) screenshot "$1" ;;
+    text) ;;  # the window has no text dump
+    *) fail "line $line: unknown command $command" ;;
+  esac
+done <"$script"
+
+# Closing the window ends the run as a lone ESC does.
+"$probe" close "$window"
+for _ in $(seq 50); do kill -0 $editorPid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $editorPid 2>/dev/null; then
+  fail "the editor still runs after its window was closed"
+else
+  wait $editorPid
+  status=$?
+  [ $status -eq 0 ] || fail "window run: exit status $status: $(cat "$out/window/stderr.txt")"
+fi
+editorPid=
+grep -q "TAVRI.EXE Ver.1.06" "$out/window/stdout.txt" || fail "no version banner at the end"
+
+# Both runs wrote the same songs.
+for song in "$out"/headless/*.SDT; do
+  name=$(basename "$song")
+  cmp -s "$song" "$out/window/$name" || fail "song $name differs between the runs"
+done
+for song in "$out"/window/*.SDT; do
+  [ -e "$out/headless/$(basename "$song")" ] || fail "only the window wrote $(basename "$song")"
+done
+
+echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
+exit $((failures > 0))
