@@ -319,9 +319,15 @@ void Machine::out(uint16_t port, uint8_t value) {
   writePort(port, value, accessTime());
 }
 
+Time Machine::inputPollStep() {
+  if (!steady_ || mouse_.buttons[MouseLeft] || mouse_.buttons[MouseRight]) return pollStep;
+  return accessTime() - lastRetraceRead_ >= retracePacingGone ? quietPollStep : pollStep;
+}
+
 uint8_t Machine::readRetrace() {
   pollHost();
   const Time t = accessTime();
+  lastRetraceRead_ = t;
   const uint8_t status = Crtc::status(t);
   Time until = Crtc::nextEdge(t);
   if (steady_) until = std::min(until, t + pollStep);
@@ -436,7 +442,7 @@ void Machine::int33h(Registers& r) {
   pollHost();
   mouse_.call(r);
   const MouseReading reading{r.ax, r.bx, r.cx, r.dx};
-  if (reading == lastMouseReading_) idleUntil(accessTime() + pollStep);
+  if (reading == lastMouseReading_) idleUntil(accessTime() + inputPollStep());
   lastMouseReading_ = reading;
 }
 
@@ -501,7 +507,7 @@ int Machine::dosDirectConsoleInput() {
   Lock lock(lock_);
   pollHost();
   const int b = keyboard_.take();
-  if (b < 0) idleUntil(accessTime() + pollStep);
+  if (b < 0) idleUntil(accessTime() + inputPollStep());
   return b;
 }
 
@@ -510,7 +516,7 @@ bool Machine::dosKeyPending() {
   pollHost();
   // A key that waits untaken is nothing new to a second test.
   const bool pending = keyboard_.pending();
-  if (!pending || keyboard_.changes == keyPendingSeen_) idleUntil(accessTime() + pollStep);
+  if (!pending || keyboard_.changes == keyPendingSeen_) idleUntil(accessTime() + inputPollStep());
   keyPendingSeen_ = keyboard_.changes;
   return pending;
 }
@@ -531,7 +537,7 @@ std::string Machine::readKeyboardLine(size_t room, const char* end) {
     if (done) echo += end;
     if (!echo.empty()) dosWriteConsole(echo.data(), echo.size());
     if (done) return editor.line();
-    idleUntil(accessTime() + pollStep);
+    idleUntil(accessTime() + inputPollStep());
   }
 }
 

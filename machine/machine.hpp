@@ -63,6 +63,14 @@ constexpr uint16_t PortDelay = 0x5F;
 constexpr uint8_t timerInterrupt = 0x08;  // INT 08h: request 0 of the master i8259
 // A poll that finds nothing new lets at most this much virtual time pass.
 constexpr Time pollStep = 1'000'000;  // ns
+// With the real clock, a poll for input (the mouse read, the console read,
+// the key-pending test) that finds nothing new may let the host wait this
+// long, for an event, while the program holds no button and has not read
+// the retrace bit for a while: the idle editor then wakes a few dozen times
+// a second instead of a thousand. A program that paces itself by the
+// retrace, or repeats while a button is held, keeps the poll step.
+constexpr Time quietPollStep = 50'000'000;     // ns
+constexpr Time retracePacingGone = 100'000'000;  // ns without a retrace read
 
 struct MachineConfig {
   MouseConvention mouse = MousePc98;
@@ -158,6 +166,7 @@ class Machine : public MachineInterface {
   void runTo(Time t);
   void pollHost();
   void idleUntil(Time until);
+  Time inputPollStep();
   uint8_t readRetrace();
   uint8_t readPort(uint16_t port, Time t);
   void writePort(uint16_t port, uint8_t value, Time t);
@@ -203,6 +212,7 @@ class Machine : public MachineInterface {
     bool operator==(const MouseReading&) const = default;
   };
   MouseReading lastMouseReading_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // never a real reading
+  Time lastRetraceRead_ = -retracePacingGone;  // ns
   uint64_t keyPendingSeen_ = UINT64_MAX;  // Keyboard::changes at the last key-pending test
   std::string standardInput_;  // the rest of a line typed for standard input
   std::bitset<65536> reportedPorts_;

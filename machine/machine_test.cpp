@@ -142,6 +142,47 @@ TEST(MachinePolls, TimeStopsAtTheHostsDeadlineAndInputArrivesOnTime) {
   EXPECT_TRUE(m.keyboard().pending());
 }
 
+// With the real clock, what each input poll that finds nothing lets the
+// host wait: long while the program is idle, the poll step while it paces
+// itself by the retrace or a button is held (spinners repeat then).
+TEST(MachinePolls, AQuietProgramLetsTheRealClockHostWaitLonger) {
+  struct IdleHost : pc98::MachineHost {
+    std::vector<Time> waits;
+    void idle(Time duration) override { waits.push_back(duration); }
+  } host;
+  pc98::MachineConfig config;
+  config.realTime = true;
+  Machine m(config);
+  m.setHost(&host);
+  auto readMouse = [&] {
+    pc98::Registers r;
+    r.ax = 3;
+    m.int33h(r);
+  };
+  auto lastWait = [&] { return host.waits.empty() ? Time(-1) : host.waits.back(); };
+  readMouse();  // new: no wait
+  readMouse();
+  EXPECT_GT(lastWait(), pc98::quietPollStep - pc98::milliseconds(5));
+  EXPECT_EQ(m.dosDirectConsoleInput(), -1);
+  EXPECT_GT(lastWait(), pc98::quietPollStep - pc98::milliseconds(5));
+
+  m.in(pc98::PortCrtcStatus);  // the program watches the retrace
+  EXPECT_EQ(m.dosDirectConsoleInput(), -1);
+  EXPECT_LE(lastWait(), pc98::pollStep);
+  EXPECT_FALSE(m.dosKeyPending());
+  EXPECT_LE(lastWait(), pc98::pollStep);
+
+  m.pressMouse(pc98::MouseLeft, true);
+  std::this_thread::sleep_for(std::chrono::nanoseconds(pc98::retracePacingGone));
+  readMouse();
+  readMouse();
+  EXPECT_LE(lastWait(), pc98::pollStep);  // a held button: the poll step
+  m.pressMouse(pc98::MouseLeft, false);
+  readMouse();
+  readMouse();
+  EXPECT_GT(lastWait(), pc98::quietPollStep - pc98::milliseconds(5));
+}
+
 TEST(MachineConsole, TextReachesTheTerminalOnlyWhileTheGraphicsAreOff) {
   Machine m;
   ScriptedHost host;

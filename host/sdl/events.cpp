@@ -113,15 +113,18 @@ WindowRequests InputEvents::deliver(pc98::Machine& machine) {
       }
       holding_ = false;
       mouseEvent(machine, e);
+      ++requests.inputs;
     } else if (e.type == SDL_KEYDOWN) {
       if (e.key.keysym.sym == SDLK_F11) {
         if (!e.key.repeat) requests.toggleFullScreen = !requests.toggleFullScreen;
       } else if (auto bytes = pc98KeyBytes(e.key.keysym.sym)) {
         machine.typeKeys(*bytes);
+        ++requests.inputs;
       }
     } else if (e.type == SDL_TEXTINPUT) {
       const std::string sjis = typedTextToSjis(e.text.text);
       if (!sjis.empty()) machine.typeKeys(sjis);
+      ++requests.inputs;
     } else if (e.type == SDL_QUIT) {
       requests.close = true;
     } else if (e.type == SDL_WINDOWEVENT) {

@@ -28,6 +28,7 @@ struct WindowRequests {
   bool close = false;             // the window was closed
   bool toggleFullScreen = false;  // F11
   bool redraw = false;            // resized or uncovered: present again
+  int inputs = 0;                 // mouse and key events handed to the machine
 };
 
 class InputEvents {

@@ -20,7 +20,7 @@ class FrameClock {
     next_ += interval_;
     if (next_ <= now) next_ = now - (now - next_) % interval_ + interval_;
   }
-  pc98::Time interval() const { return interval_; }
+  pc98::Time next() const { return next_; }
 
  private:
   pc98::Time interval_;  // ns between refreshes

@@ -2,7 +2,9 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -30,10 +32,48 @@ constexpr pc98::Time collectInterval = pc98::milliseconds(1);
 
 void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
 
+// With TAVRI_WINDOW_TRACE=FILE, a line for each thing worth timing:
+// "MICROSECONDS WHAT", on the wall clock so that a script can set the lines
+// against its own clock (scripts/window-bench.sh). WHAT is "frame on" or
+// "frame off" for a frame presented (the graphics display on or off) and
+// "input N" for N mouse or key events handed to the machine.
+class Trace {
+ public:
+  Trace() {
+    if (const char* path = std::getenv("TAVRI_WINDOW_TRACE")) file_ = std::fopen(path, "w");
+  }
+  ~Trace() {
+    if (file_) std::fclose(file_);
+  }
+  Trace(const Trace&) = delete;
+  Trace& operator=(const Trace&) = delete;
+
+  void note(const char* what, int count = -1) {
+    if (!file_) return;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    if (count >= 0) {
+      std::fprintf(file_, "%lld %s %d\n", (long long)us, what, count);
+    } else {
+      std::fprintf(file_, "%lld %s\n", (long long)us, what);
+    }
+    std::fflush(file_);
+  }
+  bool on() const { return file_ != nullptr; }
+
+ private:
+  FILE* file_ = nullptr;
+};
+
 class WindowHost : public pc98::MachineHost {
  public:
-  WindowHost(Display& display, SoundOutput& sound, const pc98::Font& font)
-      : display_(display), sound_(sound), font_(font), frames_(display.refreshRate()) {
+  WindowHost(Display& display, SoundOutput& sound, const pc98::Font& font, Trace& trace)
+      : display_(display),
+        sound_(sound),
+        font_(font),
+        trace_(trace),
+        frames_(display.refreshRate()) {
     events_.setScreen(display.screenRect());
   }
 
@@ -42,7 +82,9 @@ class WindowHost : public pc98::MachineHost {
       lastCollect_ = now;
       events_.collect();
     }
-    handle(events_.deliver(machine));
+    const WindowRequests requests = events_.deliver(machine);
+    if (requests.inputs && trace_.on()) trace_.note("input", requests.inputs);
+    handle(requests);
     if (closedAt_ >= 0) endAfterClose(machine, now);
     if (frames_.due(now)) {
       frames_.passed(now);
@@ -50,15 +92,18 @@ class WindowHost : public pc98::MachineHost {
         machine.renderScreen(font_, frame_, true);
         display_.present(&frame_);
         redraw_ = false;
+        if (trace_.on()) trace_.note(machine.graphics().displayOn ? "frame on" : "frame off");
       }
     }
     sound_.poll(now);
   }
 
+  // Waits for an event, but not past the next frame: what the program drew
+  // meanwhile is shown on time.
   void idle(pc98::Time duration) override {
-    // An event that comes meanwhile ends the wait: the next poll hands it
-    // over.
-    events_.wait(duration, *machine_);
+    const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
+    if (untilFrame <= 0) return;
+    events_.wait(std::min(duration, untilFrame), *machine_);
   }
 
   void terminalText(std::string_view utf8) override {
@@ -101,6 +146,7 @@ class WindowHost : public pc98::MachineHost {
   Display& display_;
   SoundOutput& sound_;
   const pc98::Font& font_;
+  Trace& trace_;
   pc98::Machine* machine_ = nullptr;
   InputEvents events_;
   FrameClock frames_;
@@ -119,6 +165,11 @@ struct SdlVideo {
     // The editor is no game: the desktop may still blank the screen.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A 640 x 400 picture needs no graphics card: drawing it through the
+    // window's own framebuffer starts at once, where a GL context costs a
+    // tenth of a second and more (SDL_RENDER_DRIVER still chooses).
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   }
   ~SdlVideo() {
@@ -129,6 +180,7 @@ struct SdlVideo {
 }  // namespace
 
 int runWindow(const HostOptions& options, const Program& program) {
+  Trace trace;
   // The font is read while the window opens.
   auto font = std::async(std::launch::async, [] { return &textFont(); });
 
@@ -146,6 +198,7 @@ int runWindow(const HostOptions& options, const Program& program) {
   }
   const pc98::Frame black;
   display.present(&black);  // until the program's screen comes
+  trace.note("frame off");
   SDL_StartTextInput();
 
   MachineSetup setup;
@@ -156,7 +209,7 @@ int runWindow(const HostOptions& options, const Program& program) {
     return exitBadInput;
   }
   pc98::Machine& machine = setup.machine();
-  WindowHost host(display, sound, *font.get());
+  WindowHost host(display, sound, *font.get(), trace);
   host.attach(machine);
 
   std::vector<std::string> args = options.programArguments;
