@@ -259,4 +259,24 @@ TEST_F(Device, CompilationShortOfMemoryPlaysNothing) {
   EXPECT_TRUE(machine_.mpuBytes.empty());
 }
 
+TEST_F(Device, FmVoiceIsLoadedOnlyWhenTheSongsVoiceChanges) {
+  machine_.present = {false, false, true};
+  put(0, 0, Quarter, 14);
+  const std::string missing = "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K";
+  struct Play {
+    int voice;
+    bool loads;
+  };
+  // Without FM.TDT every load says so; the voice counts as loaded anyway.
+  for (const Play p : {Play{3, true}, Play{3, false}, Play{4, true}}) {
+    songHeader.voice = int16_t(p.voice);
+    machine_.buttons = {{false, false}, {false, true}, {false, false}, {true, false}, {false, false}};
+    if (!p.loads) machine_.buttons = playtest::clickThenUp();
+    EXPECT_EQ(play(), 0);
+    EXPECT_EQ(machine_.consoleOutput.rfind(missing, 0) == 0, p.loads) << p.voice;
+    EXPECT_EQ(loadedFmVoice, p.voice);
+  }
+  EXPECT_EQ(outputDevice, DeviceFm);
+}
+
 }  // namespace
