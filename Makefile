@@ -1,4 +1,5 @@
 # make run    installs what is missing, builds, and starts the editor
+#             (in ~/TAVRI, or TAVRI_SONGS; ARGS='...' passes arguments)
 # make test   installs what is missing, builds, and runs every test
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -16,7 +17,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	scripts/run-editor.sh $(BUILD)
+	scripts/run-editor.sh $(BUILD) $(ARGS)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -14,8 +14,11 @@ constexpr int64_t framesOf(pc98::Time t) {
 }
 
 constexpr int64_t latencyFrames = framesOf(audioLatency);
-// Beyond this the stream jumps back into place; within it, it is steered.
+// A lead beyond this in one callback (a stall) puts the stream back into
+// place at once; an averaged lead beyond jumpFrames too, since steering
+// takes about a second for each 2 ms; within that it is steered.
 constexpr int64_t resyncFrames = framesOf(pc98::milliseconds(100));
+constexpr double jumpFrames = double(framesOf(pc98::milliseconds(20)));
 // The averaged lead that makes a block one frame longer or shorter.
 constexpr double steerFrames = double(framesOf(pc98::milliseconds(1)));
 constexpr double averaging = 1.0 / 64;  // weight of each callback's lead: jitter averages out
@@ -26,28 +29,38 @@ AudioPlan AudioPacing::plan(pc98::Time now, int frames, int64_t position) {
   AudioPlan p;
   const int64_t target = framesOf(std::max<pc98::Time>(now, 0)) - latencyFrames;
   const int64_t lead = position - target;
-  if (lead > resyncFrames || (position == 0 && lead > 0)) {
-    // Early (at start-up, or the device ran fast for long): silence until
-    // the stream's next frame is due.
-    p.silence = int(std::min<int64_t>(frames, lead));
-    p.mix = frames - p.silence;
+  p.mix = frames;
+  if (!placed_ || lead > resyncFrames || lead < -resyncFrames) {
+    // The first blocks (the device may open a while after machine time
+    // began, or before the latency has passed), or after a stall: straight
+    // into place.
     lead_ = 0;
-    return p;
-  }
-  if (lead < -resyncFrames) {  // late: drop what is past
-    p.skip = -lead;
-    p.mix = frames;
-    lead_ = 0;
+    p = jump(p, lead, frames);
+    placed_ = p.mix > 0;
     return p;
   }
   lead_ += (double(lead) - lead_) * averaging;
-  p.mix = frames;
+  if (std::abs(lead_) > jumpFrames) {  // too far off to steer in good time
+    const int64_t off = int64_t(lead_);
+    lead_ = 0;
+    return jump(p, off, frames);
+  }
   if (lead_ > steerFrames && frames > 1) {
     p.mix = frames - 1;  // ahead: the block plays one source frame less
     lead_ -= 1;
   } else if (lead_ < -steerFrames) {
     p.mix = frames + 1;
     lead_ += 1;
+  }
+  return p;
+}
+
+AudioPlan AudioPacing::jump(AudioPlan p, int64_t lead, int frames) {
+  if (lead > 0) {  // early: silence until the stream's next frame is due
+    p.silence = int(std::min<int64_t>(frames, lead));
+    p.mix = frames - p.silence;
+  } else {  // late: drop what is past
+    p.skip = -lead;
   }
   return p;
 }

@@ -39,7 +39,10 @@ class AudioPacing {
   double averageLead() const { return lead_; }
 
  private:
-  double lead_ = 0;  // frames, exponential average over callbacks
+  static AudioPlan jump(AudioPlan p, int64_t lead, int frames);
+
+  bool placed_ = false;  // the first block has been put in place
+  double lead_ = 0;      // frames, exponential average over callbacks
 };
 
 // A block of `inFrames` stereo frames resampled linearly to `outFrames`

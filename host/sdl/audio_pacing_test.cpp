@@ -18,6 +18,7 @@ constexpr int64_t latencyFrames = audioLatency * pc98::audioRate / pc98::nanosec
 struct Device {
   double ppm = 0;
   double jitterMs = 0;
+  pc98::Time opened = 0;    // machine time of the first callback
   int64_t played = 0;       // device frames handed over
   int64_t position = 0;     // source frames mixed
   int64_t silence = 0;      // device frames of silence
@@ -32,7 +33,7 @@ struct Device {
   }
   pc98::Time callbackTime() {
     const double seconds = double(played) / (pc98::audioRate * (1 + ppm * 1e-6));
-    return pc98::Time(std::llround(seconds * 1e9 + jitter()));
+    return opened + pc98::Time(std::llround(seconds * 1e9 + jitter()));
   }
   // The stream's lead over machine time at a callback, in frames.
   int64_t callback() {
@@ -49,14 +50,25 @@ struct Device {
   }
 };
 
-TEST(WindowAudioPacing, TheFirstFrameIsHeardTheLatencyAfterMachineTimeZero) {
-  Device d;
-  for (int i = 0; i < 100; ++i) d.callback();
-  // Within a frame: the callbacks' moments are whole nanoseconds.
-  EXPECT_NEAR(d.firstSource, latencyFrames, 1);
-  EXPECT_EQ(d.silence, d.firstSource);
-  EXPECT_EQ(d.skipped, 0);
-  EXPECT_EQ(d.position, d.played - d.firstSource);
+TEST(WindowAudioPacing, TheFirstBlockIsPutInPlaceWhenEverTheDeviceOpens) {
+  struct Case {
+    pc98::Time opened;
+    int64_t silence, skipped;  // before the stream runs in place
+  } cases[] = {
+      {0, latencyFrames, 0},  // frame 0 heard the latency after machine time 0
+      {pc98::milliseconds(10), latencyFrames - 480, 0},
+      {pc98::milliseconds(150), 0, 7200 - latencyFrames},  // opened late: what is past is dropped
+  };
+  for (const Case& c : cases) {
+    Device d;
+    d.opened = c.opened;
+    for (int i = 0; i < 100; ++i) d.callback();
+    // Within a frame: the callbacks' moments are whole nanoseconds.
+    EXPECT_NEAR(d.silence, c.silence, 1) << c.opened;
+    EXPECT_EQ(d.skipped, c.skipped) << c.opened;
+    const int64_t due = (d.callbackTime() * pc98::audioRate / pc98::nanosecondsPerSecond) - latencyFrames;
+    EXPECT_NEAR(d.position, due, 1) << c.opened;
+  }
 }
 
 TEST(WindowAudioPacing, AnHourOfDriftAndJitterStaysWithinAMillisecondOrTwo) {
@@ -80,7 +92,7 @@ TEST(WindowAudioPacing, AnHourOfDriftAndJitterStaysWithinAMillisecondOrTwo) {
     }
     EXPECT_LE(worst, 2 * pc98::audioRate / 1000) << c.ppm << " ppm, " << c.jitterMs << " ms";
     EXPECT_EQ(d.skipped, 0) << c.ppm;                // steered, never jumped
-    EXPECT_EQ(d.silence, d.firstSource) << c.ppm;   // silence only before the first frame
+    EXPECT_EQ(d.silence, d.firstSource) << c.ppm;  // silence only before the first frame
     // Over the hour the stream stretched or squeezed by the drift.
     const double drift = c.ppm * 1e-6 * 3600 * pc98::audioRate;
     EXPECT_NEAR(double(d.played - latencyFrames - d.position), drift, 0.02 * std::abs(drift) + 200)

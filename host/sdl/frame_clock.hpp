@@ -1,7 +1,12 @@
-// When the window shows a frame: at the display's rate, on a fixed grid of
-// machine time, and only when the screen has changed (ScreenChanges), so
-// that the idle editor draws nothing.
+// When the window looks for a new frame: once a display refresh while
+// nothing happens, and at the first poll after input (the program has
+// answered it by then), so that what a click or a move changed is shown at
+// once; never more often than the display's rate. A frame is presented
+// only when the screen changed (ScreenChanges), so that the idle editor
+// draws nothing.
 #pragma once
+
+#include <algorithm>
 
 #include "machine/time.hpp"
 
@@ -12,19 +17,23 @@ class FrameClock {
   explicit FrameClock(int refreshRate)
       : interval_(pc98::nanosecondsPerSecond / (refreshRate > 0 ? refreshRate : 60)) {}
 
-  // A frame may be shown now.
+  // Time to look for a frame.
   bool due(pc98::Time now) const { return now >= next_; }
-  // A frame was looked at (shown, or found unchanged) at `now`: the next
-  // one is due at the next refresh after it.
-  void passed(pc98::Time now) {
-    next_ += interval_;
-    if (next_ <= now) next_ = now - (now - next_) % interval_ + interval_;
-  }
   pc98::Time next() const { return next_; }
 
+  // Looked at `now`, and presented a frame or not.
+  void looked(pc98::Time now, bool presented) {
+    if (presented) lastShown_ = now;
+    next_ = now + interval_;
+  }
+  // Input was handed to the program at `now`: look again at its next poll,
+  // if a refresh has passed since the last frame.
+  void inputCame(pc98::Time now) { next_ = std::min(next_, std::max(now + 1, lastShown_ + interval_)); }
+
  private:
-  pc98::Time interval_;  // ns between refreshes
-  pc98::Time next_ = 0;  // ns: the next refresh
+  pc98::Time interval_;                // ns between refreshes
+  pc98::Time next_ = 0;                // ns: the next look
+  pc98::Time lastShown_ = INT64_MIN / 2;  // ns: the last frame presented
 };
 
 }  // namespace host

@@ -39,36 +39,46 @@ bool SoundOutput::start(const pc98::Machine& machine,
   dropped_.resize(2 * dropChunk);
   if (!wavPath.empty() && !wav_.open(wavPath, error)) return false;
   if (mixer_.empty()) return true;  // nothing makes sound: no device needed
-
-  snd_lib_error_set_handler(&quietAlsa);
-  const bool opened = openDevice();
-  snd_lib_error_set_handler(nullptr);
-  if (opened) SDL_PauseAudioDevice(device_, 0);
+  opening_ = DeviceOpening;
+  opened_ = DeviceOpening;
+  opener_ = std::thread([this] { openDevice(); });
   return true;
 }
 
-bool SoundOutput::openDevice() {
+void SoundOutput::openDevice() {
+  snd_lib_error_set_handler(&quietAlsa);
+  int result = DeviceNone;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "tavri: no sound (%s); running silent\n", SDL_GetError());
-    return false;
+  } else {
+    SDL_AudioSpec want{};
+    want.freq = pc98::audioRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = deviceBlock;
+    want.callback = &SoundOutput::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // SDL converts to what the device takes: the stream stays 48 kHz stereo.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+      std::fprintf(stderr, "tavri: no sound device opens (%s); running silent\n", SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+      block_.resize(2 * (size_t(have.samples) + 2));
+      result = DeviceOpen;
+    }
   }
-  SDL_AudioSpec want{};
-  want.freq = pc98::audioRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = 2;
-  want.samples = deviceBlock;
-  want.callback = &SoundOutput::callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  // SDL converts to what the device takes: the stream stays 48 kHz stereo.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
-    std::fprintf(stderr, "tavri: no sound device opens (%s); running silent\n", SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
-  }
-  block_.resize(2 * (size_t(have.samples) + 2));
-  return true;
+  snd_lib_error_set_handler(nullptr);
+  opening_ = result;
+}
+
+// On the program's thread, once the opener is done: the device starts, or
+// the run goes on silent.
+void SoundOutput::finishOpening() {
+  opener_.join();
+  opened_ = opening_;
+  if (opened_ == DeviceOpen) SDL_PauseAudioDevice(device_, 0);
 }
 
 void SDLCALL SoundOutput::callback(void* self, Uint8* stream, int len) {
@@ -103,7 +113,11 @@ void SoundOutput::mixAndDrop(int64_t frames) {
 }
 
 void SoundOutput::poll(pc98::Time now) {
-  if (device_ == 0 && !mixer_.empty() && now - lastDrain_ >= drainInterval) {
+  if (opened_ == DeviceOpening) {
+    if (opening_ == DeviceOpening) return;  // the sources keep what they get meanwhile
+    finishOpening();
+  }
+  if (opened_ == DeviceNone && !mixer_.empty() && now - lastDrain_ >= drainInterval) {
     lastDrain_ = now;
     const int64_t due = AudioMixer::framesBefore(now - audioLatency);
     mixAndDrop(due - mixer_.position());
@@ -124,6 +138,7 @@ void SoundOutput::writeCaptured() {
 }
 
 bool SoundOutput::stop(std::string& error) {
+  if (opener_.joinable()) finishOpening();
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);  // waits for a callback that runs
     device_ = 0;

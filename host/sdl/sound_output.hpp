@@ -3,6 +3,8 @@
 // stereo stream that the device's callback pulls, kept on machine time by
 // AudioPacing (frame n heard at n / 48000 s plus a fixed latency).
 //
+// The device opens on a thread of its own while the program starts (a
+// sound server may take a tenth of a second to answer, or to fail).
 // When no device opens, that is said once on standard error and the run is
 // silent with its timing unchanged: the sources are still mixed along at
 // the program's polls and the frames dropped, as the sources keep what
@@ -12,8 +14,10 @@
 
 #include <SDL2/SDL_audio.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/common/audio_mixer.hpp"
@@ -44,10 +48,13 @@ class SoundOutput {
   // it could not be written.
   bool stop(std::string& error);
 
-  bool playing() const { return device_ != 0; }
+  // The device is open and plays (after the opening has finished).
+  bool playing() const { return opened_ == DeviceOpen; }
 
  private:
-  bool openDevice();
+  enum DeviceState { DeviceOpening, DeviceOpen, DeviceNone };
+  void openDevice();
+  void finishOpening();
   static void SDLCALL callback(void* self, Uint8* stream, int len);
   void fill(float* out, int frames);
   void mix(int frames, float* out);
@@ -55,7 +62,10 @@ class SoundOutput {
   void writeCaptured();
 
   const pc98::Machine* machine_ = nullptr;
-  SDL_AudioDeviceID device_ = 0;
+  SDL_AudioDeviceID device_ = 0;  // set by the opener
+  std::thread opener_;
+  std::atomic<int> opening_{DeviceNone};  // DeviceState; DeviceOpening while the opener runs
+  int opened_ = DeviceNone;               // DeviceState as the program's thread last saw it
   AudioMixer mixer_;       // the audio thread's while the device runs
   AudioPacing pacing_;     // the audio thread's
   std::vector<float> block_;    // scratch for one callback's mix

@@ -83,17 +83,21 @@ class WindowHost : public pc98::MachineHost {
       events_.collect();
     }
     const WindowRequests requests = events_.deliver(machine);
-    if (requests.inputs && trace_.on()) trace_.note("input", requests.inputs);
+    if (requests.inputs) {
+      frames_.inputCame(now);
+      if (trace_.on()) trace_.note("input", requests.inputs);
+    }
     handle(requests);
     if (closedAt_ >= 0) endAfterClose(machine, now);
     if (frames_.due(now)) {
-      frames_.passed(now);
-      if (changes_.check(machine) || redraw_) {
+      const bool changed = changes_.check(machine) || redraw_;
+      if (changed) {
         machine.renderScreen(font_, frame_, true);
         display_.present(&frame_);
         redraw_ = false;
         if (trace_.on()) trace_.note(machine.graphics().displayOn ? "frame on" : "frame off");
       }
+      frames_.looked(now, changed);
     }
     sound_.poll(now);
   }
