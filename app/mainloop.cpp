@@ -1,9 +1,16 @@
 #include "app/mainloop.hpp"
 
+#include "app/filecommands.hpp"
+#include "app/headercontrols.hpp"
+#include "app/resources.hpp"
+#include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
-
-constexpr int16_t keyEscape = 0x1B;
+#include "playback/audition.hpp"
+#include "playback/playcommand.hpp"
+#include "score/entry.hpp"
+#include "score/rendering.hpp"
+#include "score/song.hpp"
 
 int16_t cursorColumn = 0;
 int16_t cursorPageStep = 0;
@@ -13,24 +20,233 @@ int16_t lastPaletteCell = initialSymbol;
 
 namespace {
 
-// The keyboard byte of one pass. The bytes that follow an ESC at once
-// belong to a key that sends a sequence (a function key): they are all
-// dropped and the pass sees no key. Only an ESC on its own stays ESC.
-int16_t readKeyOfPass() {
-  int16_t b = consoleReadByte();
-  if (b != keyEscape) return b;
-  int following = 0;
-  while (consoleReadByte() != 0) ++following;
-  return following ? 0 : keyEscape;
+constexpr int16_t keyEscape = 0x1B;
+
+// The screen's regions by y. The rows 16 and 368 between them belong to
+// none: a click there does nothing.
+constexpr int16_t headerBottom = 15;
+constexpr int16_t staffTop = 17, staffBottom = 367;
+constexpr int16_t bottomTop = 369;
+// The bottom area's two rows of buttons: the upper one ends at 383.
+constexpr int16_t bottomUpperRowEnd = 383;
+// The spinners count up in their upper half.
+constexpr int16_t spinnerUpperHalfEnd = 7;
+
+// The staff area by x.
+constexpr int16_t editToolRight = 20;
+constexpr int16_t staffColumnsLeft = 49, staffColumnsRight = 623;
+constexpr int16_t pageBarLeft = 624;
+
+// A pass either goes on to the next or ends the loop.
+enum PassResult { PassGoOn, PassEndLoop };
+
+// Where the pointer stands over the staff, by the staff's geometry:
+// columns of 24 pixels from x = 48, staff rows of 176 from y = 16, and
+// pitch positions of 4 pixels, position 0 at y = 46 in the upper row.
+// Divisions truncate toward zero, as the positions above and below the
+// staff come out outside 0..28.
+struct StaffPoint {
+  int16_t column;    // 0..23
+  int16_t row;       // 0, 1
+  int16_t pitch;     // 0..28 on the staff
+  int16_t pageStep;  // 24 x row + column
+};
+
+StaffPoint staffPointAt(int16_t x, int16_t y) {
+  StaffPoint p;
+  p.column = int16_t((x - firstColumnX) / columnWidth);
+  p.row = int16_t((y - firstRowTop) / columnHeight);
+  p.pitch = int16_t((y - 18) % columnHeight / 4 - 7);
+  p.pageStep = int16_t(columnsPerRow * p.row + p.column);
+  return p;
+}
+
+int16_t pageStart() { return int16_t(stepsPerPage * editorState.page); }
+
+// --- header strip --------------------------------------------------------
+
+enum HeaderControl {
+  HeaderNone,
+  HeaderTempo,
+  HeaderChannel,
+  HeaderVoice,
+  HeaderPlay,
+  HeaderLoad,
+  HeaderSave,
+  HeaderErase,
+  HeaderQuit,
+};
+
+struct HeaderRegion {
+  int16_t left, right;  // x, inclusive
+  HeaderControl control;
+};
+// x 384..415 and the gaps between these do nothing.
+constexpr HeaderRegion HeaderRegions[] = {
+    {0, 15, HeaderTempo},    {64, 79, HeaderChannel}, {128, 143, HeaderVoice},
+    {424, 473, HeaderPlay},  {474, 505, HeaderLoad},  {506, 538, HeaderSave},
+    {552, 567, HeaderErase}, {584, 599, HeaderQuit},
+};
+
+HeaderControl headerControlAt(int16_t x) {
+  for (const HeaderRegion& r : HeaderRegions) {
+    if (x >= r.left && x <= r.right) return r.control;
+  }
+  return HeaderNone;
+}
+
+PassResult headerLeftButton(const MouseState& m) {
+  mouseHide();
+  const int16_t step = m.y <= spinnerUpperHalfEnd ? 1 : -1;
+  switch (headerControlAt(m.x)) {
+    case HeaderTempo: headerStep(step, 0, 0); break;
+    case HeaderChannel: headerStep(0, step, 0); break;
+    case HeaderVoice: headerStep(0, 0, step); break;
+    case HeaderPlay:
+      editorState.playStartStep = 0;
+      playSong();
+      waitLeftButton(0);
+      break;
+    case HeaderLoad: loadCommand(); break;
+    case HeaderSave: saveCommand(); break;
+    case HeaderErase: eraseCommand(); break;
+    case HeaderQuit:
+      // Confirmed: the run ends with the pointer hidden.
+      if (quitCommand()) return PassEndLoop;
+      break;
+    case HeaderNone: break;
+  }
+  mouseShow();
+  return PassGoOn;
+}
+
+// The right button plays from the step last right-clicked on the staff.
+void headerRightButton(const MouseState& m) {
+  if (headerControlAt(m.x) == HeaderPlay) {
+    playSong();
+    waitLeftButton(0);
+  }
+  mouseShow();
+}
+
+PassResult headerStrip(const MouseState& m) {
+  if (m.left) return headerLeftButton(m);
+  if (m.right) headerRightButton(m);
+  return PassGoOn;
+}
+
+// --- staff area ----------------------------------------------------------
+
+void putColumnCursor(int16_t column, int16_t row) {
+  putImage(columnLeft(column), rowTop(row), columnCursorImage, PutXor);
+}
+
+// The column cursor follows the pointer from column to column: put a
+// second time it takes itself away.
+void followWithCursor(const StaffPoint& p) {
+  if (p.column != cursorColumn || p.pageStep != cursorPageStep) {
+    mouseHide();
+    putColumnCursor(cursorColumn, int16_t(cursorPageStep / columnsPerRow));
+    putColumnCursor(p.column, p.row);
+    mouseShow();
+  }
+  cursorColumn = p.column;
+  cursorPageStep = p.pageStep;
+}
+
+void staffColumns(const MouseState& m) {
+  const StaffPoint p = staffPointAt(m.x, m.y);
+  followWithCursor(p);
+  if (p.pitch >= 0 && p.pitch < pitchPositions) {
+    const int16_t step = int16_t(pageStart() + p.pageStep);
+    if (m.left) {
+      mouseHide();
+      enterSymbol(p.pageStep, p.pitch, currentSymbol, step);
+      mouseShow();
+      waitLeftButton(0);
+    } else if (m.right) {
+      editorState.playStartStep = step;
+      auditionStep(step);
+    }
+  }
+  printPageNumber(int16_t(editorState.page + 1));
+}
+
+void staffArea(const MouseState& m) {
+  if (m.x <= editToolRight) {
+    if (m.left) {
+      choosePaletteItem(PaletteAreaEditTool, m.x, m.y, paletteMode, currentSymbol, lastPaletteCell);
+    }
+  } else if (m.x >= staffColumnsLeft && m.x <= staffColumnsRight) {
+    staffColumns(m);
+  } else if (m.x >= pageBarLeft) {
+    pageBar(m.left, m.y, cursorColumn, cursorPageStep);
+  }
+}
+
+// --- bottom area ---------------------------------------------------------
+
+// The six modifier buttons in three columns of 16 pixels, each split into
+// an upper and a lower button; the pixels 592 and 619 between and after
+// them belong to none.
+struct ModifierRegion {
+  int16_t left, right;
+  int16_t upper[3];  // (triplet, accidental, octave shift) of the upper button
+  int16_t lower[3];  // and of the lower one
+};
+constexpr ModifierRegion ModifierRegions[] = {
+    {576, 591, {1, 0, 0}, {0, 3, 0}},  // triplet, natural
+    {593, 605, {0, 2, 0}, {0, 1, 0}},  // sharp, flat
+    {606, 618, {0, 0, 1}, {0, 0, 2}},  // octave up, octave down
+};
+constexpr int16_t keySignatureCellRight = 23;
+constexpr int16_t paletteRowRight = 575;
+constexpr int16_t pageButtonsLeft = 620;
+
+void bottomArea(const MouseState& m) {
+  if (!m.left) return;
+  if (m.x <= keySignatureCellRight) {
+    choosePaletteItem(PaletteAreaKeySignature, m.x, m.y, paletteMode, currentSymbol,
+                      lastPaletteCell);
+    return;
+  }
+  if (m.x <= paletteRowRight) {
+    choosePaletteItem(PaletteAreaRow, m.x, m.y, paletteMode, currentSymbol, lastPaletteCell);
+    return;
+  }
+  if (m.x >= pageButtonsLeft) {
+    pageButtons(m.y, cursorColumn, cursorPageStep);
+    return;
+  }
+  for (const ModifierRegion& r : ModifierRegions) {
+    if (m.x < r.left || m.x > r.right) continue;
+    const int16_t* b = m.y <= bottomUpperRowEnd ? r.upper : r.lower;
+    toggleModifier(b[0], b[1], b[2]);
+    return;
+  }
+}
+
+PassResult dispatchMouse(const MouseState& m) {
+  if (m.y <= headerBottom) return headerStrip(m);
+  if (m.y >= staffTop && m.y <= staffBottom) {
+    staffArea(m);
+  } else if (m.y >= bottomTop) {
+    bottomArea(m);
+  }
+  return PassGoOn;
 }
 
 }  // namespace
 
-// So far the pointer is only read and a lone ESC ends the run; the screen
-// regions and their operations come in here.
+// The passes follow each other without a pause; the machine's polls are
+// where an idle editor waits.
 void mainLoop() {
   for (;;) {
-    mouseRead();
-    if (readKeyOfPass() == keyEscape) return;
+    const MouseState m = mouseRead();
+    if (!m.left) repeatCount = 0;
+    if (dispatchMouse(m) == PassEndLoop) return;
+    // Only an ESC on its own ends the run; a key's ESC sequence reads as 0
+    // and every other key is ignored.
+    if (consoleReadKey() == keyEscape) return;
   }
 }

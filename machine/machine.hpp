@@ -94,6 +94,9 @@ class Machine : public MachineInterface {
   // The host whose poll runs at each of the program's polls (none: nothing
   // arrives, time just runs on).
   void setHost(MachineHost* host) { host_ = host; }
+  // The host set now; a test host may stand in front of it and pass the
+  // polls on.
+  MachineHost* host() const { return host_; }
 
   // Puts a device on the bus at the given ports (the MPU-401, the i8251,
   // the YM2203). A port another device already has is taken over.
