@@ -19,12 +19,15 @@ namespace fs = std::filesystem;
 
 const fs::path scenarioFolder = fs::path(TAVRI_SOURCE_DIR) / "app" / "scenarios";
 
+// The scripts' names, as the build found them in the folder.
 std::vector<std::string> scenarioNames() {
   std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(scenarioFolder)) {
-    if (e.path().extension() == ".txt") names.push_back(e.path().stem().string());
+  std::string all = TAVRI_SCENARIOS;
+  for (size_t at = 0; at < all.size();) {
+    const size_t comma = std::min(all.find(',', at), all.size());
+    names.push_back(all.substr(at, comma - at));
+    at = comma + 1;
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 

@@ -291,11 +291,15 @@ class ScenarioHost : public pc98::MachineHost {
     const std::vector<pc98::Time>& changes = watch->second.changes;
     std::ostringstream seen;
     for (pc98::Time t : changes) seen << " " << double(t) / pc98::Crtc::framePeriod;
-    if (changes.size() < w.size() - 3) return "only " + std::to_string(changes.size()) + " changes, at frames" + seen.str();
+    if (changes.size() != w.size() - 3) {
+      return std::to_string(changes.size()) + " changes, at frames" + seen.str();
+    }
     for (size_t n = 0; n + 3 < w.size(); ++n) {
       const pc98::Time frames = toInt(w[n + 3]);
       const pc98::Time earliest = (frames - 1) * pc98::Crtc::framePeriod;
-      const pc98::Time latest = frames * pc98::Crtc::framePeriod + pc98::milliseconds(2);
+      // A wait that begins inside a retrace first sees it end.
+      const pc98::Time latest =
+          frames * pc98::Crtc::framePeriod + pc98::Crtc::retraceLength + pc98::milliseconds(2);
       if (changes[n] < earliest || changes[n] > latest) {
         return "change " + std::to_string(n) + " not at frame " + w[n + 3] + "; changes at frames" + seen.str();
       }

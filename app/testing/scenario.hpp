@@ -29,9 +29,10 @@
 //   #expect pointer arrow|edit|shown|hidden
 //   #watch NAME                        note every change of an editor value
 //                                      from now on, with its moment
-//   #expect watched NAME F0 F1 ...     change n came Fn display frames after
-//                                      the watch began (within the frame
-//                                      before: frames are counted on the
+//   #expect watched NAME F0 F1 ...     these changes and no more since the
+//                                      watch began, change n Fn display
+//                                      frames after its start (within about
+//                                      a frame: frames are counted on the
 //                                      retrace edges)
 //
 // Any other comment is a comment.
