@@ -121,8 +121,12 @@ PassResult headerLeftButton(const MouseState& m) {
 }
 
 // The right button plays from the step last right-clicked on the staff.
+// The play command's messages wait for a click of either button: the
+// right button is let up first, or it would take each message away at
+// once.
 void headerRightButton(const MouseState& m) {
   if (headerControlAt(m.x) == HeaderPlay) {
+    waitRightButton(0);
     playSong();
     waitLeftButton(0);
   }
