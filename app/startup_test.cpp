@@ -36,6 +36,9 @@ class Run : public ::testing::Test {
     machine_.recordPortReads = false;
     machine_.onInt33 = [this](pc98::Registers& r) {
       if (r.ax == 0 && driverInstalled_) r.ax = 0xFFFF, r.bx = 0;  // the PC-98 driver
+      // Reads: both buttons up, the pointer on the row between the header
+      // and the staff, which belongs to no region.
+      if (r.ax == 3) r.ax = 0, r.bx = 0, r.cx = 300, r.dx = 16;
     };
     machine_.keys = {0x1B};  // a lone ESC ends the first pass of the main loop
   }
@@ -236,7 +239,9 @@ TEST_F(Run, OutOfMemoryAtStartUpStopsInOrder) {
 
 namespace {
 
-// The main loop as it stands: a lone ESC ends it, an ESC sequence does not.
+// A lone ESC ends the main loop, an ESC sequence does not. The pointer
+// stands on the row between the header and the staff, which belongs to no
+// region, with both buttons up: each pass reads the mouse once.
 TEST(MainLoop, OnlyALoneEscEndsIt) {
   pc98::RecordingMachine m;
   attachMachine(&m);
@@ -247,6 +252,9 @@ TEST(MainLoop, OnlyALoneEscEndsIt) {
   int passes = 0;
   m.onInt33 = [&](pc98::Registers& r) {
     if (r.ax != 3) return;
+    r = {};
+    r.cx = 300;
+    r.dx = 16;
     ++passes;
     if (!arrivals.empty() && arrivals.front().first == passes) {
       for (int b : arrivals.front().second) m.keys.push_back(b);
