@@ -108,7 +108,9 @@ void realClockPlayback(benchmark::State& state) {
     // The groups start after the reset and the program change.
     const pc98::I8253& timer = machine.timer();
     size_t at = 13;
-    int64_t rise = timer.riseAfter(0, recorder.bytes[at].when - 1);
+    // Group 1 went on the last rise at or before its stamp (a late
+    // handler stamps its start, never an earlier moment).
+    int64_t rise = timer.riseAfter(0, recorder.bytes[at].when) - 1;
     std::vector<double> errors;
     int misplaced = 0;
     for (size_t g = 0; g < groups.size() && at < recorder.bytes.size(); ++g) {
