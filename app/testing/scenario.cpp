@@ -102,6 +102,7 @@ bool wellFormed(const Words& w) {
     return w.size() == 3 &&
            (w[2] == "arrow" || w[2] == "edit" || w[2] == "shown" || w[2] == "hidden");
   }
+  if (what == "ended") return w.size() == 2;
   if (what == "watched") return w.size() >= 4 && editorValues().count(w[2]) && numbersFrom(w, 3, w.size() - 3);
   return w.size() == 3 && editorValues().count(what) && isNumber(w[2]);
 }
@@ -155,7 +156,9 @@ class ScenarioHost : public pc98::MachineHost {
   // Checks the program ended before it came to.
   void reportLeftOver() {
     for (; next_ < s_.directives_.size(); ++next_) {
-      fail(s_.directives_[next_], "not reached: the editor had ended");
+      const ScenarioDirective& d = s_.directives_[next_];
+      if (d.words.size() == 2 && d.words[1] == "ended") continue;
+      fail(d, "not reached: the editor had ended");
     }
   }
 
@@ -335,6 +338,8 @@ class ScenarioHost : public pc98::MachineHost {
       broken = checkPointer(m, w[2]);
     } else if (what == "watched") {
       broken = checkWatched(w);
+    } else if (what == "ended") {
+      broken = "the editor still runs";
     } else {
       const int v = editorValues().at(what)();
       if (v != toInt(w[2])) broken = what + " is " + std::to_string(v);

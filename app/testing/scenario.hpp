@@ -34,6 +34,7 @@
 //                                      frames after its start (within about
 //                                      a frame: frames are counted on the
 //                                      retrace edges)
+//   #expect ended                      the editor has ended by now
 //
 // Any other comment is a comment.
 #pragma once
