@@ -42,14 +42,15 @@ enum PassResult { PassGoOn, PassEndLoop };
 
 // Where the pointer stands over the staff, by the staff's geometry:
 // columns of 24 pixels from x = 48, staff rows of 176 from y = 16, and
-// pitch positions of 4 pixels, position 0 at y = 46 in the upper row.
-// Divisions truncate toward zero, as the positions above and below the
-// staff come out outside 0..28.
+// pitch positions of 4 pixels, position 0 at y = 46 .. 49 in the upper
+// row and at 222 .. 225 in the lower one. Divisions truncate toward zero;
+// a point above or below the 29 positions of its row comes out outside
+// 0..28.
 struct StaffPoint {
-  int16_t column;    // 0..23
-  int16_t row;       // 0, 1
-  int16_t pitch;     // 0..28 on the staff
-  int16_t pageStep;  // 24 x row + column
+  int16_t column = 0;    // 0..23
+  int16_t row = 0;       // 0, 1
+  int16_t pitch = 0;     // 0..28 on the staff
+  int16_t pageStep = 0;  // 24 x row + column
 };
 
 StaffPoint staffPointAt(int16_t x, int16_t y) {
