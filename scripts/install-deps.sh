@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
   unifont libpng-dev
-  xvfb xdotool xauth
+  xvfb xdotool xauth libx11-dev
 )
 
 missing=()
