@@ -41,7 +41,13 @@ bool SoundOutput::start(const pc98::Machine& machine,
   if (mixer_.empty()) return true;  // nothing makes sound: no device needed
   opening_ = DeviceOpening;
   opened_ = DeviceOpening;
-  opener_ = std::thread([this] { openDevice(); });
+  opener_ = SDL_CreateThread(
+      [](void* self) {
+        static_cast<SoundOutput*>(self)->openDevice();
+        return 0;
+      },
+      "sound device", this);
+  if (!opener_) openDevice();  // no thread: open it here, then
   return true;
 }
 
@@ -76,7 +82,8 @@ void SoundOutput::openDevice() {
 // On the program's thread, once the opener is done: the device starts, or
 // the run goes on silent.
 void SoundOutput::finishOpening() {
-  opener_.join();
+  if (opener_) SDL_WaitThread(opener_, nullptr);
+  opener_ = nullptr;
   opened_ = opening_;
   if (opened_ == DeviceOpen) SDL_PauseAudioDevice(device_, 0);
 }
@@ -138,7 +145,7 @@ void SoundOutput::writeCaptured() {
 }
 
 bool SoundOutput::stop(std::string& error) {
-  if (opener_.joinable()) finishOpening();
+  if (opened_ == DeviceOpening) finishOpening();
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);  // waits for a callback that runs
     device_ = 0;

@@ -13,11 +13,11 @@
 #pragma once
 
 #include <SDL2/SDL_audio.h>
+#include <SDL2/SDL_thread.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/common/audio_mixer.hpp"
@@ -63,7 +63,7 @@ class SoundOutput {
 
   const pc98::Machine* machine_ = nullptr;
   SDL_AudioDeviceID device_ = 0;  // set by the opener
-  std::thread opener_;
+  SDL_Thread* opener_ = nullptr;  // an SDL thread, so that SDL's own per-thread data goes with it
   std::atomic<int> opening_{DeviceNone};  // DeviceState; DeviceOpening while the opener runs
   int opened_ = DeviceNone;               // DeviceState as the program's thread last saw it
   AudioMixer mixer_;       // the audio thread's while the device runs
