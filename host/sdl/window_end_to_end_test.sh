@@ -6,7 +6,10 @@
 #
 # Usage: window_end_to_end_test.sh TAVRI PROBE SCRIPT DATA [OUT]
 #   SCRIPT  steps in the headless script language; the window replays move,
-#           down, up, click, wait, key, type and screenshot
+#           down, up, click, wait, key, type and screenshot, and acts on
+#           "#! window W H" lines (comments to the headless runner) by
+#           resizing the window, so that what follows goes through the
+#           letterbox
 #   DATA    the data folder (songs/ and 新規.SDT are copied into each run)
 #   OUT     where the screenshots stay (default: ./window_end_to_end)
 # Exit status 77 (skipped) when Xvfb cannot start.
@@ -50,10 +53,23 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head 
 [ -n "$window" ] || { fail "no window came up: $(cat "$out/window/stderr.txt")"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 800 ] || fail "window is ${WIDTH}x$HEIGHT, wanted 1280x800"
-scale=$((WIDTH / 640))
+# Where the screen is in the window: the largest whole scale, centred.
+place() {
+  scale=$(($1 / 640 < $2 / 400 ? $1 / 640 : $2 / 400))
+  left=$((($1 - 640 * scale) / 2))
+  top=$((($2 - 400 * scale) / 2))
+}
+place "$WIDTH" "$HEIGHT"
 xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
 
-pointTo() { xdotool mousemove --window "$window" $(($1 * scale + scale / 2)) $(($2 * scale + scale / 2)); }
+pointTo() {
+  xdotool mousemove --window "$window" $((left + $1 * scale + scale / 2)) $((top + $2 * scale + scale / 2))
+}
+resize() {
+  # At the desktop's corner, so that the whole window can be read back.
+  xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" "$1" "$2"
+  place "$1" "$2"
+}
 buttonOf() { [ "${1:-left}" = right ] && echo 3 || echo 1; }
 pause() { sleep "$(awk "BEGIN { print $1 / 1000 }")"; }
 keyName() {
@@ -78,6 +94,10 @@ screenshot() {
 line=0
 while IFS= read -r text || [ -n "$text" ]; do
   line=$((line + 1))
+  if [[ $text =~ ^#!\ window\ ([0-9]+)\ ([0-9]+) ]]; then
+    resize "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+    continue
+  fi
   text=${text%%#*}
   read -r command args <<<"$text"
   set -- $args
