@@ -9,7 +9,8 @@
 #           down, up, click, wait, key, type and screenshot, and acts on
 #           "#! window W H" lines (comments to the headless runner) by
 #           resizing the window, so that what follows goes through the
-#           letterbox
+#           letterbox, and "#! file NAME" lines: both runs must have written
+#           that file
 #   DATA    the data folder (songs/ and 新規.SDT are copied into each run)
 #   OUT     where the screenshots stay (default: ./window_end_to_end)
 # Exit status 77 (skipped) when Xvfb cannot start.
@@ -91,11 +92,16 @@ screenshot() {
   done
 }
 
+expectedFiles=()
 line=0
 while IFS= read -r text || [ -n "$text" ]; do
   line=$((line + 1))
   if [[ $text =~ ^#!\ window\ ([0-9]+)\ ([0-9]+) ]]; then
     resize "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"
+    continue
+  fi
+  if [[ $text =~ ^#!\ file\ (.+)$ ]]; then
+    expectedFiles+=("${BASH_REMATCH[1]}")
     continue
   fi
   text=${text%%#*}
@@ -136,6 +142,10 @@ editorPid=
 grep -q "TAVRI.EXE Ver.1.06" "$out/window/stdout.txt" || fail "no version banner at the end"
 
 # Both runs wrote the same songs.
+for name in "${expectedFiles[@]}"; do
+  [ -e "$out/headless/$name" ] || fail "the headless run wrote no $name"
+  [ -e "$out/window/$name" ] || fail "the window run wrote no $name"
+done
 for song in "$out"/headless/*.SDT; do
   name=$(basename "$song")
   cmp -s "$song" "$out/window/$name" || fail "song $name differs between the runs"
