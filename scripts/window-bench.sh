@@ -79,4 +79,33 @@ for i in $(seq 40); do
 done
 echo "input handed over to frame presented: median $(median <toframe.txt) us, max $(maximum <toframe.txt) us ($(wc -l <toframe.txt) moves)"
 echo "xdotool started to frame presented:   median $(median <sendtoframe.txt) us, max $(maximum <sendtoframe.txt) us"
+
+echo "== click on the staff to frame: 20 quarter notes, each in a column of its own"
+: >clicktoframe.txt
+first=0
+clicks=0
+"$probe" capture "$window" before.png
+for i in $(seq 20); do
+  column=$((i % 24))
+  row=$(((i / 24) * 176))
+  x=$(((60 + 24 * column) * 2))
+  y=$(((100 + row) * 2))
+  xdotool mousemove --window "$window" "$x" "$y"
+  sleep 0.15
+  t0=$(now)
+  xdotool click 1
+  sleep 0.15
+  input=$(firstAfter trace.txt "$t0" "input")
+  frame=$(firstAfter trace.txt "${input:-$t0}" "frame on")
+  frames=$(awk -v t="$t0" '$1 >= t && $2 == "frame"' trace.txt | wc -l)
+  "$probe" capture "$window" after.png
+  clicks=$((clicks + 1))
+  # One frame came after the click, and the screen now differs: the note
+  # was in the first frame presented.
+  if [ "$frames" -eq 1 ] && ! cmp -s before.png after.png; then first=$((first + 1)); fi
+  [ -n "$input" ] && [ -n "$frame" ] && echo $((frame - input)) >>clicktoframe.txt
+  mv after.png before.png
+done
+echo "click handed over to frame presented: median $(median <clicktoframe.txt) us, max $(maximum <clicktoframe.txt) us"
+echo "note in the first frame after the click: $first of $clicks clicks"
 stop
