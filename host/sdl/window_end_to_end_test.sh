@@ -112,10 +112,9 @@ while IFS= read -r text || [ -n "$text" ]; do
     move) pointTo "$1" "$2" ;;
     down) xdotool mousedown "$(buttonOf "$1")" ;;
     up) xdotool mouseup "$(buttonOf "$1")" ;;
-    click)
+    click)  # one xdotool for the press and the release: they keep their 50 ms
       pointTo "$1" "$2"
-      xdotool mousedown "$(buttonOf "${3:-}")"; sleep 0.05
-      xdotool mouseup "$(buttonOf "${3:-}")"; sleep 0.05 ;;
+      xdotool mousedown "$(buttonOf "${3:-}")" sleep 0.05 mouseup "$(buttonOf "${3:-}")" sleep 0.05 ;;
     wait) pause "$1" ;;
     key) for k in "$@"; do
            name=$(keyName "$k") || { fail "line $line: no X key for $k"; continue; }
@@ -140,6 +139,32 @@ else
 fi
 editorPid=
 grep -q "TAVRI.EXE Ver.1.06" "$out/window/stdout.txt" || fail "no version banner at the end"
+
+# Closed while the editor waits for a click (the quit command's
+# confirmation): the lone ESCs that follow do not reach it, and the window
+# gives up after 2 s with exit status 3.
+(cd "$out/window" && exec "$tavri" >stdout-closed.txt 2>stderr-closed.txt) &
+editorPid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+place "$WIDTH" "$HEIGHT"
+xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
+pointTo 590 8
+xdotool click 1
+sleep 0.5
+"$probe" close "$window"
+closed=$SECONDS
+for _ in $(seq 60); do kill -0 $editorPid 2>/dev/null || break; sleep 0.1; done
+if kill -0 $editorPid 2>/dev/null; then
+  fail "the editor still runs 6 s after its window was closed in a confirmation"
+else
+  wait $editorPid
+  status=$?
+  [ $status -eq 3 ] || fail "closed in a confirmation: exit status $status, wanted 3"
+  grep -q "did not end" "$out/window/stderr-closed.txt" || fail "closed in a confirmation: no message"
+  [ $((SECONDS - closed)) -le 4 ] || fail "closed in a confirmation: $((SECONDS - closed)) s to end"
+fi
+editorPid=
 
 # Both runs wrote the same songs.
 for name in "${expectedFiles[@]}"; do
