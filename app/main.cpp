@@ -4,7 +4,9 @@
 #include "app/options.hpp"
 #include "app/resources.hpp"
 #include "app/startup.hpp"
+#include "drivers/ym2203.hpp"
 #include "input/mouse.hpp"
+#include "playback/device.hpp"
 #include "score/song.hpp"
 
 namespace {
@@ -25,6 +27,10 @@ void resetRunState() {
   paletteMode = 0;
   currentSymbol = initialSymbol;
   lastPaletteCell = initialSymbol;
+  outputDevice = DeviceFm;
+  deviceChosen = false;
+  loadedFmVoice = 255;
+  for (int c = 0; c < 3; ++c) fmLastHigh[c] = fmLastLow[c] = 0;
 }
 
 }  // namespace
