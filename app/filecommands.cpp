@@ -165,6 +165,8 @@ bool readSongFile(const char* fileName) {
   return read;
 }
 
+}  // namespace
+
 // Page 0 of the song just read, with the key-signature cell, the header
 // values, the column cursor and the song's name.
 void drawLoadedSong() {
@@ -177,6 +179,8 @@ void drawLoadedSong() {
   consoleMoveTo(1, 31);
   consolePrint("【   %8s   】", songName);
 }
+
+namespace {
 
 // The erase and quit commands ask on row 13 with the pointer shown.
 bool askOnPromptRow(const char* question) {

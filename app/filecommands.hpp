@@ -19,6 +19,12 @@ void eraseCommand();
 // True when the user confirmed: the run is to end.
 bool quitCommand();
 
+// What a confirmed load draws once the file is in the Score and songName
+// is set: page 0 with the key-signature cell, the header values, the
+// column cursor and the song's name. (The export tools show a song as the
+// editor does after loading it.)
+void drawLoadedSong();
+
 // Left up, then the mouse read until a button is down: true for the left
 // button (also when both are down), false for the right one.
 bool confirmationWait();

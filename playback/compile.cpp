@@ -357,11 +357,10 @@ const char* compileFailureMessage(CompileResult result) {
 
 }  // namespace
 
-int16_t compilePlayBuffer() {
+int16_t compilePlayBuffer(const CompileLimits& limits) {
   takePlaySettings();
   CompiledSong compiled;
-  const CompileResult result =
-      compileSong(stepTableSteps, playSettings.channel, compileEditorLimits, compiled);
+  const CompileResult result = compileSong(stepTableSteps, playSettings.channel, limits, compiled);
   if (result != CompileDone) {
     song = nullptr;
     playbuf = nullptr;

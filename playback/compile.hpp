@@ -142,5 +142,8 @@ void compiledSongRelease(CompiledSong& compiled);
 // playbuf, eventCount and groupCount. Returns eventCount, or -1 when memory
 // ran short (the message shown and acknowledged, nothing left obtained).
 // On success the caller releases song and playbuf (playReleaseBuffers).
-int16_t compilePlayBuffer();
+// The tools that play whole songs pass compileUnlimited: a Score of 1920
+// steps gives at most 30,721 events and as many groups, so the counts
+// still fit their 16 bits.
+int16_t compilePlayBuffer(const CompileLimits& limits = compileEditorLimits);
 void playReleaseBuffers();

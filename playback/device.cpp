@@ -128,10 +128,10 @@ void runMidiPlayback(MidiSender send) {
   while (consoleKeyPending()) consoleReadByte();
 }
 
-int16_t playOnDevice() {
+int16_t playOnDevice(const CompileLimits& limits) {
   if (!chooseOutputDevice(true)) return -1;
   takePlaySettings();
-  if (compilePlayBuffer() == -1) return 255;
+  if (compilePlayBuffer(limits) == -1) return 255;
   switch (outputDevice) {
     case DeviceFm:
       if (loadedFmVoice != playSettings.voice) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "playback/compile.hpp"
+
 enum OutputDevice : int16_t {
   DeviceFm = 0,  // until a choice has succeeded
   DeviceMpu401 = 1,
@@ -32,7 +34,7 @@ int16_t detectDevices();
 // silent. Succeeds at once when a device has been chosen before.
 bool chooseOutputDevice(bool report);
 // -1 when no usable device was found, 255 when the compilation failed, 0
-// after a playback.
-int16_t playOnDevice();
+// after a playback. The compilation keeps within the given limits.
+int16_t playOnDevice(const CompileLimits& limits = compileEditorLimits);
 // One MIDI playback of playbuf through the sender.
 void runMidiPlayback(MidiSender send);

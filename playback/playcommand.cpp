@@ -7,7 +7,7 @@
 #include "playback/device.hpp"
 #include "score/song.hpp"
 
-void playSong() {
+void playSong(const CompileLimits& limits) {
   const int length = songLength();
   if (length == 0) {
     consoleMoveTo(13, 31);
@@ -30,6 +30,6 @@ void playSong() {
   } else {
     consolePrint("【  ＴＡＶＲＩ  】");
   }
-  playOnDevice();
+  playOnDevice(limits);
   stepTablesRelease();
 }

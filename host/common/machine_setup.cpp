@@ -16,14 +16,16 @@ MachineSetup::~MachineSetup() {
   machine_.reset();  // before the devices on its bus (its timer thread may use them)
 }
 
-bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& error) {
+bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& error,
+                        const MachinePlacement& placement) {
   pc98::MachineConfig config;
   config.mouse = options.mouse == MouseDriverKind::Mask   ? pc98::MouseMask
                  : options.mouse == MouseDriverKind::None ? pc98::MouseNone
                                                           : pc98::MousePc98;
   config.slowTimerClock = options.slowTimerClock;
   config.realTime = realTime;
-  config.dos = pc98::DosConfig{".", dataFolders(options), {"TAVRI.GDT", "FM.TDT"}};
+  config.dos = pc98::DosConfig{placement.folder, dataFolders(options), {"TAVRI.GDT", "FM.TDT"}};
+  config.heapBytes = placement.heapBytes;
   machine_ = std::make_unique<pc98::Machine>(config);
   pc98::Machine& m = *machine_;
 

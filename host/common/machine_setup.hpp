@@ -21,6 +21,14 @@ namespace host {
 // --data-dir (or the installed data), then the source tree's data/.
 std::vector<std::string> dataFolders(const HostOptions& options);
 
+// Where a machine stands beyond what the options say: the DOS current
+// folder, and the heap (the tools that compile whole songs need more than
+// the editor's 480 KB).
+struct MachinePlacement {
+  std::string folder = ".";
+  size_t heapBytes = pc98::MachineConfig{}.heapBytes;
+};
+
 class MachineSetup {
  public:
   MachineSetup() = default;
@@ -30,7 +38,8 @@ class MachineSetup {
 
   // Builds the machine; false with a message when a sink or a log cannot
   // be opened.
-  bool open(const HostOptions& options, bool realTime, std::string& error);
+  bool open(const HostOptions& options, bool realTime, std::string& error,
+            const MachinePlacement& placement = {});
   // Flushes and closes the logs; false with a message when one could not
   // be written.
   bool close(std::string& error);
@@ -38,6 +47,11 @@ class MachineSetup {
   pc98::Machine& machine() { return *machine_; }
   // The sound of the run: the FM model and the sinks that make sound.
   const std::vector<pc98::AudioSource*>& audioSources() const { return audio_; }
+  // The YM2203 on the bus, or nullptr without the sound board. Its write
+  // hook is the register log's when --fm-log is given.
+  pc98::Ym2203* fmChip() { return fm_.get(); }
+  // Every MIDI byte either device sends also goes to the observer.
+  void observeMidi(pc98::MidiOut* observer) { midi_.setObserver(observer); }
 
  private:
   std::unique_ptr<pc98::Machine> machine_;

@@ -18,7 +18,8 @@ struct PngFailure {
 void onError(png_structp, png_const_charp message) { throw PngFailure{message}; }
 void onWarning(png_structp, png_const_charp) {}
 
-void encode(FILE* file, const pc98::Frame& frame) {
+// The frames one below the other.
+void encode(FILE* file, const std::vector<const pc98::Frame*>& frames) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, onWarning);
   if (!png) throw PngFailure{"out of memory"};
   png_infop info = png_create_info_struct(png);
@@ -29,18 +30,21 @@ void encode(FILE* file, const pc98::Frame& frame) {
   } release{png, info};
   if (!info) throw PngFailure{"out of memory"};
   png_init_io(png, file);
-  png_set_IHDR(png, info, pc98::Frame::width, pc98::Frame::height, 8, PNG_COLOR_TYPE_RGB,
+  png_set_IHDR(png, info, pc98::Frame::width, png_uint_32(pc98::Frame::height * frames.size()), 8,
+               PNG_COLOR_TYPE_RGB,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   std::vector<png_byte> row(pc98::Frame::width * 3);
-  for (int y = 0; y < pc98::Frame::height; ++y) {
-    for (int x = 0; x < pc98::Frame::width; ++x) {
-      const uint32_t p = frame.at(x, y);
-      row[size_t(3 * x)] = png_byte(p >> 16);
-      row[size_t(3 * x + 1)] = png_byte(p >> 8);
-      row[size_t(3 * x + 2)] = png_byte(p);
+  for (const pc98::Frame* frame : frames) {
+    for (int y = 0; y < pc98::Frame::height; ++y) {
+      for (int x = 0; x < pc98::Frame::width; ++x) {
+        const uint32_t p = frame->at(x, y);
+        row[size_t(3 * x)] = png_byte(p >> 16);
+        row[size_t(3 * x + 1)] = png_byte(p >> 8);
+        row[size_t(3 * x + 2)] = png_byte(p);
+      }
+      png_write_row(png, row.data());
     }
-    png_write_row(png, row.data());
   }
   png_write_end(png, info);
 }
@@ -48,6 +52,11 @@ void encode(FILE* file, const pc98::Frame& frame) {
 }  // namespace
 
 bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error) {
+  return writePng(path, std::vector<const pc98::Frame*>{&frame}, error);
+}
+
+bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
+              std::string& error) {
   const std::string temporary = path + ".part";
   FILE* file = std::fopen(temporary.c_str(), "wb");
   if (!file) {
@@ -55,7 +64,7 @@ bool writePng(const std::string& path, const pc98::Frame& frame, std::string& er
     return false;
   }
   try {
-    encode(file, frame);
+    encode(file, frames);
   } catch (const PngFailure& f) {
     std::fclose(file);
     std::remove(temporary.c_str());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "machine/screen/screen.hpp"
 
@@ -11,5 +12,8 @@ namespace host {
 // Writes through a temporary file beside path, so that a failed write
 // leaves no half file. false with a message when it fails.
 bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error);
+// Several screens one below the other: 640 x 400 N.
+bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
+              std::string& error);
 
 }  // namespace host

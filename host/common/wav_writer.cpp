@@ -32,7 +32,7 @@ WavWriter::~WavWriter() {
   close(ignored);
 }
 
-bool WavWriter::open(const std::string& path, std::string& error) {
+bool WavWriter::open(const std::string& path, std::string& error, int rate) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) {
     error = "cannot write " + path + ": " + std::strerror(errno);
@@ -40,6 +40,7 @@ bool WavWriter::open(const std::string& path, std::string& error) {
   }
   path_ = path;
   frames_ = 0;
+  rate_ = rate;
   failed_ = !writeHeader();
   return !failed_;
 }
@@ -53,8 +54,8 @@ bool WavWriter::writeHeader() {
   put32(h + 16, 16);
   put16(h + 20, 1);  // PCM
   put16(h + 22, channels);
-  put32(h + 24, pc98::audioRate);
-  put32(h + 28, pc98::audioRate * channels * bytesPerSample);
+  put32(h + 24, uint32_t(rate_));
+  put32(h + 28, uint32_t(rate_ * channels * bytesPerSample));
   put16(h + 32, channels * bytesPerSample);
   put16(h + 34, 8 * bytesPerSample);
   std::memcpy(h + 36, "data", 4);

@@ -1,10 +1,12 @@
-// The run's sound as a WAV file: 16-bit PCM, stereo, 48 kHz. The header's
-// sizes are filled in when the file is closed.
+// The run's sound as a WAV file: 16-bit PCM, stereo, 48 kHz (or the rate
+// given). The header's sizes are filled in when the file is closed.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "machine/audio.hpp"
 
 namespace host {
 
@@ -15,7 +17,7 @@ class WavWriter {
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  bool open(const std::string& path, std::string& error);
+  bool open(const std::string& path, std::string& error, int rate = pc98::audioRate);
   // Interleaved left, right, full scale +-1.0; beyond it is clipped.
   bool write(const float* frames, int count);
   bool close(std::string& error);
@@ -28,6 +30,7 @@ class WavWriter {
   FILE* file_ = nullptr;
   std::string path_;
   int64_t frames_ = 0;
+  int rate_ = pc98::audioRate;  // frames a second
   bool failed_ = false;
 };
 

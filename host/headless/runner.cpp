@@ -153,14 +153,16 @@ bool readScript(const std::string& path, std::vector<ScriptStep>& steps) {
 
 }  // namespace
 
-int runHeadless(const HostOptions& options, const Program& program) {
+int runHeadless(const HostOptions& options, const Program& program,
+                const MachinePlacement& placement) {
   std::vector<ScriptStep> steps;
   if (!readScript(options.script, steps)) return exitBadInput;
 
   MachineSetup setup;
   SoundRecorder sound;
   std::string error;
-  if (!setup.open(options, false, error) || !sound.open(options.wav, setup.audioSources(), error)) {
+  if (!setup.open(options, false, error, placement) ||
+      !sound.open(options.wav, setup.audioSources(), error)) {
     complain(error);
     return exitBadInput;
   }

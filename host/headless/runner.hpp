@@ -14,6 +14,7 @@
 
 #include <functional>
 
+#include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
 #include "machine/interface.hpp"
 
@@ -25,6 +26,9 @@ constexpr int exitGaveUp = 3;
 // The program: it runs on the machine it is given, with its arguments.
 using Program = std::function<int(pc98::MachineInterface& machine, int argc, char** argv)>;
 
-int runHeadless(const HostOptions& options, const Program& program);
+// The machine's DOS serves the current folder unless the placement names
+// another one.
+int runHeadless(const HostOptions& options, const Program& program,
+                const MachinePlacement& placement = {});
 
 }  // namespace host

@@ -25,7 +25,10 @@ class MidiTap : public pc98::MidiOut {
   void midiByte(pc98::Time when, uint8_t byte) override {
     if (log_) log_->add(when, device_, byte);
     if (sink_) sink_->midiByte(when, byte);
+    if (observer) observer->midiByte(when, byte);
   }
+
+  pc98::MidiOut* observer = nullptr;  // sees every byte too (the export tools)
 
  private:
   const char* device_;
@@ -41,6 +44,11 @@ class MidiDevices {
   void close();  // flushes the log
 
   bool mpuPresent() const { return mpuPresent_; }
+  // Every byte of both devices also goes to the observer.
+  void setObserver(pc98::MidiOut* observer) {
+    if (mpuTap_) mpuTap_->observer = observer;
+    if (serialTap_) serialTap_->observer = observer;
+  }
   // The audio sources of the sinks that make sound (the built-in synth).
   std::vector<pc98::AudioSource*> audioSources() const;
 

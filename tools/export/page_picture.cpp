@@ -1,96 +1,48 @@
-#include "tools/export/page_picture.hpp"
+// tavri-export png: a page of the song as the editor shows it once the
+// song is loaded and the page turned to (the pointer left out), drawn by
+// the editor's own start-up, load drawing and score rendering; or every
+// used page so, one below the other.
+#include <memory>
+#include <vector>
 
-#include <cstdio>
-#include <cstring>
-
-#include "app/hardware.hpp"
-#include "app/options.hpp"
-#include "app/resources.hpp"
-#include "app/songfile.hpp"
-#include "app/startup.hpp"
-#include "display/raster.hpp"
-#include "input/mouse.hpp"
 #include "host/common/font_file.hpp"
-#include "host/common/machine_setup.hpp"
 #include "host/common/png_writer.hpp"
-#include "machine/machine.hpp"
-#include "machine/sjis.hpp"
-#include "score/composition.hpp"
-#include "score/rendering.hpp"
+#include "machine/screen/screen.hpp"
 #include "score/song.hpp"
+#include "tools/export/editor_session.hpp"
+#include "tools/export/exports.hpp"
+#include "tools/export/progress.hpp"
+#include "tools/export/song_session.hpp"
 
 namespace host {
 
-namespace {
-
-// Splits a host path into its folder and the Shift-JIS name the DOS
-// services take.
-bool splitPath(const std::string& path, std::string& folder, std::string& dosName) {
-  const size_t slash = path.rfind('/');
-  folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  auto name = pc98::utf8ToSjis(slash == std::string::npos ? path : path.substr(slash + 1));
-  if (!name || name->empty()) return false;
-  dosName = *name;
-  return true;
-}
-
-// The song's name as the header shows it: the file name cut at its first
-// ".", as the load command keeps it.
-void setSongName(const std::string& dosName) {
-  const size_t dot = dosName.find('.');
-  const std::string name = dosName.substr(0, dot).substr(0, songNameBytes - 1);
-  std::memcpy(songName, name.c_str(), name.size() + 1);
-}
-
-}  // namespace
-
-int writePagePicture(const PagePictureRequest& request) {
-  std::string folder, dosName;
-  if (!splitPath(request.song, folder, dosName)) {
-    std::fprintf(stderr, "tavri-export: '%s' is no song file name\n", request.song.c_str());
-    return 1;
-  }
+int exportPng(const ExportRequest& request) {
   HostOptions options;
   options.dataDir = request.dataDir;
-  pc98::MachineConfig config;
-  config.dos = pc98::DosConfig{folder, dataFolders(options), {"TAVRI.GDT"}};
-  pc98::Machine machine(config);
-  attachMachine(&machine);
-
-  displayScheme = int16_t(request.scheme);
-  songHeader = {};
-  editorState = {};
-  songName[0] = '\0';
-  if (startup() != 0) {
-    std::fprintf(stderr, "tavri-export: out of memory\n");
-    attachMachine(nullptr);
-    return 1;
-  }
-  const int read = songFileRead(dosName.c_str(), score.code, score.place, songHeader);
-  if (read != 0) {
-    shutdown();
-    attachMachine(nullptr);
-    std::fprintf(stderr, "tavri-export: cannot open %s\n", request.song.c_str());
-    return 1;
-  }
-
-  // As after loading: the header of the song, its key from the start, the
-  // page drawn and the key-signature cell showing the last key drawn.
-  mouseHide();
-  setSongName(dosName);
-  editorState.page = int16_t(request.page - 1);
-  composeScreen();
-  drawPage();
-  putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, PutCopy);
-
-  pc98::Frame frame;
-  machine.renderScreen(textFont(), frame, false);
-  shutdown();
-  attachMachine(nullptr);
   std::string error;
-  if (!writePng(request.picture, frame, error)) {
-    std::fprintf(stderr, "tavri-export: %s\n", error.c_str());
-    return 1;
+  SongSession session;
+  if (!session.open(request.song, options, request.scheme, {"TAVRI.GDT"}, error)) {
+    complain(error);
+    return exportFailed;
+  }
+  const int used = std::max(1, (session.length() + stepsPerPage - 1) / stepsPerPage);
+  const int first = request.allPages ? 1 : request.page;
+  const int last = request.allPages ? used : request.page;
+  std::vector<std::unique_ptr<pc98::Frame>> frames;
+  Progress progress("png " + request.song);
+  for (int page = first; page <= last; ++page) {
+    // Page 1 is on view after loading; the others are turned to.
+    if (page != 1) sessionTurnToPage(int16_t(page - 1));
+    frames.push_back(std::make_unique<pc98::Frame>());
+    session.machine().renderScreen(textFont(), *frames.back(), false);
+    progress.update(double(page - first + 1) / (last - first + 1));
+  }
+  progress.finish();
+  std::vector<const pc98::Frame*> pages;
+  for (const auto& f : frames) pages.push_back(f.get());
+  if (!writePng(request.output, pages, error)) {
+    complain(error);
+    return exportFailed;
   }
   return 0;
 }

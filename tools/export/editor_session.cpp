@@ -1,0 +1,94 @@
+#include "tools/export/editor_session.hpp"
+
+#include <cstring>
+
+#include "app/filecommands.hpp"
+#include "app/mainloop.hpp"
+#include "app/options.hpp"
+#include "app/resources.hpp"
+#include "app/songfile.hpp"
+#include "app/startup.hpp"
+#include "display/raster.hpp"
+#include "drivers/ym2203.hpp"
+#include "input/console.hpp"
+#include "input/mouse.hpp"
+#include "playback/compile.hpp"
+#include "playback/device.hpp"
+#include "playback/scheduler.hpp"
+#include "score/rendering.hpp"
+#include "score/song.hpp"
+
+void resetProgramRecords() {
+  displayScheme = 0;
+  requestedDevice = 0;
+  songName[0] = '\0';
+  songHeader = {};
+  editorState = {};
+  buttonMaskDriver = false;
+  repeatCount = 0;
+  cursorColumn = 0;
+  cursorPageStep = 0;
+  paletteMode = 0;
+  currentSymbol = initialSymbol;
+  lastPaletteCell = initialSymbol;
+  playSettings = {};
+  outputDevice = DeviceFm;
+  deviceChosen = false;
+  loadedFmVoice = 255;
+  fmVoice = {};
+  std::memset(fmLastHigh, 0, sizeof fmLastHigh);
+  std::memset(fmLastLow, 0, sizeof fmLastLow);
+  timerCount = 0;
+  groupIndex = 0;
+}
+
+namespace {
+
+// songName from the file name: the name up to its first '.', as the load
+// command takes it.
+void takeSongName(const char* fileName) {
+  const char* dot = std::strchr(fileName, '.');
+  size_t length = dot ? size_t(dot - fileName) : std::strlen(fileName);
+  if (length >= size_t(songNameBytes)) length = songNameBytes - 1;
+  std::memcpy(songName, fileName, length);
+  songName[length] = '\0';
+}
+
+}  // namespace
+
+int sessionOpen(const char* dosName, int16_t scheme) {
+  resetProgramRecords();
+  displayScheme = scheme;
+  if (const int16_t stopped = startup()) return stopped;
+  // The main loop hides the pointer while a command draws.
+  mouseHide();
+  if (songFileRead(dosName, score.code, score.place, songHeader) != 0) {
+    shutdown();
+    return -1;
+  }
+  takeSongName(dosName);
+  drawLoadedSong();
+  mouseShow();
+  return 0;
+}
+
+void sessionTurnToPage(int16_t page) {
+  mouseHide();
+  editorState.page = page;
+  editorState.pageChanged = 1;
+  for (int16_t j = 0; j < stepsPerPage; ++j) drawColumn(j, int16_t(stepsPerPage * page + j));
+  putImage(columnLeft(cursorColumn), rowTop(int16_t(cursorPageStep / columnsPerRow)),
+           columnCursorImage, PutXor);
+  consoleMoveTo(1, 77);
+  consolePrint("<%2d>", page + 1);
+  editorState.pageChanged = 0;
+  mouseShow();
+}
+
+void sessionChooseStartStep(int step) {
+  const int16_t page = int16_t(step / stepsPerPage);
+  if (page != editorState.page) sessionTurnToPage(page);
+  editorState.playStartStep = int16_t(step);
+}
+
+void sessionClose() { shutdown(); }

@@ -1,0 +1,32 @@
+// The editor as a song is shown and played in it, for the export tools:
+// the program's own start-up, the song read as a confirmed load reads it
+// and drawn as the load draws it, the page of a step turned to as the
+// page buttons turn it. Everything runs on the attached machine; nothing
+// here touches the host.
+#pragma once
+
+#include <cstdint>
+
+// The program's records as a freshly loaded program has them, also those
+// that a run keeps from one Play to the next (the output device, the voice
+// in the YM2203, the driver's note state): a process may run the program
+// more than once.
+void resetProgramRecords();
+
+// Start-up in the display scheme, then the song file `dosName` (a
+// Shift-JIS name in the current folder) read into the Score and drawn on
+// page 0 as after loading it. Returns 0, else the exit status of a failed
+// start-up (the screen is then given back), or -1 when the file cannot be
+// opened (after a shutdown).
+int sessionOpen(const char* dosName, int16_t scheme);
+
+// Page 0..39 drawn as a page button draws it: the 48 columns, the column
+// cursor, the page number.
+void sessionTurnToPage(int16_t page);
+
+// Playing from `step` as a right click on it and on the Play button does:
+// the page holding the step is on view first (so the key shown is the key
+// the step is played in), then playStartStep is set.
+void sessionChooseStartStep(int step);
+
+void sessionClose();

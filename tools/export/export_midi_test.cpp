@@ -1,0 +1,262 @@
+// tavri-export midi against the editor's own Play: the Standard MIDI File,
+// read back by a reader of the tests' own, holds in order exactly the
+// messages a headless Play of the same song puts on the MPU-401's MIDI
+// log, each at its score tick; Play's timer sends group g of tick t at
+// interrupt 2t + g - 1, which the log's moments show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "machine/testing/recording_machine.hpp"
+#include "playback/compile.hpp"
+#include "playback/scheduler.hpp"
+#include "score/song.hpp"
+#include "tools/export/arguments.hpp"
+#include "tools/export/exports.hpp"
+#include "tools/export/testing/files.hpp"
+#include "tools/export/testing/headless_play.hpp"
+#include "tools/export/testing/smf_reader.hpp"
+
+namespace {
+
+using exporttest::Slot;
+using exporttest::Step;
+using Message = std::vector<uint8_t>;
+
+constexpr uint16_t note(int kind, int triplet = 0) { return makeSymbolCode(kind, 0, 0, triplet); }
+constexpr uint16_t rest(int kind) { return makeSymbolCode(Rest + kind - 1, 0, 0, 0); }
+
+// A quarter, three triplet eighths, a quarter rest, a quarter tied to the
+// next, a key signature of one sharp, an F (sharpened by it) and a chord.
+std::vector<Step> handmadeSteps() {
+  return {{{note(Quarter), 14}},
+          {{note(Eighth, 1), 13}},
+          {{note(Eighth, 1), 12}},
+          {{note(Eighth, 1), 11}},
+          {{rest(Quarter), 14}},
+          {{note(Quarter), 10}},
+          {{Tie, 10}},
+          {{note(Quarter), 10}},
+          {{KeySignature, 1}},
+          {{note(Quarter), 11}},
+          {{note(Quarter), 14}, {note(Quarter), 12}, {note(Quarter), 10}}};
+}
+
+// The events of the song above at their ticks, worked out by hand from
+// the durations: note, velocity.
+const std::multiset<std::tuple<uint32_t, int, int>> HandmadeEvents = {
+    {0, 60, 79},   {46, 60, 0},                        // quarter C4
+    {48, 62, 79},  {62, 62, 0},                        // triplet eighths: 16 ticks, gate 14
+    {64, 64, 79},  {78, 64, 0},  {80, 65, 79},  {94, 65, 0},
+    {96, 0, 0},    {142, 0, 0},                        // the rest
+    {144, 67, 79}, {236, 67, 0},                       // G4 sounding through its tied note
+    {192, 0, 0},   {238, 0, 0},                        // the tied note: silent
+    {240, 66, 79}, {286, 66, 0},                       // F#4
+    {288, 60, 79}, {288, 64, 79}, {288, 67, 79},       // the chord
+    {334, 60, 0},  {334, 64, 0},  {334, 67, 0},
+};
+
+// Messages of a MIDI byte stream, running status expanded.
+std::vector<Message> messagesOf(const std::vector<uint8_t>& bytes) {
+  std::vector<Message> out;
+  uint8_t running = 0;
+  for (size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == 0xF0) {
+      Message m;
+      while (i < bytes.size() && (m.empty() || m.back() != 0xF7)) m.push_back(bytes[i++]);
+      out.push_back(m);
+      continue;
+    }
+    if (bytes[i] & 0x80) running = bytes[i++];
+    const int n = (running & 0xF0) == 0xC0 || (running & 0xF0) == 0xD0 ? 1 : 2;
+    Message m{running};
+    for (int k = 0; k < n && i < bytes.size(); ++k) m.push_back(bytes[i++]);
+    out.push_back(m);
+  }
+  return out;
+}
+
+struct Exported {
+  exporttest::Smf smf;
+  std::vector<exporttest::MidiLogLine> log;
+  int tempo = 120;
+};
+
+class MidiExport : public ::testing::Test {
+ protected:
+  std::string song(const std::string& name, const std::string& text) {
+    folder_.write(name, text);
+    return folder_.file(name);
+  }
+  // The export of the song, and the MIDI log of a headless Play of it.
+  void exportAndPlay(const std::string& path, int fromStep, Exported& out) {
+    host::ExportRequest request;
+    request.command = host::ExportRequest::Midi;
+    request.song = path;
+    request.output = path + ".mid";
+    request.fromStep = fromStep;
+    ASSERT_EQ(host::exportMidi(request), 0);
+    std::string error;
+    ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), out.smf, error)) << error;
+
+    exporttest::HeadlessRun run;
+    run.song = path;
+    run.options.mpu = {host::MidiSinkSpec::Log, ""};
+    run.options.midiLog = path + ".midi-log";
+    run.fromStep = fromStep;
+    run.runOnMs = 120'000;
+    ASSERT_EQ(exporttest::runEditorHeadless(run), 0);
+    out.log = exporttest::readMidiLog(run.options.midiLog);
+  }
+
+  pc98::TemporaryFolder folder_;
+};
+
+std::string demoText(const std::string& name) {
+  const auto bytes = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/data/songs/" + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Checks the file against the log of the Play and returns the note events
+// of the file (tick, note, velocity).
+std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e) {
+  std::multiset<std::tuple<uint32_t, int, int>> notes;
+  EXPECT_EQ(e.smf.format, 0);
+  EXPECT_EQ(e.smf.tracks, 1);
+  EXPECT_EQ(e.smf.division % 48, 0);
+  if (e.smf.events.size() != 1) return notes;
+  const auto& track = e.smf.events[0];
+
+  // The file's messages in order; the tempo.
+  std::vector<Message> fileMessages;
+  std::vector<uint32_t> noteTicks;
+  uint32_t tempo = 0;
+  for (const exporttest::SmfEvent& ev : track) {
+    if (ev.status == 0xFF) {
+      if (ev.metaType == 0x51 && ev.data.size() == 3)
+        tempo = uint32_t(ev.data[0] << 16 | ev.data[1] << 8 | ev.data[2]);
+      continue;
+    }
+    Message m{ev.status};
+    m.insert(m.end(), ev.data.begin(), ev.data.end());
+    fileMessages.push_back(m);
+    if ((ev.status & 0xF0) == 0x90) {
+      noteTicks.push_back(ev.tick * 48 / uint32_t(e.smf.division));
+      notes.insert({noteTicks.back(), ev.data[0], ev.data[1]});
+    }
+  }
+  EXPECT_EQ(tempo, uint32_t(57'600'000 / e.tempo));
+  EXPECT_EQ(track.back().metaType, 0x2F);
+
+  // The log: the reset and the program change at Play, the groups, and
+  // the 128 note-offs after the playback.
+  std::vector<uint8_t> bytes;
+  for (const auto& line : e.log) bytes.insert(bytes.end(), line.bytes.begin(), line.bytes.end());
+  std::vector<Message> played = messagesOf(bytes);
+  EXPECT_GE(played.size(), 130u);
+  if (played.size() < 130) return notes;
+  for (int n = 0; n < 128; ++n) {
+    EXPECT_EQ(played[played.size() - 128 + size_t(n)], (Message{played.back()[0], uint8_t(n), 0}));
+  }
+  played.resize(played.size() - 128);
+  EXPECT_EQ(fileMessages, played);
+
+  // Group g (from 0) goes out at interrupt 2t + g: its log line lies there.
+  // A group is a run of equal ticks (at most 14 events; these songs have
+  // no more).
+  std::vector<uint32_t> groupTicks;
+  for (size_t i = 0; i < noteTicks.size(); ++i) {
+    if (i == 0 || noteTicks[i] != noteTicks[i - 1]) groupTicks.push_back(noteTicks[i]);
+  }
+  // Lines: the reset and program change, the groups, the note-offs.
+  EXPECT_GT(e.log.size(), groupTicks.size() + 1);
+  if (e.log.size() <= groupTicks.size() + 1) return notes;
+  const double period = tickDivisor(e.tempo, false) * 1e6 / 2'457'600.0;  // us
+  const int64_t first = e.log[1].microseconds;
+  for (size_t g = 0; g < groupTicks.size(); ++g) {
+    const double interrupts = 2.0 * (groupTicks[g] - groupTicks[0]) + double(g);
+    EXPECT_NEAR(double(e.log[1 + g].microseconds - first), interrupts * period, 1.5) << "group " << g;
+  }
+  return notes;
+}
+
+TEST_F(MidiExport, HandmadeSongHasItsTicksAndPlaysBytes) {
+  Exported e;
+  exportAndPlay(song("HAND.SDT", exporttest::songText(120, 0, 5, handmadeSteps())), 0, e);
+  EXPECT_EQ(checkAgainstPlay(e), HandmadeEvents);
+  // The program change names the song's voice.
+  EXPECT_EQ(e.smf.events[0][3].status, 0xC0);
+  EXPECT_EQ(e.smf.events[0][3].data, (std::vector<uint8_t>{5}));
+}
+
+// Demo songs: a key of one sharp, rests, ties and triplets, tempos 120, 72
+// and 96, on channels the files give.
+class DemoMidiExport : public MidiExport, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DemoMidiExport, FileHoldsWhatPlaySends) {
+  const std::string text = demoText(GetParam());
+  Exported e;
+  e.tempo = std::stoi(text.substr(0, 4));
+  exportAndPlay(song(GetParam(), text), 0, e);
+  const auto notes = checkAgainstPlay(e);
+  EXPECT_GT(notes.size(), 80u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, DemoMidiExport,
+                         ::testing::Values("MINUET.SDT", "ELISE.SDT", "ETUDE.SDT"));
+
+// Playing from a step: the key is the one the editor shows once the page
+// of the step is on view, whatever key symbols the played range holds.
+TEST_F(MidiExport, FromStepPlaysInTheKeyOfItsPage) {
+  std::vector<Step> steps{{{KeySignature, 1}}};  // F#: B stays B
+  for (int s = 1; s < 61; ++s) steps.push_back({{note(Quarter), 8}});
+  steps[48] = {{KeySignature, 2}};  // Bb, on the second page
+  const std::string path = song("KEYS.SDT", exporttest::songText(120, 2, 0, steps));
+  const struct {
+    int from;
+    int expectedNote;
+  } Cases[] = {{10, 71}, {50, 70}};
+  for (const auto& c : Cases) {
+    Exported e;
+    exportAndPlay(path, c.from, e);
+    const auto notes = checkAgainstPlay(e);
+    ASSERT_FALSE(notes.empty()) << "from " << c.from;
+    EXPECT_EQ(std::get<0>(*notes.begin()), 0u) << "the first step plays at tick 0";
+    for (const auto& [tick, n, velocity] : notes) {
+      if (velocity) {
+        EXPECT_EQ(n, c.expectedNote) << "from " << c.from << " tick " << tick;
+      }
+    }
+    EXPECT_EQ(notes.size(), size_t(2 * (61 - c.from - (c.from <= 48 ? 1 : 0))));
+  }
+}
+
+// A song beyond the editor's 6,553 events exports whole.
+TEST_F(MidiExport, LongSongExportsWhole) {
+  std::vector<Step> steps;
+  for (int s = 0; s < scoreCapacity; ++s)
+    steps.push_back({{note(Sixteenth), 14}, {note(Sixteenth), 12}, {note(Sixteenth), 10}});
+  const std::string path = song("LONG.SDT", exporttest::songText(208, 0, 0, steps));
+  host::ExportRequest request;
+  request.command = host::ExportRequest::Midi;
+  request.song = path;
+  request.output = path + ".mid";
+  ASSERT_EQ(host::exportMidi(request), 0);
+  exporttest::Smf smf;
+  std::string error;
+  ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
+  size_t ons = 0, offs = 0;
+  uint32_t last = 0;
+  for (const auto& ev : smf.events[0]) {
+    if ((ev.status & 0xF0) != 0x90) continue;
+    (ev.data[1] ? ons : offs) += 1;
+    last = ev.tick;
+  }
+  EXPECT_GT(2 * (ons + offs) + 1, size_t(compileEditorLimits.events));
+  EXPECT_EQ(ons, size_t(3 * scoreCapacity));
+  EXPECT_EQ(offs, size_t(3 * scoreCapacity));
+  EXPECT_EQ(last, uint32_t(12 * (scoreCapacity - 1) + 10));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// tavri-export png against the editor's own screen: a page is, pixel for
+// pixel, the headless screenshot (pointer hidden) of the editor with the
+// song loaded and that page turned to; --all is the used pages one below
+// the other.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+
+#include "machine/testing/recording_machine.hpp"
+#include "tools/export/arguments.hpp"
+#include "tools/export/exports.hpp"
+#include "tools/export/testing/files.hpp"
+#include "tools/export/testing/headless_play.hpp"
+
+namespace {
+
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool readPng(const std::string& path, Picture& p) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  p.width = image.width;
+  p.height = image.height;
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr) != 0;
+}
+
+std::string demoText(const std::string& name) {
+  const auto bytes = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/data/songs/" + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class PngExport : public ::testing::Test {
+ protected:
+  Picture exported(const std::string& path, const std::string& option) {
+    host::ExportRequest request;
+    request.command = host::ExportRequest::Png;
+    request.song = path;
+    request.output = path + option + ".png";
+    request.allPages = option == "--all";
+    if (!request.allPages) request.page = std::stoi(option.substr(7));
+    Picture p;
+    EXPECT_EQ(host::exportPng(request), 0);
+    EXPECT_TRUE(readPng(request.output, p));
+    return p;
+  }
+  Picture screenshot(const std::string& path, int page) {
+    exporttest::HeadlessRun run;
+    run.song = path;
+    run.page = page;
+    run.screenshot = path + ".shot" + std::to_string(page) + ".png";
+    EXPECT_EQ(exporttest::runEditorHeadless(run), 0);
+    Picture p;
+    EXPECT_TRUE(readPng(run.screenshot, p));
+    return p;
+  }
+  pc98::TemporaryFolder folder_;
+};
+
+TEST_F(PngExport, PagesAreTheHeadlessScreenshots) {
+  // Two pages with a key signature on the first.
+  folder_.write("MINUET.SDT", demoText("MINUET.SDT"));
+  const std::string path = folder_.file("MINUET.SDT");
+  const Picture page1 = exported(path, "--page=1");
+  const Picture page2 = exported(path, "--page=2");
+  const Picture shot1 = screenshot(path, 1);
+  const Picture shot2 = screenshot(path, 2);
+  EXPECT_EQ(page1.width, 640u);
+  EXPECT_EQ(page1.height, 400u);
+  EXPECT_TRUE(page1.rgb == shot1.rgb);
+  EXPECT_TRUE(page2.rgb == shot2.rgb);
+  EXPECT_FALSE(page1.rgb == page2.rgb);
+
+  const Picture all = exported(path, "--all");
+  EXPECT_EQ(all.width, 640u);
+  ASSERT_EQ(all.height, 800u);
+  std::vector<uint8_t> stacked = shot1.rgb;
+  stacked.insert(stacked.end(), shot2.rgb.begin(), shot2.rgb.end());
+  EXPECT_TRUE(all.rgb == stacked);
+}
+
+}  // namespace

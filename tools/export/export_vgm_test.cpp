@@ -1,0 +1,148 @@
+// tavri-export vgm against the VGM layout and the editor's own Play: the
+// header's fields, the commands (YM2203 writes, waits, one end), the GD3
+// tag with the song's name; the writes are the FM log of a headless FM
+// Play of the same song, in order, each at its distance from the first
+// group in 44,100 Hz samples.
+#include <gtest/gtest.h>
+
+#include "machine/testing/recording_machine.hpp"
+#include "tools/export/arguments.hpp"
+#include "tools/export/exports.hpp"
+#include "tools/export/play_recording.hpp"
+#include "tools/export/testing/files.hpp"
+#include "tools/export/testing/headless_play.hpp"
+
+namespace {
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24);
+}
+
+struct VgmCommandWrite {
+  uint32_t sample;  // position in 44,100 Hz samples
+  uint8_t reg, value;
+};
+
+struct ReadVgm {
+  uint32_t totalSamples = 0;
+  std::vector<VgmCommandWrite> writes;
+  std::vector<std::u16string> gd3;
+};
+
+// Reads the file as the layout has it; failures are test failures.
+void readVgm(const std::vector<uint8_t>& b, ReadVgm& vgm) {
+  ASSERT_GE(b.size(), 0x80u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "Vgm ");
+  EXPECT_EQ(le32(b, 0x04), b.size() - 4);
+  EXPECT_EQ(le32(b, 0x08), 0x151u);
+  EXPECT_EQ(le32(b, 0x44), 3'993'600u);
+  EXPECT_EQ(le32(b, 0x1C), 0u) << "no loop";
+  for (size_t at : {0x0C, 0x10, 0x2C, 0x30, 0x38, 0x40, 0x48, 0x4C, 0x74})
+    EXPECT_EQ(le32(b, at), 0u) << "the clock of another chip at " << at;
+  const size_t data = 0x34 + le32(b, 0x34);
+  const size_t gd3 = 0x14 + le32(b, 0x14);
+  ASSERT_EQ(data, 0x80u);
+  ASSERT_LT(gd3, b.size());
+
+  uint32_t sample = 0;
+  size_t at = data;
+  bool ended = false;
+  while (at < gd3 && !ended) {
+    const uint8_t c = b[at];
+    if (c == 0x55) {
+      ASSERT_LE(at + 3, gd3);
+      vgm.writes.push_back({sample, b[at + 1], b[at + 2]});
+      at += 3;
+    } else if (c == 0x61) {
+      sample += uint32_t(b[at + 1] | b[at + 2] << 8);
+      at += 3;
+    } else if (c == 0x62 || c == 0x63) {
+      sample += c == 0x62 ? 735 : 882;
+      ++at;
+    } else if (c >= 0x70 && c <= 0x7F) {
+      sample += uint32_t(c - 0x70 + 1);
+      ++at;
+    } else if (c == 0x66) {
+      ended = true;
+      ++at;
+    } else {
+      FAIL() << "command " << int(c) << " at " << at;
+    }
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(at, gd3) << "the GD3 tag follows the end of the data";
+  vgm.totalSamples = sample;
+  EXPECT_EQ(le32(b, 0x18), sample);
+
+  ASSERT_LE(gd3 + 12, b.size());
+  EXPECT_EQ(std::string(b.begin() + long(gd3), b.begin() + long(gd3) + 4), "Gd3 ");
+  EXPECT_EQ(le32(b, gd3 + 4), 0x100u);
+  EXPECT_EQ(gd3 + 12 + le32(b, gd3 + 8), b.size());
+  std::u16string text;
+  for (size_t i = gd3 + 12; i + 1 < b.size(); i += 2) {
+    const char16_t u = char16_t(b[i] | b[i + 1] << 8);
+    if (u == 0) {
+      vgm.gd3.push_back(text);
+      text.clear();
+    } else {
+      text += u;
+    }
+  }
+  EXPECT_EQ(vgm.gd3.size(), 11u);
+}
+
+std::string demoText(const std::string& name) {
+  const auto bytes = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/data/songs/" + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class DemoVgmExport : public ::testing::TestWithParam<const char*> {
+ protected:
+  pc98::TemporaryFolder folder_;
+};
+
+TEST_P(DemoVgmExport, WritesAreTheHeadlessPlaysFmLog) {
+  folder_.write(GetParam(), demoText(GetParam()));
+  const std::string path = folder_.file(GetParam());
+  host::ExportRequest request;
+  request.command = host::ExportRequest::Vgm;
+  request.song = path;
+  request.output = path + ".vgm";
+  ASSERT_EQ(host::exportVgm(request), 0);
+  ReadVgm vgm;
+  readVgm(exporttest::readBytes(request.output), vgm);
+
+  exporttest::HeadlessRun run;
+  run.song = path;
+  run.options.fmLog = path + ".fm-log";
+  run.runOnMs = int64_t(vgm.totalSamples) * 1000 / 44100 + 2000;
+  ASSERT_EQ(exporttest::runEditorHeadless(run), 0);
+  const auto log = exporttest::readFmLog(run.options.fmLog);
+
+  ASSERT_EQ(vgm.writes.size(), log.size());
+  int64_t first = -1;
+  for (size_t i = 0; i < log.size(); ++i) {
+    const auto& w = vgm.writes[i];
+    EXPECT_EQ(w.reg, log[i].reg) << "write " << i;
+    EXPECT_EQ(w.value, log[i].value < 0 ? 0 : log[i].value) << "write " << i;
+    if (first < 0 && log[i].microseconds >= pc98::toMicroseconds(host::exportStartPress))
+      first = log[i].microseconds;
+    // Before the first group (the voice, the key-offs): at the start.
+    const double expected = first < 0 ? 0.0 : double(log[i].microseconds - first) * 0.0441;
+    EXPECT_NEAR(double(w.sample), expected, 1.0) << "write " << i;
+  }
+  EXPECT_GE(first, 0);
+  // The prescaler select comes first, as an address write to 2D.
+  EXPECT_EQ(log.front().value, -1);
+  EXPECT_EQ(vgm.writes.front().reg, 0x2D);
+  // The file lasts past its last write: the notes ring on.
+  EXPECT_GT(vgm.totalSamples, vgm.writes.back().sample + 4410);
+
+  const std::string name = std::string(GetParam()).substr(0, std::string(GetParam()).find('.'));
+  EXPECT_EQ(vgm.gd3[0], std::u16string(name.begin(), name.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, DemoVgmExport,
+                         ::testing::Values("MINUET.SDT", "ELISE.SDT", "ETUDE.SDT"));
+
+}  // namespace

@@ -1,0 +1,14 @@
+// The export commands. Each returns the exit status, with a message on
+// standard error when it is not 0; a failed export leaves no output file.
+#pragma once
+
+#include "tools/export/arguments.hpp"
+
+namespace host {
+
+int exportMidi(const ExportRequest& request);
+int exportWav(const ExportRequest& request);
+int exportVgm(const ExportRequest& request);
+int exportPng(const ExportRequest& request);
+
+}  // namespace host

@@ -1,0 +1,149 @@
+#include "tools/export/song_session.hpp"
+
+#include <algorithm>
+
+#include "app/hardware.hpp"
+#include "app/resources.hpp"
+#include "machine/sjis.hpp"
+#include "playback/scheduler.hpp"
+#include "score/song.hpp"
+#include "tools/export/editor_session.hpp"
+#include "tools/export/song_check.hpp"
+
+namespace host {
+
+namespace {
+
+// The heap of the export machine: a whole Score compiled without limits
+// needs about 2 MB beside the editor's own buffers.
+constexpr size_t exportHeapBytes = size_t(16) << 20;
+constexpr int64_t fastTimerClock = 2'457'600;  // Hz, the machine's default
+
+bool found(pc98::Machine& m, const char* name) {
+  const int handle = m.dosOpen(name, pc98::DosOpenRead);
+  if (handle < 0) return false;
+  m.dosClose(handle);
+  return true;
+}
+
+}  // namespace
+
+bool splitSongPath(const std::string& path, SongPath& out, std::string& error) {
+  const size_t slash = path.rfind('/');
+  out.folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  auto dos = pc98::utf8ToSjis(name);
+  if (name.empty() || !dos) {
+    error = "'" + path + "' is no song file name";
+    return false;
+  }
+  out.dosName = *dos;
+  return true;
+}
+
+PlayPlan::~PlayPlan() { compiledSongRelease(compiled); }
+
+SongSession::~SongSession() {
+  if (editorUp_) sessionClose();
+  if (attached_) attachMachine(nullptr);
+  std::string ignored;
+  setup_.close(ignored);
+}
+
+bool SongSession::open(const std::string& songPath, const HostOptions& options, int scheme,
+                       const std::vector<const char*>& needs, std::string& error) {
+  path_ = songPath;
+  SongPath where;
+  if (!splitSongPath(songPath, where, error)) return false;
+  if (!setup_.open(options, false, error, MachinePlacement{where.folder, exportHeapBytes}))
+    return false;
+  pc98::Machine& m = setup_.machine();
+  attachMachine(&m);
+  attached_ = true;
+  if (!found(m, where.dosName.c_str())) {
+    error = "cannot open " + songPath + ": no such song file";
+    return false;
+  }
+  std::string problem;
+  if (!songFileWhole(where.dosName.c_str(), problem)) {
+    error = songPath + " " + problem;
+    return false;
+  }
+  for (const char* name : needs) {
+    if (!found(m, name)) {
+      error = std::string("cannot find ") + name + " beside the song or in the data folder";
+      return false;
+    }
+  }
+  const int status = sessionOpen(where.dosName.c_str(), int16_t(scheme));
+  if (status == -1) {
+    error = "cannot open " + songPath;
+    return false;
+  }
+  if (status != 0) {
+    error = "the editor did not start (exit status " + std::to_string(status) + ")";
+    return false;
+  }
+  editorUp_ = true;
+  length_ = songLength();
+  return true;
+}
+
+std::string SongSession::songNameUtf8() const {
+  auto name = pc98::sjisToUtf8(songName);
+  return name ? *name : std::string();
+}
+
+bool SongSession::chooseStartStep(int step, std::string& error) {
+  if (length_ == 0) {
+    error = path_ + " holds no notes";
+    return false;
+  }
+  if (step < 0 || step >= length_) {
+    error = "--from takes a step 0.." + std::to_string(length_ - 1) + " of " + path_;
+    return false;
+  }
+  sessionChooseStartStep(step);
+  return true;
+}
+
+bool SongSession::plan(PlayPlan& out, std::string& error) {
+  if (length_ == 0) {
+    error = path_ + " holds no notes";
+    return false;
+  }
+  if (!stepTablesObtain(length_)) {
+    error = "out of memory";
+    return false;
+  }
+  buildStepTables(editorState.playStartStep, length_, false);
+  takePlaySettings();
+  const CompileResult result =
+      compileSong(length_, playSettings.channel, compileUnlimited, out.compiled);
+  stepTablesRelease();
+  if (result != CompileDone) {
+    error = "out of memory";
+    return false;
+  }
+  if (out.compiled.groupCount == 0) {
+    error = path_ + " has nothing to play from step " + std::to_string(editorState.playStartStep);
+    return false;
+  }
+  out.interrupts = 0;
+  for (uint32_t g = 2; g <= out.compiled.groupCount; ++g)
+    out.interrupts += groupDelay(out.compiled.groups[g]) + 1;
+  const int32_t divisor = tickDivisor(playSettings.tempo, false);
+  out.period = pc98::Time(divisor * pc98::nanosecondsPerSecond / fastTimerClock);
+  return true;
+}
+
+uint32_t microsecondsPerQuarter(int tempo) {
+  const int clamped = std::clamp(tempo, int(tempoMinimum), int(tempoMaximum));
+  if (tickRateFastClock * 120 / clamped <= timerDivisorMaximum) return uint32_t(57'600'000 / clamped);
+  // The counter runs at its slowest: 96 interrupts a quarter (48 ticks, two
+  // interrupts each) of 65,535 input clocks.
+  const int64_t divisor = tickDivisor(clamped, false);
+  return uint32_t((96 * divisor * 1'000'000 + fastTimerClock / 2) / fastTimerClock);
+}
+
+}  // namespace host

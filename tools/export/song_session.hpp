@@ -1,0 +1,70 @@
+// A song in the editor on a software PC-9801, for one export: the machine
+// that `tavri --headless` builds from the same options (its DOS serving
+// the song's folder), the program attached to it, the song file checked
+// and loaded by the editor's own start-up and load drawing.
+#pragma once
+
+#include <string>
+
+#include "host/common/machine_setup.hpp"
+#include "host/common/options.hpp"
+#include "playback/compile.hpp"
+
+namespace host {
+
+// A song file's host path as the DOS services take it.
+struct SongPath {
+  std::string folder;   // host folder, the DOS current folder
+  std::string dosName;  // Shift-JIS file name
+};
+bool splitSongPath(const std::string& path, SongPath& out, std::string& error);
+
+// What one Play of the session's song is: its compilation without the
+// editor's limits, and how long playing it takes.
+struct PlayPlan {
+  CompiledSong compiled;     // owned: released with the plan
+  int64_t interrupts = 0;    // timer interrupts from group 1 to the last group
+  pc98::Time period = 0;     // ns between two timer interrupts
+  ~PlayPlan();
+};
+
+class SongSession {
+ public:
+  SongSession() = default;
+  ~SongSession();
+  SongSession(const SongSession&) = delete;
+  SongSession& operator=(const SongSession&) = delete;
+
+  // false with a message: the song missing or damaged, a data file the
+  // export needs missing ("TAVRI.GDT", "FM.TDT" in `needs`), the editor not
+  // starting.
+  bool open(const std::string& songPath, const HostOptions& options, int scheme,
+            const std::vector<const char*>& needs, std::string& error);
+
+  pc98::Machine& machine() { return setup_.machine(); }
+  MachineSetup& setup() { return setup_; }
+  const std::string& path() const { return path_; }
+  int length() const { return length_; }  // steps
+  std::string songNameUtf8() const;
+
+  // Plays from `step` (0-based) as a right click on it and on the Play
+  // button would; false with a message for a step outside the song.
+  bool chooseStartStep(int step, std::string& error);
+  // The compilation Play makes from the chosen step, without the limits;
+  // false with a message when nothing sounds from there.
+  bool plan(PlayPlan& out, std::string& error);
+
+ private:
+  MachineSetup setup_;
+  std::string path_;
+  bool attached_ = false;
+  bool editorUp_ = false;
+  int length_ = 0;
+};
+
+// Microseconds a quarter note lasts when Play's timer counts ticks for the
+// tempo: 57,600,000 / tempo, or what the counter really gives where the
+// divisor does not fit it (tempos below 23 on the 2.4576 MHz clock).
+uint32_t microsecondsPerQuarter(int tempo);
+
+}  // namespace host

@@ -1,0 +1,58 @@
+// tavri-export vgm: the register writes of an FM Play of the song as a VGM
+// file. The writes before the start click (the voice, the key-offs) open
+// the file at sample 0; from the first group on every write keeps its
+// distance from the first group, and the file lasts until the sound has
+// died away, as the WAV of the same song does.
+#include "tools/export/exports.hpp"
+#include "tools/export/output_file.hpp"
+#include "tools/export/play_recording.hpp"
+#include "tools/export/song_session.hpp"
+#include "tools/export/vgm_writer.hpp"
+
+namespace host {
+
+int exportVgm(const ExportRequest& request) {
+  std::string error;
+  HostOptions options;
+  options.dataDir = request.dataDir;
+  SongSession session;
+  if (!session.open(request.song, options, 0, {"FM.TDT"}, error) ||
+      !session.chooseStartStep(request.fromStep, error)) {
+    complain(error);
+    return exportFailed;
+  }
+  PlayPlan plan;
+  if (!session.plan(plan, error)) {
+    complain(error);
+    return exportFailed;
+  }
+  OutputFile probe(request.output);
+  if (!probe.probe(error)) {
+    complain(error);
+    return exportFailed;
+  }
+  Progress progress("vgm " + request.song);
+  PlayRecorder recorder(session, plan, progress);
+  const bool played = recorder.run(nullptr, error);
+  progress.finish();
+  if (!played) {
+    complain(error);
+    return exportFailed;
+  }
+
+  VgmSong vgm;
+  vgm.title = session.songNameUtf8();
+  const pc98::Time start = recorder.firstGroup();
+  for (const FmRegisterWrite& w : recorder.fmWrites()) {
+    vgm.writes.push_back({w.when > start ? w.when - start : 0, w.reg,
+                          uint8_t(w.value < 0 ? 0 : w.value)});
+  }
+  vgm.length = recorder.framesDelivered() * pc98::nanosecondsPerSecond / pc98::audioRate;
+  if (!writeOutputFile(request.output, vgmFile(vgm), error)) {
+    complain(error);
+    return exportFailed;
+  }
+  return 0;
+}
+
+}  // namespace host

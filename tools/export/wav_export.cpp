@@ -1,0 +1,102 @@
+// tavri-export wav: the sound of a Play of the song, from its first group
+// until it has died away, through the YM2203 model (the song's voice from
+// FM.TDT, as Play loads it) or through the built-in synthesizer on the
+// MPU-401; at the exact moments the timer interrupt sends the groups.
+#include <cstdint>
+
+#include "host/common/wav_writer.hpp"
+#include "host/midi/sink.hpp"
+#include "machine/audio.hpp"
+#include "tools/export/exports.hpp"
+#include "tools/export/output_file.hpp"
+#include "tools/export/play_recording.hpp"
+#include "tools/export/rate_converter.hpp"
+#include "tools/export/song_session.hpp"
+
+namespace host {
+
+namespace {
+
+// A WAV file counts its bytes in 32 bits.
+constexpr int64_t wavDataLimit = int64_t(UINT32_MAX) - 44;
+constexpr int64_t wavFrameBytes = 4;
+
+// The machine of the run: as `tavri --headless` builds it for an FM Play
+// (the sound board, the serial port without a MIDI interface), or with the
+// built-in synthesizer on the MPU-401 board and no sound board.
+HostOptions playOptions(const ExportRequest& request) {
+  HostOptions options;
+  options.dataDir = request.dataDir;
+  if (request.synth) {
+    options.mpu = {MidiSinkSpec::Synth, request.soundFont};
+    options.fm = false;
+  }
+  return options;
+}
+
+}  // namespace
+
+int exportWav(const ExportRequest& request) {
+  std::string error;
+  OutputFile output(request.output);
+  SongSession session;
+  std::vector<const char*> needs;
+  if (!request.synth) needs.push_back("FM.TDT");
+  if (!session.open(request.song, playOptions(request), 0, needs, error) ||
+      !session.chooseStartStep(request.fromStep, error)) {
+    complain(error);
+    return exportFailed;
+  }
+  PlayPlan plan;
+  if (!session.plan(plan, error)) {
+    complain(error);
+    return exportFailed;
+  }
+  // Long before the limit the song would play for more than six hours.
+  const int64_t seconds = (plan.interrupts * plan.period) / pc98::nanosecondsPerSecond + 12;
+  if (seconds * request.rate * wavFrameBytes > wavDataLimit) {
+    complain(request.song + " plays too long for a WAV file (over 4 GB)");
+    return exportFailed;
+  }
+  if (!output.probe(error)) {
+    complain(error);
+    return exportFailed;
+  }
+  WavWriter wav;
+  if (!wav.open(output.temporary(), error, request.rate)) {
+    complain("cannot write " + request.output);
+    return exportFailed;
+  }
+
+  RateConverter converter(request.rate);
+  std::vector<float> converted;
+  const bool convert = request.rate != pc98::audioRate;
+  const PlayRecorder::FrameSink sink = [&](const float* frames, int count) {
+    if (!convert) return wav.write(frames, count);
+    converted.clear();
+    converter.push(frames, count, converted);
+    return wav.write(converted.data(), int(converted.size() / 2));
+  };
+  Progress progress("wav " + request.song);
+  PlayRecorder recorder(session, plan, progress);
+  const bool played = recorder.run(sink, error);
+  progress.finish();
+  if (played && convert) {
+    converted.clear();
+    converter.finish(converted);
+    wav.write(converted.data(), int(converted.size() / 2));
+  }
+  std::string closeError;
+  const bool closed = wav.close(closeError);
+  if (!played || !closed) {
+    complain(played ? "cannot write " + request.output : error);
+    return exportFailed;
+  }
+  if (!output.commit(error)) {
+    complain(error);
+    return exportFailed;
+  }
+  return 0;
+}
+
+}  // namespace host
