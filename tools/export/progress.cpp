@@ -15,7 +15,9 @@ void Progress::update(double fraction) {
   if (!terminal_) return;
   const int percent = int(std::clamp(fraction, 0.0, 1.0) * 100.0);
   const auto now = std::chrono::steady_clock::now();
-  if (percent == lastPercent_ || (shown_ && now - lastShown_ < std::chrono::milliseconds(100))) return;
+  // The end is always shown; on the way, ten updates a second at most.
+  const bool soon = shown_ && now - lastShown_ < std::chrono::milliseconds(100);
+  if (percent == lastPercent_ || (soon && percent < 100)) return;
   std::fprintf(stderr, "\rtavri-export: %s %3d%%", what_.c_str(), percent);
   std::fflush(stderr);
   shown_ = true;

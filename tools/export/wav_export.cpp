@@ -3,6 +3,7 @@
 // FM.TDT, as Play loads it) or through the built-in synthesizer on the
 // MPU-401; at the exact moments the timer interrupt sends the groups.
 #include <cstdint>
+#include <cstdio>
 
 #include "host/common/wav_writer.hpp"
 #include "host/midi/sink.hpp"
@@ -38,6 +39,15 @@ HostOptions playOptions(const ExportRequest& request) {
 
 int exportWav(const ExportRequest& request) {
   std::string error;
+  if (request.synth) {
+    const std::string font = request.soundFont.empty() ? defaultSoundFont : request.soundFont;
+    if (FILE* f = std::fopen(font.c_str(), "rb")) {
+      std::fclose(f);
+    } else {
+      complain("--synth: cannot read the sound font " + font);
+      return exportFailed;
+    }
+  }
   OutputFile output(request.output);
   SongSession session;
   std::vector<const char*> needs;

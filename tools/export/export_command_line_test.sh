@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# tavri-export from the command line: its exit statuses and messages for
+# bad input, no output left behind by a failed export, the progress line
+# only on a terminal, and the Standard MIDI File rendered by a real tool
+# (FluidSynth) to as long a sound as the song plays.
+set -uo pipefail
+export_tool="$1"
+songs="$2"
+soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# expect STATUS PATTERN ARGS...: the exit status and a line of standard
+# error matching the pattern.
+expect() {
+  local status="$1" pattern="$2"
+  shift 2
+  "$export_tool" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "$* gave status $got, not $status"
+  grep -q -- "$pattern" "$work/err" || fail "$* said: $(head -1 "$work/err")"
+}
+
+cp "$songs/MINUET.SDT" "$work/MINUET.SDT"
+printf ' 120   0   0\r\n   15  e    0  0    0  0\r\n' >"$work/BROKEN.SDT"
+printf ' 120   0   0\r\n' >"$work/EMPTY.SDT"
+
+expect 2 "unknown option --loud for wav" wav "$work/MINUET.SDT" "$work/a.wav" --loud
+expect 2 "unknown command" mp3 "$work/MINUET.SDT" "$work/a.mp3"
+for command in midi wav vgm png; do
+  expect 1 "cannot open $work/NONE.SDT" "$command" "$work/NONE.SDT" "$work/none.$command"
+  expect 1 "BROKEN.SDT is damaged: line 2 is no step" "$command" "$work/BROKEN.SDT" "$work/b.$command"
+  expect 1 "cannot write $work/no/such/folder/x.$command" "$command" "$work/MINUET.SDT" \
+    "$work/no/such/folder/x.$command"
+  # An output where a folder stands: the rename fails, nothing is left.
+  mkdir -p "$work/taken.$command"
+  expect 1 "cannot write $work/taken.$command" "$command" "$work/MINUET.SDT" "$work/taken.$command"
+  [ -d "$work/taken.$command" ] || fail "$command replaced a folder"
+done
+expect 1 "EMPTY.SDT holds no notes" midi "$work/EMPTY.SDT" "$work/e.mid"
+expect 1 "--from takes a step 0..82" vgm "$work/MINUET.SDT" "$work/m.vgm" --from 83
+leftovers=$(find "$work" -name '*.part' -o -name 'none.*' -o -name 'b.*' -o -name 'e.mid' | head -5)
+[ -z "$leftovers" ] || fail "failed exports left: $leftovers"
+
+# A failed export keeps an older file of the same name as it was.
+echo old >"$work/kept.mid"
+expect 1 "is damaged" midi "$work/BROKEN.SDT" "$work/kept.mid"
+[ "$(cat "$work/kept.mid")" = old ] || fail "a failed export changed the older file"
+
+# Quiet when standard error is no terminal; a progress line on one.
+"$export_tool" wav "$work/MINUET.SDT" "$work/m.wav" 2>"$work/err" || fail "wav failed"
+[ ! -s "$work/err" ] || fail "wav wrote to a standard error that is no terminal: $(cat "$work/err")"
+script -qec "\"$export_tool\" wav \"$work/MINUET.SDT\" \"$work/t.wav\"" /dev/null >"$work/tty" ||
+  fail "wav on a terminal failed"
+grep -q "wav .*100%" "$work/tty" || fail "no progress line on a terminal"
+
+# The file read back by FluidSynth: a sound as long as the song plays
+# (about 25 s), and not silent.
+"$export_tool" midi "$work/MINUET.SDT" "$work/m.mid" || fail "midi failed"
+if fluidsynth -ni -q -F "$work/fs.wav" -r 48000 "$soundfont" "$work/m.mid" >/dev/null 2>&1; then
+  length=$(soxi -D "$work/fs.wav" 2>/dev/null || echo 0)
+  rms=$(sox "$work/fs.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
+  awk -v l="$length" 'BEGIN {exit !(l > 24 && l < 29)}' || fail "FluidSynth rendered $length s"
+  awk -v r="$rms" 'BEGIN {exit !(r > 0.002)}' || fail "FluidSynth rendered silence (RMS $rms)"
+else
+  fail "FluidSynth could not render the file"
+fi
+
+[ "$failures" -eq 0 ] && echo "all passed"
+exit "$failures"
