@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
+  fluidsynth sox
   unifont libpng-dev
   xvfb xdotool xauth libx11-dev
 )

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/testing/recording_machine.hpp"
+#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/play_recording.hpp"
@@ -144,5 +145,32 @@ TEST_P(DemoVgmExport, WritesAreTheHeadlessPlaysFmLog) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, DemoVgmExport,
                          ::testing::Values("MINUET.SDT", "ELISE.SDT", "ETUDE.SDT"));
+
+// A song of 3,840 groups, beyond the editor's 2,046, plays to its end: a
+// key-on of each channel for each of its 1,920 chords.
+TEST(VgmExport, LongSongPlaysWhole) {
+  std::vector<exporttest::Step> steps;
+  const uint16_t sixteenth = makeSymbolCode(Sixteenth, 0, 0, 0);
+  for (int s = 0; s < scoreCapacity; ++s)
+    steps.push_back({{sixteenth, 14}, {sixteenth, 12}, {sixteenth, 10}});
+  pc98::TemporaryFolder folder;
+  folder.write("LONG.SDT", exporttest::songText(208, 0, 0, steps));
+  host::ExportRequest request;
+  request.command = host::ExportRequest::Vgm;
+  request.song = folder.file("LONG.SDT");
+  request.output = folder.file("LONG.vgm");
+  ASSERT_EQ(host::exportVgm(request), 0);
+  ReadVgm vgm;
+  readVgm(exporttest::readBytes(request.output), vgm);
+  int keyOns[3] = {};
+  for (const auto& w : vgm.writes) {
+    if (w.reg == 0x28 && (w.value & 0xF0) == 0xF0 && (w.value & 3) < 3) ++keyOns[w.value & 3];
+  }
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(keyOns[c], scoreCapacity) << "channel " << c;
+  // 26 interrupts a step at tempo 208 (7,089 clocks of 2.4576 MHz each),
+  // the last step's note-offs 5 before its end; the final key-offs follow
+  // at the next poll.
+  EXPECT_NEAR(double(vgm.writes.back().sample) / 44100, (26.0 * 1920 - 5) * 7089 / 2'457'600, 0.01);
+}
 
 }  // namespace
