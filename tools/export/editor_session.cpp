@@ -3,19 +3,17 @@
 #include <cstring>
 
 #include "app/filecommands.hpp"
+#include "app/headercontrols.hpp"
 #include "app/mainloop.hpp"
 #include "app/options.hpp"
 #include "app/resources.hpp"
 #include "app/songfile.hpp"
 #include "app/startup.hpp"
-#include "display/raster.hpp"
 #include "drivers/ym2203.hpp"
-#include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/scheduler.hpp"
-#include "score/rendering.hpp"
 #include "score/song.hpp"
 
 void resetProgramRecords() {
@@ -72,17 +70,16 @@ int sessionOpen(const char* dosName, int16_t scheme) {
   return 0;
 }
 
+int16_t pageBarY(int16_t page) {
+  const int span = pageBarBottom + 1 - pageBarTop;
+  return int16_t(pageBarTop + (page * span + pageCount - 1) / pageCount);
+}
+
 void sessionTurnToPage(int16_t page) {
-  mouseHide();
-  editorState.page = page;
-  editorState.pageChanged = 1;
-  for (int16_t j = 0; j < stepsPerPage; ++j) drawColumn(j, int16_t(stepsPerPage * page + j));
-  putImage(columnLeft(cursorColumn), rowTop(int16_t(cursorPageStep / columnsPerRow)),
-           columnCursorImage, PutXor);
-  consoleMoveTo(1, 77);
-  consolePrint("<%2d>", page + 1);
-  editorState.pageChanged = 0;
-  mouseShow();
+  const int16_t y = pageBarY(page);
+  pageBar(1, y, cursorColumn, cursorPageStep);
+  // The pointer still on the bar: the next pass shows the page's number.
+  pageBar(0, y, cursorColumn, cursorPageStep);
 }
 
 void sessionChooseStartStep(int step) {

@@ -20,8 +20,10 @@ void resetProgramRecords();
 // opened (after a shutdown).
 int sessionOpen(const char* dosName, int16_t scheme);
 
-// Page 0..39 drawn as a page button draws it: the 48 columns, the column
-// cursor, the page number.
+// Page 0..39 turned to by a click on the page bar, at the first y that
+// chooses it, the pointer then left there: the 48 columns, the column
+// cursor and, from the pass after the click, the page's number.
+int16_t pageBarY(int16_t page);
 void sessionTurnToPage(int16_t page);
 
 // Playing from `step` as a right click on it and on the Play button does:

@@ -1,8 +1,10 @@
 // tavri-export midi against the editor's own Play: the Standard MIDI File,
 // read back by a reader of the tests' own, holds in order exactly the
-// messages a headless Play of the same song puts on the MPU-401's MIDI
-// log, each at its score tick; Play's timer sends group g of tick t at
-// interrupt 2t + g - 1, which the log's moments show.
+// messages that the headless editor, driven by clicks (the load command,
+// the page bar, a right click on the start step, the Play button, the
+// start click), puts on the MPU-401's MIDI log when it plays the same
+// song, each at its score tick; Play's timer sends group g (from 0) of
+// tick t at interrupt 2t + g, which the log's moments show.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,7 +91,7 @@ class MidiExport : public ::testing::Test {
     folder_.write(name, text);
     return folder_.file(name);
   }
-  // The export of the song, and the MIDI log of a headless Play of it.
+  // The export of the song, and the MIDI log of the editor playing it.
   void exportAndPlay(const std::string& path, int fromStep, Exported& out) {
     host::ExportRequest request;
     request.command = host::ExportRequest::Midi;
@@ -106,8 +108,16 @@ class MidiExport : public ::testing::Test {
     run.options.midiLog = path + ".midi-log";
     run.fromStep = fromStep;
     run.runOnMs = 120'000;
-    ASSERT_EQ(exporttest::runEditorHeadless(run), 0);
+    ASSERT_EQ(exporttest::runEditorByClicks(run), 0);
+    // The Play's own part: from its GS reset (an audition of the start
+    // step sends one before).
     out.log = exporttest::readMidiLog(run.options.midiLog);
+    for (size_t i = out.log.size(); i-- > 0;) {
+      if (!out.log[i].bytes.empty() && out.log[i].bytes[0] == 0xF0) {
+        out.log.erase(out.log.begin(), out.log.begin() + long(i));
+        break;
+      }
+    }
   }
 
   pc98::TemporaryFolder folder_;

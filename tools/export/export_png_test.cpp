@@ -1,13 +1,16 @@
 // tavri-export png against the editor's own screen: a page is, pixel for
-// pixel, the headless screenshot (pointer hidden) of the editor with the
-// song loaded and that page turned to; --all is the used pages one below
-// the other.
+// pixel, the headless screenshot (pointer hidden) of the editor driven by
+// clicks, the song loaded through the load command and the page turned to
+// on the page bar; --all is the used pages one below the other.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
 
+#include "app/headercontrols.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "score/song.hpp"
+#include "tools/export/editor_session.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
@@ -55,7 +58,7 @@ class PngExport : public ::testing::Test {
     run.song = path;
     run.page = page;
     run.screenshot = path + ".shot" + std::to_string(page) + ".png";
-    EXPECT_EQ(exporttest::runEditorHeadless(run), 0);
+    EXPECT_EQ(exporttest::runEditorByClicks(run), 0);
     Picture p;
     EXPECT_TRUE(readPng(run.screenshot, p));
     return p;
@@ -83,6 +86,11 @@ TEST_F(PngExport, PagesAreTheHeadlessScreenshots) {
   std::vector<uint8_t> stacked = shot1.rgb;
   stacked.insert(stacked.end(), shot2.rgb.begin(), shot2.rgb.end());
   EXPECT_TRUE(all.rgb == stacked);
+}
+
+// The page bar's y for each page chooses that page.
+TEST(PageBar, EveryPageHasItsY) {
+  for (int16_t page = 0; page < pageCount; ++page) EXPECT_EQ(pageBarPage(pageBarY(page)), page);
 }
 
 }  // namespace

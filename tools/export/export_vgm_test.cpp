@@ -2,7 +2,8 @@
 // header's fields, the commands (YM2203 writes, waits, one end), the GD3
 // tag with the song's name; the writes are the FM log of a headless FM
 // Play of the same song, in order, each at its distance from the first
-// group in 44,100 Hz samples.
+// group in 44,100 Hz samples. The Play is the editor's, driven by clicks
+// (the load command, the Play button, the start click).
 #include <gtest/gtest.h>
 
 #include "machine/testing/recording_machine.hpp"
@@ -117,7 +118,7 @@ TEST_P(DemoVgmExport, WritesAreTheHeadlessPlaysFmLog) {
   run.song = path;
   run.options.fmLog = path + ".fm-log";
   run.runOnMs = int64_t(vgm.totalSamples) * 1000 / 44100 + 2000;
-  ASSERT_EQ(exporttest::runEditorHeadless(run), 0);
+  ASSERT_EQ(exporttest::runEditorByClicks(run), 0);
   const auto log = exporttest::readFmLog(run.options.fmLog);
 
   ASSERT_EQ(vgm.writes.size(), log.size());
@@ -126,8 +127,8 @@ TEST_P(DemoVgmExport, WritesAreTheHeadlessPlaysFmLog) {
     const auto& w = vgm.writes[i];
     EXPECT_EQ(w.reg, log[i].reg) << "write " << i;
     EXPECT_EQ(w.value, log[i].value < 0 ? 0 : log[i].value) << "write " << i;
-    if (first < 0 && log[i].microseconds >= pc98::toMicroseconds(host::exportStartPress))
-      first = log[i].microseconds;
+    // The groups begin with the first key-on.
+    if (first < 0 && log[i].reg == 0x28 && (log[i].value & 0xF0)) first = log[i].microseconds;
     // Before the first group (the voice, the key-offs): at the start.
     const double expected = first < 0 ? 0.0 : double(log[i].microseconds - first) * 0.0441;
     EXPECT_NEAR(double(w.sample), expected, 1.0) << "write " << i;

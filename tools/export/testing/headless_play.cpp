@@ -3,13 +3,24 @@
 #include <fstream>
 
 #include "app/hardware.hpp"
+#include "app/main.hpp"
 #include "app/mainloop.hpp"
 #include "host/headless/runner.hpp"
 #include "playback/playcommand.hpp"
+#include "score/rendering.hpp"
+#include "score/song.hpp"
 #include "tools/export/editor_session.hpp"
 #include "tools/export/song_session.hpp"
 
 namespace exporttest {
+
+namespace {
+
+void writeScript(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
 
 int runEditorHeadless(const HeadlessRun& run) {
   host::SongPath where;
@@ -17,13 +28,11 @@ int runEditorHeadless(const HeadlessRun& run) {
   if (!host::splitSongPath(run.song, where, error)) return -1;
   host::HostOptions options = run.options;
   options.script = run.song + ".script";
-  {
-    std::ofstream script(options.script);
-    if (run.page == 0) {
-      script << "wait 500\ndown left\nwait 50\nup left\nwait " << run.runOnMs << "\n";
-    } else {
-      script << "wait 200\nscreenshot " << run.screenshot << " nopointer\n";
-    }
+  if (run.page == 0) {
+    writeScript(options.script,
+                "wait 500\ndown left\nwait 50\nup left\nwait " + std::to_string(run.runOnMs) + "\n");
+  } else {
+    writeScript(options.script, "wait 200\nscreenshot " + run.screenshot + " nopointer\n");
   }
   const host::Program program = [&](pc98::MachineInterface& m, int, char**) {
     attachMachine(&m);
@@ -42,6 +51,63 @@ int runEditorHeadless(const HeadlessRun& run) {
     return status;
   };
   return host::runHeadless(options, program, host::MachinePlacement{where.folder});
+}
+
+namespace {
+
+// A click at the middle of step `step`'s column on the page in view, at
+// pitch position 14 (C4 in the upper staff row).
+std::string clickOnStep(int step, const char* button) {
+  const int column = step % stepsPerPage % columnsPerRow;
+  const int row = step % stepsPerPage / columnsPerRow;
+  return "click " + std::to_string(columnLeft(int16_t(column)) + 12) + " " +
+         std::to_string(rowTop(int16_t(row)) + 32 + 4 * 14) + " " + button + "\n";
+}
+
+std::string turnToPage(int page) {
+  return "click 630 " + std::to_string(pageBarY(int16_t(page))) + "\nwait 100\n";
+}
+
+}  // namespace
+
+int runEditorByClicks(const HeadlessRun& run) {
+  host::SongPath where;
+  std::string error;
+  if (!host::splitSongPath(run.song, where, error)) return -1;
+  host::HostOptions options = run.options;
+  options.headless = true;
+  options.script = where.folder + "/clicks.script";
+  options.programArguments = {"tavri"};
+  std::string script =
+      "wait 100\n"
+      "click 490 8\n"      // load
+      "wait 100\n"
+      "click 140 184\n"    // the first song of the list
+      "wait 100\n"
+      "click 300 300\n"    // confirmed
+      "wait 100\n"
+      "move 60 100\n"      // the column cursor to the first column
+      "wait 100\n";
+  if (run.page > 0) {
+    if (run.page > 1) script += turnToPage(run.page - 1);
+    script += "screenshot " + run.screenshot + " nopointer\n";
+  } else {
+    if (run.fromStep > 0) {
+      if (run.fromStep >= stepsPerPage) script += turnToPage(run.fromStep / stepsPerPage);
+      script += clickOnStep(run.fromStep, "right") + "wait 500\nclick 440 8 right\n";
+    } else {
+      script += "click 440 8\n";  // play
+    }
+    script += "wait 300\nclick 300 300\nwait " + std::to_string(run.runOnMs) + "\n";
+  }
+  writeScript(options.script, script);
+  const host::Program editor = [](pc98::MachineInterface& m, int argc, char** argv) {
+    attachMachine(&m);
+    const int status = tavriMain(argc, argv);
+    attachMachine(nullptr);
+    return status;
+  };
+  return host::runHeadless(options, editor, host::MachinePlacement{where.folder});
 }
 
 }  // namespace exporttest

@@ -1,8 +1,17 @@
 // The editor headless, as `tavri --headless --script=...` runs it, for the
-// export tests: its own start-up, the song loaded and drawn as the load
-// command leaves it, then either a Play (the Play command of the editor,
-// within the editor's limits, its start prompt clicked by the script at
-// 500 ms) or a screenshot of a page.
+// export tests, in two ways:
+//
+//   runEditorHeadless  its own start-up, the song loaded and drawn as the
+//                      load command leaves it, then either the Play
+//                      command at once, its start prompt clicked at 500 ms
+//                      (the moments of an export's Play), or a screenshot
+//                      of a page turned to by the page bar
+//   runEditorByClicks  the whole editor, driven by clicks only: the load
+//                      command through the file selector (the song must be
+//                      the only one in its folder), the page bar, a right
+//                      click on the start step and on the Play button, or
+//                      the Play button, and the start click
+
 #pragma once
 
 #include <string>
@@ -22,5 +31,6 @@ struct HeadlessRun {
 
 // The runner's exit status.
 int runEditorHeadless(const HeadlessRun& run);
+int runEditorByClicks(const HeadlessRun& run);
 
 }  // namespace exporttest
