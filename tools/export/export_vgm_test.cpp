@@ -127,8 +127,9 @@ TEST_P(DemoVgmExport, WritesAreTheHeadlessPlaysFmLog) {
     const auto& w = vgm.writes[i];
     EXPECT_EQ(w.reg, log[i].reg) << "write " << i;
     EXPECT_EQ(w.value, log[i].value < 0 ? 0 : log[i].value) << "write " << i;
-    // The groups begin with the first key-on.
-    if (first < 0 && log[i].reg == 0x28 && (log[i].value & 0xF0)) first = log[i].microseconds;
+    // The groups begin after the wait for the start click.
+    if (first < 0 && i > 0 && log[i].microseconds - log[i - 1].microseconds > 100'000)
+      first = log[i].microseconds;
     // Before the first group (the voice, the key-offs): at the start.
     const double expected = first < 0 ? 0.0 : double(log[i].microseconds - first) * 0.0441;
     EXPECT_NEAR(double(w.sample), expected, 1.0) << "write " << i;

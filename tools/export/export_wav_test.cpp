@@ -1,8 +1,11 @@
 // tavri-export wav against the editor's own Play: through the YM2203 the
 // export is, sample for sample, the --wav recording of a headless FM Play
-// of the same song from its first group on; it ends once the sound has
-// died away. The synthesizer's export sounds for as long, and --rate
-// keeps the length and the level.
+// of the same song at the same moments of machine time, from its first
+// group on; it ends once the sound has died away. Played by clicks at
+// other moments, the editor sounds the same to the ear: the chip's clocks
+// run from power-on, so only the samples' fine detail differs. The
+// synthesizer's export sounds for as long, and --rate keeps the length and
+// the level.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -119,7 +122,42 @@ class WavExport : public ::testing::Test {
   pc98::TemporaryFolder folder_;
 };
 
+// Loudness in windows of 10 ms, in dB of full scale.
+std::vector<double> loudness(const Wav& w, size_t from, size_t frames) {
+  std::vector<double> out;
+  for (size_t at = from; at + 480 <= from + frames && at + 480 <= w.frames(); at += 480) {
+    double sum = 0;
+    for (size_t i = 2 * at; i < 2 * (at + 480); ++i) sum += double(w.samples[i]) * w.samples[i];
+    out.push_back(10 * std::log10(sum / 960 / (32768.0 * 32768.0) + 1e-12));
+  }
+  return out;
+}
+
 class DemoWavExport : public WavExport, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DemoWavExport, FmSoundsAsTheEditorPlayedByClicks) {
+  const std::string path = song(GetParam(), demoText(GetParam()));
+  Wav exported, played;
+  ASSERT_TRUE(exportWav(path, path + ".wav"));
+  ASSERT_TRUE(exporttest::readWav(path + ".wav", exported));
+  exporttest::HeadlessRun run;
+  run.song = path;
+  run.options.wav = path + ".clicks.wav";
+  run.runOnMs = int64_t(exported.frames() / 48) + 2000;
+  ASSERT_EQ(exporttest::runEditorByClicks(run), 0);
+  ASSERT_TRUE(exporttest::readWav(run.options.wav, played));
+  const size_t start = firstAudibleFrame(played) - firstAudibleFrame(exported);
+  const auto a = loudness(exported, 0, exported.frames());
+  const auto b = loudness(played, start, exported.frames());
+  ASSERT_EQ(a.size(), b.size());
+  size_t compared = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] < -50) continue;
+    ++compared;
+    EXPECT_NEAR(a[i], b[i], 0.75) << "at " << i * 10 << " ms";
+  }
+  EXPECT_GT(compared, a.size() / 2);
+}
 
 TEST_P(DemoWavExport, FmIsTheHeadlessPlaysRecording) {
   compareWithHeadlessPlay(song(GetParam(), demoText(GetParam())), 0);
