@@ -9,8 +9,6 @@
 #include "playback/device.hpp"
 #include "score/song.hpp"
 
-namespace {
-
 // A loaded program starts with its records in their initial state; a host
 // may run the program more than once in one process, so each run puts
 // them there first.
@@ -32,8 +30,6 @@ void resetRunState() {
   loadedFmVoice = 255;
   for (int c = 0; c < 3; ++c) fmLastHigh[c] = fmLastLow[c] = 0;
 }
-
-}  // namespace
 
 int tavriMain(int argc, char** argv) {
   resetRunState();

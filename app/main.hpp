@@ -3,3 +3,7 @@
 #pragma once
 
 int tavriMain(int argc, char** argv);
+
+// The program's records as a freshly loaded program has them (tavriMain
+// starts with it; the export tools too).
+void resetRunState();

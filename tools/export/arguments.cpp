@@ -47,7 +47,8 @@ void complain(const std::string& message) {
 std::string exportUsage() {
   return "usage: tavri-export info SONG.SDT\n"
          "       tavri-export midi SONG.SDT OUT.mid [--from STEP]\n"
-         "       tavri-export wav  SONG.SDT OUT.wav [--fm | --synth[=SF2]] [--rate=HZ] [--from STEP]\n"
+         "       tavri-export wav  SONG.SDT OUT.wav [--fm | --synth[=SF2]] [--rate=HZ]\n"
+         "                         [--from STEP]\n"
          "       tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]\n"
          "       tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]\n"
          "  info   the header, the length and the symbols of a song file\n"
@@ -130,7 +131,7 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
   }
   const int needed = r.command == ExportRequest::Info ? 1 : 2;
   if (files != needed) {
-    error = command + (needed == 1 ? " takes a song file" : " takes a song file and an output file");
+    error = command + " takes a song file" + (needed == 1 ? "" : " and an output file");
     return false;
   }
   return true;

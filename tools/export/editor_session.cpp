@@ -4,6 +4,7 @@
 
 #include "app/filecommands.hpp"
 #include "app/headercontrols.hpp"
+#include "app/main.hpp"
 #include "app/mainloop.hpp"
 #include "app/options.hpp"
 #include "app/resources.hpp"
@@ -12,30 +13,13 @@
 #include "drivers/ym2203.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
-#include "playback/device.hpp"
 #include "playback/scheduler.hpp"
 #include "score/song.hpp"
 
 void resetProgramRecords() {
-  displayScheme = 0;
-  requestedDevice = 0;
-  songName[0] = '\0';
-  songHeader = {};
-  editorState = {};
-  buttonMaskDriver = false;
-  repeatCount = 0;
-  cursorColumn = 0;
-  cursorPageStep = 0;
-  paletteMode = 0;
-  currentSymbol = initialSymbol;
-  lastPaletteCell = initialSymbol;
+  resetRunState();
   playSettings = {};
-  outputDevice = DeviceFm;
-  deviceChosen = false;
-  loadedFmVoice = 255;
   fmVoice = {};
-  std::memset(fmLastHigh, 0, sizeof fmLastHigh);
-  std::memset(fmLastLow, 0, sizeof fmLastLow);
   timerCount = 0;
   groupIndex = 0;
 }

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-// The program's records as a freshly loaded program has them, also those
-// that a run keeps from one Play to the next (the output device, the voice
-// in the YM2203, the driver's note state): a process may run the program
-// more than once.
+// The program's records as a freshly loaded program has them, beside those
+// a run resets itself also what a Play leaves behind (the play settings,
+// the voice read last, the timer's counts): a process may export more
+// than once.
 void resetProgramRecords();
 
 // Start-up in the display scheme, then the song file `dosName` (a

@@ -100,7 +100,8 @@ class MidiExport : public ::testing::Test {
     request.fromStep = fromStep;
     ASSERT_EQ(host::exportMidi(request), 0);
     std::string error;
-    ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), out.smf, error)) << error;
+    ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), out.smf, error))
+        << error;
 
     exporttest::HeadlessRun run;
     run.song = path;
@@ -186,7 +187,8 @@ std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e
   const int64_t first = e.log[1].microseconds;
   for (size_t g = 0; g < groupTicks.size(); ++g) {
     const double interrupts = 2.0 * (groupTicks[g] - groupTicks[0]) + double(g);
-    EXPECT_NEAR(double(e.log[1 + g].microseconds - first), interrupts * period, 1.5) << "group " << g;
+    EXPECT_NEAR(double(e.log[1 + g].microseconds - first), interrupts * period, 1.5)
+        << "group " << g;
   }
   return notes;
 }

@@ -109,7 +109,8 @@ class WavExport : public ::testing::Test {
     ASSERT_GE(played.frames(), start + exported.frames());
     size_t differing = 0, firstDifference = 0;
     for (size_t i = 0; i < exported.samples.size(); ++i) {
-      if (exported.samples[i] != played.samples[2 * start + i] && differing++ == 0) firstDifference = i / 2;
+      if (exported.samples[i] == played.samples[2 * start + i]) continue;
+      if (differing++ == 0) firstDifference = i / 2;
     }
     EXPECT_EQ(differing, 0u) << "first at frame " << firstDifference << " of " << exported.frames();
 

@@ -11,7 +11,7 @@ namespace host {
 namespace {
 
 constexpr int pollChunk = 4800;  // frames mixed at a time while the song plays
-constexpr int tailChunk = 480;   // and after it, while waiting for silence
+constexpr pc98::Time tailStep = pc98::milliseconds(10);  // after it, waiting for silence
 constexpr int64_t silenceFrames = pc98::audioRate / 10;
 constexpr pc98::Time tailLimit = pc98::milliseconds(10'000);
 constexpr pc98::Time giveUpMargin = pc98::milliseconds(30'000);
@@ -117,7 +117,7 @@ bool PlayRecorder::run(const FrameSink& sink, std::string& error) {
   // the sound has died away.
   const pc98::Time end = machine.now();
   for (pc98::Time t = end; t < end + tailLimit;) {
-    t += pc98::milliseconds(10);
+    t += tailStep;
     machine.runUntil(t);
     if (!mixBefore(t, 1)) break;
     if (silentFrames_ >= silenceFrames) break;

@@ -13,7 +13,8 @@ namespace {
 std::vector<float> convertTone(double hz, int rate, double amplitude = 0.5) {
   std::vector<float> in(2 * 48000);
   for (int i = 0; i < 48000; ++i) {
-    in[2 * size_t(i)] = in[2 * size_t(i) + 1] = float(amplitude * std::sin(2 * M_PI * hz * i / 48000));
+    const float v = float(amplitude * std::sin(2 * M_PI * hz * i / 48000));
+    in[2 * size_t(i)] = in[2 * size_t(i) + 1] = v;
   }
   host::RateConverter converter(rate);
   std::vector<float> out;

@@ -27,10 +27,8 @@ TEST(SongCheck, WholeAndDamagedFiles) {
       {"header of two numbers", " 120   0\r\n" + Step, "line 1 is no header"},
       {"letters in the header", " 1x0   0   0\r\n", "line 1 is no header"},
       {"a step cut short", Header + Step + "   15  e    0  0\r\n", "line 3 is no step"},
-      {"a field that is no number", Header + "   15  e    0  0    0  0    0  0    0  0    0  0    0  0    0 zz\r\n",
-       "line 2 is no step"},
-      {"a code of five digits", Header + "12345  e    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n",
-       "line 2 is no step"},
+      {"a field that is no number", Header + Step.substr(0, 61) + " zz\r\n", "line 2 is no step"},
+      {"a code of five digits", Header + "12345" + Step.substr(5), "line 2 is no step"},
       {"binary bytes", Header + std::string("\x89PNG\r\n\x1a\n", 8), "line 2 is no step"},
   };
   pc98::TemporaryFolder folder;

@@ -139,7 +139,8 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
 
 uint32_t microsecondsPerQuarter(int tempo) {
   const int clamped = std::clamp(tempo, int(tempoMinimum), int(tempoMaximum));
-  if (tickRateFastClock * 120 / clamped <= timerDivisorMaximum) return uint32_t(57'600'000 / clamped);
+  if (tickRateFastClock * 120 / clamped <= timerDivisorMaximum)
+    return uint32_t(57'600'000 / clamped);
   // The counter runs at its slowest: 96 interrupts a quarter (48 ticks, two
   // interrupts each) of 65,535 input clocks.
   const int64_t divisor = tickDivisor(clamped, false);

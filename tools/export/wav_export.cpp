@@ -18,7 +18,7 @@ namespace host {
 
 namespace {
 
-// A WAV file counts its bytes in 32 bits.
+// A WAV file counts its bytes in 32 bits: at 48 kHz about six hours.
 constexpr int64_t wavDataLimit = int64_t(UINT32_MAX) - 44;
 constexpr int64_t wavFrameBytes = 4;
 
@@ -62,7 +62,7 @@ int exportWav(const ExportRequest& request) {
     complain(error);
     return exportFailed;
   }
-  // Long before the limit the song would play for more than six hours.
+  // The playing time and the longest tail after it.
   const int64_t seconds = (plan.interrupts * plan.period) / pc98::nanosecondsPerSecond + 12;
   if (seconds * request.rate * wavFrameBytes > wavDataLimit) {
     complain(request.song + " plays too long for a WAV file (over 4 GB)");
@@ -81,11 +81,16 @@ int exportWav(const ExportRequest& request) {
   RateConverter converter(request.rate);
   std::vector<float> converted;
   const bool convert = request.rate != pc98::audioRate;
+  bool written = true;
   const PlayRecorder::FrameSink sink = [&](const float* frames, int count) {
-    if (!convert) return wav.write(frames, count);
-    converted.clear();
-    converter.push(frames, count, converted);
-    return wav.write(converted.data(), int(converted.size() / 2));
+    if (convert) {
+      converted.clear();
+      converter.push(frames, count, converted);
+      frames = converted.data();
+      count = int(converted.size() / 2);
+    }
+    written = wav.write(frames, count) && written;
+    return written;
   };
   Progress progress("wav " + request.song);
   PlayRecorder recorder(session, plan, progress);
@@ -94,12 +99,12 @@ int exportWav(const ExportRequest& request) {
   if (played && convert) {
     converted.clear();
     converter.finish(converted);
-    wav.write(converted.data(), int(converted.size() / 2));
+    written = wav.write(converted.data(), int(converted.size() / 2)) && written;
   }
   std::string closeError;
-  const bool closed = wav.close(closeError);
-  if (!played || !closed) {
-    complain(played ? "cannot write " + request.output : error);
+  written = wav.close(closeError) && written;
+  if (!played || !written) {
+    complain(written ? error : "cannot write " + request.output);
     return exportFailed;
   }
   if (!output.commit(error)) {

@@ -37,7 +37,9 @@ TEST(SmfWriter, TempoIsTheSpeedPlaysTimerCounts) {
     uint32_t microseconds;
   } Cases[] = {{120, 480'000}, {60, 960'000}, {96, 600'000}, {208, 276'923},
                {23, 2'504'347}, {22, 2'559'961}, {16, 2'559'961}, {0, 2'559'961}, {999, 276'923}};
-  for (const auto& c : Cases) EXPECT_EQ(host::microsecondsPerQuarter(c.tempo), c.microseconds) << c.tempo;
+  for (const auto& c : Cases) {
+    EXPECT_EQ(host::microsecondsPerQuarter(c.tempo), c.microseconds) << c.tempo;
+  }
 }
 
 // Waits between two writes take the shortest commands.
@@ -64,9 +66,8 @@ TEST(VgmWriter, WaitsBetweenWrites) {
     std::vector<uint8_t> expected{0x55, 0x28, 0x00};
     expected.insert(expected.end(), c.wait.begin(), c.wait.end());
     expected.insert(expected.end(), {0x55, 0x28, 0x01, 0x66});
-    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 0x80, file.begin() + 0x80 + long(expected.size())),
-              expected)
-        << c.samples;
+    const auto data = file.begin() + 0x80;
+    EXPECT_EQ(std::vector<uint8_t>(data, data + long(expected.size())), expected) << c.samples;
   }
 }
 
@@ -76,7 +77,9 @@ TEST(VgmWriter, TitleInUtf16) {
   const std::vector<uint8_t> file = host::vgmFile(song);
   const size_t gd3 = 0x14 + size_t(file[0x14] | file[0x15] << 8);
   const std::vector<uint8_t> title(file.begin() + long(gd3) + 12, file.begin() + long(gd3) + 24);
-  EXPECT_EQ(title, (std::vector<uint8_t>{0xB0, 0x65, 0x8F, 0x89, 0x20, 0x00, 0x6A, 0x26, 0, 0, 0xB0, 0x65}));
+  const std::vector<uint8_t> expected{0xB0, 0x65, 0x8F, 0x89, 0x20, 0x00, 0x6A, 0x26,  // 新規 ♪
+                                      0, 0, 0xB0, 0x65};  // the end, the next string
+  EXPECT_EQ(title, expected);
 }
 
 }  // namespace

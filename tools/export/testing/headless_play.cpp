@@ -29,8 +29,8 @@ int runEditorHeadless(const HeadlessRun& run) {
   host::HostOptions options = run.options;
   options.script = run.song + ".script";
   if (run.page == 0) {
-    writeScript(options.script,
-                "wait 500\ndown left\nwait 50\nup left\nwait " + std::to_string(run.runOnMs) + "\n");
+    writeScript(options.script, "wait 500\ndown left\nwait 50\nup left\nwait " +
+                                    std::to_string(run.runOnMs) + "\n");
   } else {
     writeScript(options.script, "wait 200\nscreenshot " + run.screenshot + " nopointer\n");
   }
