@@ -1,11 +1,14 @@
 # make run    installs what is missing, builds, and starts the editor
 #             (in ~/TAVRI, or TAVRI_SONGS; ARGS='...' passes arguments)
-# make test   installs what is missing, builds, and runs every test
+# make test   installs what is missing, builds, and runs every test: the
+#             plain build, the whole suite again under AddressSanitizer and
+#             UndefinedBehaviorSanitizer, and the thread tests under
+#             ThreadSanitizer
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps build run test install clean
+.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan install clean
 
 all: build
 
@@ -16,14 +19,30 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
+build-asan: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRI_SANITIZE=address,undefined
+	cmake --build $(BUILD)-asan -j $(JOBS)
+
+build-tsan: deps
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRI_SANITIZE=thread
+	cmake --build $(BUILD)-tsan -j $(JOBS) --target tavri_thread_tests
+
 run: build
 	scripts/run-editor.sh $(BUILD) $(ARGS)
 
-test: build
+test: test-plain test-asan test-tsan
+
+test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-asan: build-asan
+	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
+
+test-tsan: build-tsan
+	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -L threads
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
