@@ -4,11 +4,14 @@
 #             plain build, the whole suite again under AddressSanitizer and
 #             UndefinedBehaviorSanitizer, and the thread tests under
 #             ThreadSanitizer
+# make fuzz   builds the fuzz targets with clang and runs each for
+#             FUZZ_RUNS executions (not part of make test)
 BUILD ?= build
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_RUNS ?= 1000000
 
-.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan install clean
+.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan fuzz install clean
 
 all: build
 
@@ -41,8 +44,12 @@ test-asan: build-asan
 test-tsan: build-tsan
 	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -L threads
 
+fuzz:
+	scripts/install-deps.sh fuzz
+	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_RUNS)
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

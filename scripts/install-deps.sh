@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, skipping those already
 # installed. Runs apt-get update first when anything is missing.
+# Usage: install-deps.sh [fuzz]
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,10 @@ packages=(
   unifont libpng-dev
   xvfb xdotool xauth libx11-dev
 )
+# `install-deps.sh fuzz`: also clang with its fuzzer runtime (make fuzz).
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,39 @@
+// The fuzz targets: each takes one input of bytes from outside and runs a
+// reader of the editor or its hosts over it, checking the rules its
+// result must keep. A broken rule or a fault stops the run as a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fuzzing {
+
+using Target = void (*)(const uint8_t* data, size_t size);
+
+// A song file: read, written and read back, some of its steps drawn,
+// compiled for playing from its start and from a later step, and mapped
+// onto the FM channels.
+void songFileTarget(const uint8_t* data, size_t size);
+// A voice file: the first two bytes are the voice number asked for (low
+// byte first), the rest is FM.TDT; the voice is loaded into the YM2203.
+void voiceFileTarget(const uint8_t* data, size_t size);
+// A glyph sheet loaded into page 1.
+void glyphSheetTarget(const uint8_t* data, size_t size);
+// A headless input script.
+void scriptTarget(const uint8_t* data, size_t size);
+// A command line: arguments separated by NUL bytes, read as long options
+// and as the program's option letters.
+void optionsTarget(const uint8_t* data, size_t size);
+// A DOS name pattern and a name, separated by a NUL byte, matched.
+void dosNameTarget(const uint8_t* data, size_t size);
+
+struct NamedTarget {
+  const char* name;  // also the folder of its corpus: fuzz/corpus/NAME
+  Target run;
+};
+constexpr NamedTarget Targets[] = {
+    {"song", songFileTarget},     {"voice", voiceFileTarget},   {"glyph", glyphSheetTarget},
+    {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
+};
+
+}  // namespace fuzzing
