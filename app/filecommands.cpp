@@ -144,17 +144,19 @@ void releaseLoadedSong(LoadedSong& song) {
   song = {};
 }
 
-// Reads the file into the Score and the header; false, with both as they
-// were, when memory was short or the file could not be opened (each told).
-bool readSongFile(const char* fileName) {
+// Reads the file into the Score and the header: the songFileRead result,
+// or SongFileMissing with both as they were when memory was short or the
+// file could not be opened (each told).
+int16_t readSongFile(const char* fileName) {
   LoadedSong song;
   song.header = songHeader;  // values a file without them leaves as they are
   if (!obtainLoadedSong(song)) {
     releaseLoadedSong(song);
     showNoMemory("*score");
-    return false;
+    return SongFileMissing;
   }
-  const bool read = songFileRead(fileName, song.code, song.place, song.header) == 0;
+  const int16_t result = songFileRead(fileName, song.code, song.place, song.header);
+  const bool read = result != SongFileMissing;
   if (read) {
     std::memcpy(score.code, song.code, sizeof(uint16_t) * slotsPerStep * scoreCapacity);
     std::memcpy(score.place, song.place, sizeof(uint8_t) * slotsPerStep * scoreCapacity);
@@ -162,7 +164,15 @@ bool readSongFile(const char* fileName) {
   }
   releaseLoadedSong(song);
   if (!read) showMessage("ﾌｧｲﾙを開けません");
-  return read;
+  return result;
+}
+
+// A song read only in part is shown as far as it goes, then told: the
+// rest of the file was not read, and saving the song over it would lose
+// that rest.
+void tellPartlyRead(int16_t result) {
+  if (result == SongFileDamaged) showMessage("ﾌｧｲﾙが壊れています");
+  if (result == SongFileTooLong) showMessage("ﾌｧｲﾙが長すぎます");
 }
 
 }  // namespace
@@ -235,8 +245,10 @@ void loadCommand() {
     consolePrint("読込 %12s (右/中止)", fileName);
     const bool confirmed = confirmationWait();
     consoleEraseRow(confirmRow);
-    if (confirmed && readSongFile(fileName)) {
+    const int16_t result = confirmed ? readSongFile(fileName) : int16_t(SongFileMissing);
+    if (result != SongFileMissing) {
       drawLoadedSong();
+      tellPartlyRead(result);
     } else {
       std::memcpy(songName, keptName, songNameBytes);
     }

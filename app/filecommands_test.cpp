@@ -226,6 +226,40 @@ TEST(LoadCommand, AFileWithoutNumbersGivesAnEmptySongUnderTheSameHeader) {
   EXPECT_EQ(songHeader.voice, 3);
 }
 
+TEST(LoadCommand, ASongReadOnlyInPartIsShownAndThenTold) {
+  std::string tooLong = " 120   0   0\r\n";
+  for (int i = 0; i < scoreCapacity + 1; ++i) {
+    tooLong += "    5  e    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n";
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string message;
+    int length;
+  };
+  const Case cases[] = {
+      {"damaged", songFile.substr(0, songFile.size() - 20), utf8(u8"ﾌｧｲﾙが壊れています"), 3},
+      {"too long", tooLong, utf8(u8"ﾌｧｲﾙが長すぎます"), scoreCapacity},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    e.s.folder.write("SONG.SDT", c.file);
+    e.holdSong();
+    std::string seen, name;
+    e.choose(0).answer(MouseLeft).wait(30);
+    // The page is drawn and the header shows the song when the message comes.
+    e.lookAtRow13(seen).at([&](pc98::Machine&) { name = e.s.textAt(1, 31, 18); });
+    e.s.click(320, 300);
+    loadCommand();
+    EXPECT_EQ(trimmed(seen), std::string(26, ' ') + c.message) << c.what;
+    EXPECT_EQ(name, utf8(u8"【       SONG   】")) << c.what;
+    EXPECT_EQ(e.row(13), "") << c.what;
+    EXPECT_STREQ(songName, "SONG") << c.what;
+    EXPECT_EQ(songLength(), c.length) << c.what;
+    EXPECT_EQ(e.s.folder.read("SONG.SDT"), c.file) << c.what << ": the file is only read";
+  }
+}
+
 // The screen after a load, from page on view with the column cursor at
 // the given column and staff row.
 std::vector<int> screenAfterLoad(int page, int column, int staffRow, int16_t mode) {

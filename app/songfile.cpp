@@ -16,35 +16,93 @@ int songLengthOf(const uint16_t (*code)[slotsPerStep]) {
   return 0;
 }
 
+namespace {
+
+bool isDecimalDigit(int c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(int c) {
+  return isDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool atEnd(TextFile& file) {
+  textSkipSpace(file);
+  return textPeekChar(file) < 0;
+}
+
+// Reads the numbers of a song file one after another, noting what shows
+// the file damaged: a field that is no number, a number longer than its
+// field (written files never need the widths to split one), or an end of
+// the input where the file's layout has none.
+struct SongReader {
+  TextFile& file;
+  bool damaged = false;
+
+  // The next number, false when reading stops here (the end, or no number).
+  bool decimal(long& value, bool endAllowed) {
+    if (!number(endAllowed)) return false;
+    if (!textReadDecimal(file, 4, value)) return stop();
+    if (isDecimalDigit(textPeekChar(file))) damaged = true;
+    return true;
+  }
+  bool hex(int digits, unsigned long& value, bool endAllowed) {
+    if (!number(endAllowed)) return false;
+    if (!textReadHex(file, digits, value)) return stop();
+    if (isHexDigit(textPeekChar(file))) damaged = true;
+    return true;
+  }
+
+ private:
+  bool number(bool endAllowed) {
+    if (!atEnd(file)) return true;
+    if (!endAllowed) damaged = true;
+    return false;
+  }
+  bool stop() {
+    damaged = true;
+    return false;
+  }
+};
+
+// Steps 0..1919, eight (code, place) pairs each; an end is allowed only
+// before a step. False when reading stopped before the last step.
+bool readSteps(SongReader& r, uint16_t (*code)[slotsPerStep], uint8_t (*place)[slotsPerStep]) {
+  for (int step = 0; step < scoreCapacity; ++step) {
+    for (int slot = 0; slot < slotsPerStep; ++slot) {
+      unsigned long c, p;
+      if (!r.hex(4, c, slot == 0)) return false;
+      code[step][slot] = uint16_t(c);
+      if (!r.hex(2, p, false)) return false;  // the code keeps its value, with place 0
+      place[step][slot] = uint8_t(p);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
                      uint8_t (*place)[slotsPerStep], SongHeader& header) {
   std::memset(code, 0, sizeof(uint16_t) * slotsPerStep * scoreCapacity);
   std::memset(place, 0, sizeof(uint8_t) * slotsPerStep * scoreCapacity);
   TextFile file;
-  if (!textOpen(file, fileName)) return -1;
+  if (!textOpen(file, fileName)) return SongFileMissing;
 
+  // An input without any number leaves the header as it is.
+  SongReader r{file};
   long tempo, channel, voice;
-  if (textReadDecimal(file, 4, tempo)) {
+  bool tooLong = false;
+  if (r.decimal(tempo, true)) {
     header.tempo = int16_t(std::clamp<long>(tempo, tempoMinimum, tempoMaximum));
-    if (textReadDecimal(file, 4, channel)) {
+    if (r.decimal(channel, false)) {
       header.channel = int16_t(std::clamp<long>(channel, 0, channelMaximum));
-      if (textReadDecimal(file, 4, voice)) {
+      if (r.decimal(voice, false)) {
         header.voice = int16_t(std::clamp<long>(voice, 0, voiceMaximum));
-        for (int step = 0; step < scoreCapacity; ++step) {
-          for (int slot = 0; slot < slotsPerStep; ++slot) {
-            unsigned long c, p;
-            if (!textReadHex(file, 4, c)) goto done;
-            code[step][slot] = uint16_t(c);
-            if (!textReadHex(file, 2, p)) goto done;
-            place[step][slot] = uint8_t(p);
-          }
-        }
+        tooLong = readSteps(r, code, place) && !atEnd(file);
       }
     }
   }
-done:
   textClose(file);
-  return 0;
+  if (r.damaged) return SongFileDamaged;
+  return tooLong ? SongFileTooLong : SongFileWhole;
 }
 
 namespace {

@@ -13,11 +13,23 @@
 
 #include "score/song.hpp"
 
+// What songFileRead found. Whatever it found, the arrays hold what could
+// be read and nothing else changed.
+enum SongFileResult : int16_t {
+  SongFileMissing = -1,  // could not be opened: arrays cleared, header unchanged
+  SongFileWhole = 0,     // read to its end
+  // Read up to a fault: a field that is no number (reading stops there), a
+  // number longer than its field (split at the field's width, as written
+  // files never need), or an end inside the header or inside a step.
+  SongFileDamaged = 1,
+  SongFileTooLong = 2,   // read to step 1919, and more follows
+};
+
 // Reads a song file into the given arrays (cleared first, 1920 x 8) and
-// header. Returns 0 when the file was opened and read, -1 when it could not
-// be opened (arrays cleared, header unchanged). Reading stops at the end of
-// the input or at a field that is no number; tempo, channel and voice are
-// clamped to the ranges the header controls keep.
+// header; returns a SongFileResult. Reading stops at the end of the input,
+// at a field that is no number, or after step 1919. Tempo, channel and
+// voice are clamped to the ranges the header controls keep; those the file
+// does not hold keep their values.
 int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
                      uint8_t (*place)[slotsPerStep], SongHeader& header);
 

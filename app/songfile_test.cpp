@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/hardware.hpp"
@@ -53,17 +54,18 @@ TEST_F(SongFile, StepsUpToTheLastUsedOneAreWritten) {
 
 TEST_F(SongFile, ReadingTakesTheNumbersAsAStream) {
   // One symbol in step 0 slot 0 and one in step 1 slot 2, written four ways.
+  const std::string zeros = " 0 0 0 0 0 0 0 0 0 0";  // slots 3..7 of step 1
   const std::string layouts[] = {
       " 100   3  41\r\n    5  e    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n"
-      "    0  0    0  0   17 8a\r\n",
-      "100 3 41 5 e 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 17 8a",
-      "100\n3\n41\n5\ne\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n17\n8A\n",
+      "    0  0    0  0   17 8a    0  0    0  0    0  0    0  0    0  0\r\n",
+      "100 3 41 5 e 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 17 8a" + zeros,
+      "100\n3\n41\n5\ne\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n17\n8A\n" + zeros,
       " 100   3  41\r\n    5  E    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n"
-      "    0  0    0  0   17 8A",
+      "    0  0    0  0   17 8A" + zeros,
   };
   for (const auto& bytes : layouts) {
     SongHeader header;
-    ASSERT_EQ(read(bytes, header), 0);
+    ASSERT_EQ(read(bytes, header), SongFileWhole);
     EXPECT_EQ(header.tempo, 100);
     EXPECT_EQ(header.channel, 3);
     EXPECT_EQ(header.voice, 41);
@@ -97,16 +99,16 @@ TEST_F(SongFile, HeaderValuesAreClampedToTheControlsRanges) {
 TEST_F(SongFile, ReadingStopsAtTheEndOrAtAFieldThatIsNoNumber) {
   SongHeader header;
   // The file ends after a code: it keeps its value, with place 0.
-  ASSERT_EQ(read(" 120   0   0\r\n    5  e    7", header), 0);
+  ASSERT_EQ(read(" 120   0   0\r\n    5  e    7", header), SongFileDamaged);
   EXPECT_EQ(score.code[0][1], 7);
   EXPECT_EQ(score.place[0][1], 0);
   // Junk ends reading where it stands; what came before is kept.
-  ASSERT_EQ(read(" 120   0   0\r\n    5  e  zz  3 9", header), 0);
+  ASSERT_EQ(read(" 120   0   0\r\n    5  e  zz  3 9", header), SongFileDamaged);
   EXPECT_EQ(score.code[0][0], 5);
   EXPECT_EQ(songLength(), 1);
   // A file that ends before the first number keeps the header.
   SongHeader kept{77, 4, 5};
-  ASSERT_EQ(read("  \r\n", kept), 0);
+  ASSERT_EQ(read("  \r\n", kept), SongFileWhole);
   EXPECT_EQ(kept.tempo, 77);
   EXPECT_EQ(kept.channel, 4);
   EXPECT_EQ(songLength(), 0);
@@ -116,7 +118,7 @@ TEST_F(SongFile, FieldWidthsSplitOverlongNumbers) {
   SongHeader header;
   // "12345" is tempo 1234 (clamped) then channel 5; a code of five digits
   // is four digits and a place byte.
-  ASSERT_EQ(read("12345 2 12345", header), 0);
+  ASSERT_EQ(read("12345 2 12345", header), SongFileDamaged);
   EXPECT_EQ(header.tempo, 208);
   EXPECT_EQ(header.channel, 5);
   EXPECT_EQ(header.voice, 2);
@@ -129,9 +131,71 @@ TEST_F(SongFile, MoreThan1920StepLinesAreReadUpToTheLastStep) {
   const std::string used = "    1  0    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n";
   for (int i = 0; i < 2000; ++i) bytes += used;
   SongHeader header;
-  ASSERT_EQ(read(bytes, header), 0);
+  ASSERT_EQ(read(bytes, header), SongFileTooLong);
   EXPECT_EQ(songLength(), 1920);
   EXPECT_EQ(score.code[1919][0], 1);
+}
+
+// Files the editor never writes: each reads as far as it can be read, says
+// what it found, and holds nothing but what it says.
+TEST_F(SongFile, DamagedFilesAreReadUpToTheDamageAndSaySo) {
+  const std::string head = " 120   0   0\r\n";
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += char((i * 73 + 11) % 256);
+  std::string tenMegabytes = head;
+  const std::string used = "    5  e    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n";
+  while (tenMegabytes.size() < 10u << 20) tenMegabytes += used;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int16_t result;
+    int length;  // songLength afterwards
+    std::function<void(const SongHeader&)> holds;
+  };
+  const Case cases[] = {
+      {"huge numbers in the header", "99999 9999999 99999\r\n", SongFileDamaged, 1,
+       [](const SongHeader& h) { EXPECT_EQ(h.tempo, 208); EXPECT_EQ(h.channel, 9); }},
+      // Split at its width, the code makes up the step's sixteen fields:
+      // only its length tells the damage.
+      {"a huge code", head + " 1ffff    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n",
+       SongFileDamaged, 1,
+       [](const SongHeader&) { EXPECT_EQ(score.code[0][0], 0x1fff); EXPECT_EQ(score.place[0][0], 0xf); }},
+      {"negative numbers in the header", " -50  -3 -99\r\n", SongFileWhole, 0,
+       [](const SongHeader& h) { EXPECT_EQ(h.tempo, 16); EXPECT_EQ(h.channel, 0); EXPECT_EQ(h.voice, 0); }},
+      {"a negative code", head + "    5  e   -5  e", SongFileDamaged, 1,
+       [](const SongHeader&) { EXPECT_EQ(score.code[0][1], 0); }},
+      {"positions 29 to 31, keys above 14, kinds 24 to 29, bit 15",
+       head + "    5 1d  10a 3e  208 ff   1f 1f   1f ff   18  3   1d 1c 8005  e\r\n",
+       SongFileWhole, 1,
+       [](const SongHeader&) {
+         const uint16_t codes[] = {5, 0x10a, 0x208, 0x1f, 0x1f, 0x18, 0x1d, 0x8005};
+         const uint8_t places[] = {0x1d, 0x3e, 0xff, 0x1f, 0xff, 3, 0x1c, 0xe};
+         for (int i = 0; i < slotsPerStep; ++i) {
+           EXPECT_EQ(score.code[0][i], codes[i]) << i;
+           EXPECT_EQ(score.place[0][i], places[i]) << i;
+         }
+       }},
+      {"junk", head + "    5  e  zz  3    7  c", SongFileDamaged, 1,
+       [](const SongHeader&) { EXPECT_EQ(score.code[0][1], 0); }},
+      {"a truncated line", head + used + "    5  e    7  c    0", SongFileDamaged, 2,
+       [](const SongHeader&) { EXPECT_EQ(score.code[1][1], 7); EXPECT_EQ(score.place[1][1], 0xc); }},
+      {"a truncated header", "  96   3", SongFileDamaged, 0,
+       [](const SongHeader& h) { EXPECT_EQ(h.tempo, 96); EXPECT_EQ(h.channel, 3); EXPECT_EQ(h.voice, 7); }},
+      {"a binary file", binary, SongFileDamaged, 0,
+       [](const SongHeader& h) { EXPECT_EQ(h.tempo, 100); }},
+      {"a file of 10 MB", tenMegabytes, SongFileTooLong, 1920,
+       [](const SongHeader&) { EXPECT_EQ(score.code[1919][0], 5); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    score.code[1900][3] = 0x77;  // from the song before: never kept
+    SongHeader header{100, 5, 7};
+    EXPECT_EQ(read(c.bytes, header), c.result);
+    EXPECT_EQ(songLength(), c.length);
+    EXPECT_GE(header.tempo, tempoMinimum);
+    EXPECT_LE(header.tempo, tempoMaximum);
+    c.holds(header);
+  }
 }
 
 TEST_F(SongFile, MissingFileClearsTheArraysAndKeepsTheHeader) {

@@ -119,10 +119,10 @@ int16_t startup() {
   mouseSetCursorShape(1, 1, arrowPointerShape);
   setUpGraphics();
 
-  // A missing glyph sheet is not reported: the images are cut from
-  // whatever page 1 holds.
+  // Without a whole glyph sheet the editor still runs, its pictures cut
+  // from whatever page 1 holds; the screen says why they are missing.
   selectDrawingPage(1);
-  loadGlyphSheet(GlyphSheet);
+  const int32_t sheetBytes = loadGlyphSheet(GlyphSheet);
   drawLedgerMarks();
   if (const char* missing = obtainRunImages()) return stopOutOfMemory(missing);
   selectDrawingPage(0);
@@ -130,6 +130,11 @@ int16_t startup() {
   if (const char* missing = composeScreen()) return stopOutOfMemory(missing);
 
   if (!scoreCreate()) return stopOutOfMemory("*score");
+  // On the prompt row, where the next prompt's blanking takes it away.
+  if (sheetBytes < glyphSheetBytes) {
+    consoleMoveTo(13, 31);
+    consolePrint(sheetBytes < 0 ? "TAVRI.GDTがありません" : "TAVRI.GDTが壊れています");
+  }
   putImage(48, 16, columnCursorImage, PutXor);
   mouseSetPosition(pointerStartX, pointerStartY);
   mouseShow();

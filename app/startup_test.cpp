@@ -128,10 +128,12 @@ TEST_F(Run, StartUpAndShutdownInOrder) {
     EXPECT_EQ(Calls(machine_.calls.begin() + long(head.size()),
                     machine_.calls.begin() + long(head.size() + composition.size())),
               composition);
+    // This machine has no glyph sheet, which the prompt row then tells.
     const auto placed = std::find(machine_.calls.begin(), machine_.calls.end(),
                                   "int33 ax=0004 bx=0000 cx=0028 dx=00be");
-    ASSERT_NE(placed, machine_.calls.begin());
-    EXPECT_EQ(*(placed - 1), "console ▽");
+    ASSERT_GE(placed - machine_.calls.begin(), 3);
+    EXPECT_EQ(Calls(placed - 3, placed),
+              (Calls{"console ▽", "console \x1b[13;31H", "console TAVRI.GDTがありません"}));
 
     Calls tail = {"int33 ax=0004 bx=0000 cx=0028 dx=00be", "int33 ax=0001 bx=0000 cx=0000 dx=0000",
                   "int33 ax=0003 bx=0000 cx=0000 dx=0000",  // the one pass of the main loop
@@ -201,6 +203,38 @@ TEST_F(Run, LedgerMarksBecomePartOfTheColumnCursor) {
   EXPECT_EQ(withFiles.drawingPage, 0);
   shutdown();
   EXPECT_EQ(withFiles.heap.blocks(), 0u);
+}
+
+// A missing or short glyph sheet leaves the editor without its pictures;
+// it still starts, and the prompt row says why.
+TEST_F(Run, AGlyphSheetThatIsNotWholeIsTold) {
+  struct Case {
+    const char* what;
+    int bytes;  // -1: no file
+    std::string told;
+  };
+  const Case cases[] = {
+      {"missing", -1, "TAVRI.GDTがありません"},
+      {"short", 31999, "TAVRI.GDTが壊れています"},
+      {"whole", 32000, ""},
+      {"long", 40000, ""},
+  };
+  for (const Case& c : cases) {
+    pc98::TemporaryFolder folder;
+    if (c.bytes >= 0) folder.write("TAVRI.GDT", std::string(size_t(c.bytes), '\0'));
+    pc98::RecordingMachine withFiles(folder.path());
+    withFiles.onInt33 = machine_.onInt33;
+    attachMachine(&withFiles);
+    ASSERT_EQ(startup(), 0) << c.what;
+    const std::string& out = withFiles.consoleOutput;
+    if (c.told.empty()) {
+      EXPECT_EQ(out.find("TAVRI.GDT"), std::string::npos) << c.what;
+    } else {
+      EXPECT_NE(out.find("\x1b[13;31H" + c.told), std::string::npos) << c.what;
+    }
+    shutdown();
+    EXPECT_EQ(withFiles.heap.blocks(), 0u) << c.what;
+  }
 }
 
 TEST_F(Run, OutOfMemoryAtStartUpStopsInOrder) {

@@ -86,6 +86,8 @@ bool textReadLine(TextFile& file, char* line, int size) {
   return n > 0;
 }
 
+void textSkipSpace(TextFile& file) { skipSpace(file); }
+
 bool textReadDecimal(TextFile& file, int maxChars, long& value) {
   skipSpace(file);
   int c = textPeekChar(file);

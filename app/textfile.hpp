@@ -21,10 +21,12 @@ int textPeekChar(TextFile& file);
 // Reads a line as fgets does: at most size - 1 characters, stopping after
 // '\n'; false when the file had ended before any character.
 bool textReadLine(TextFile& file, char* line, int size);
+// Skips white space; the next character is then textPeekChar's.
+void textSkipSpace(TextFile& file);
 // Skips white space, then reads a number of at most maxChars characters:
 // decimal with an optional sign, or hexadecimal digits. false when the file
 // ends or the next character begins no number (nothing is then consumed
-// but the white space).
+// but the white space and a sign without digits).
 bool textReadDecimal(TextFile& file, int maxChars, long& value);
 bool textReadHex(TextFile& file, int maxDigits, unsigned long& value);
 

@@ -320,9 +320,9 @@ void putImage(int16_t x, int16_t y, const ImageBlock* block, int16_t mode) {
 // The sheet goes into the three colour planes alike, so it shows in colour
 // 7. Bytes missing at the end of a short file count as 0xFF; a file that
 // cannot be opened leaves the page as it was.
-void loadGlyphSheet(const char* fileName) {
+int32_t loadGlyphSheet(const char* fileName) {
   const int handle = machine->dosOpen(fileName, pc98::DosOpenRead);
-  if (handle < 0) return;
+  if (handle < 0) return -1;
   uint8_t* red = machine->plane(pc98::PlaneRed);
   int loaded = 0;
   while (loaded < glyphSheetBytes) {
@@ -334,4 +334,5 @@ void loadGlyphSheet(const char* fileName) {
   std::memset(red + loaded, 0xFF, size_t(glyphSheetBytes - loaded));
   std::memcpy(machine->plane(pc98::PlaneGreen), red, glyphSheetBytes);
   std::memcpy(machine->plane(pc98::PlaneBlue), red, glyphSheetBytes);
+  return loaded;
 }

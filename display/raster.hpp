@@ -29,4 +29,8 @@ void drawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 uint16_t imageBlockSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
 void getImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* block);
 void putImage(int16_t x, int16_t y, const ImageBlock* block, int16_t mode);
-void loadGlyphSheet(const char* fileName);
+// Loads the sheet into the three colour planes of the drawing page; bytes
+// a short file lacks count as 0xFF, bytes after the first 32,000 are not
+// read. Returns the bytes the file held up to 32,000, or -1 when it cannot
+// be opened (the page is then left as it was).
+int32_t loadGlyphSheet(const char* fileName);

@@ -482,7 +482,7 @@ TEST_F(GlyphSheetLoad, FillsTheColourPlanesOfTheDrawingPage) {
     std::remove(folder_.file(GlyphSheet).c_str());
     if (c.fileBytes >= 0) folder_.write(GlyphSheet, bytes);
 
-    loadGlyphSheet(GlyphSheet);
+    EXPECT_EQ(loadGlyphSheet(GlyphSheet), std::min(c.fileBytes, glyphSheetBytes)) << c.what;
 
     std::vector<uint8_t> sheet(planeBytes, 0x5A);
     if (c.fileBytes >= 0) {

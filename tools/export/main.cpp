@@ -29,10 +29,15 @@ int info(const std::string& path) {
     return host::exportFailed;
   }
   SongHeader header;
-  if (songFileRead(where.dosName.c_str(), score.code, score.place, header) != 0) {
+  const int16_t read = songFileRead(where.dosName.c_str(), score.code, score.place, header);
+  if (read == SongFileMissing) {
     host::complain("cannot open " + path);
     scoreRelease();
     return host::exportFailed;
+  }
+  if (read == SongFileDamaged) host::complain(path + " is damaged; read up to the damage");
+  if (read == SongFileTooLong) {
+    host::complain(path + " holds more than 1920 steps; read the first 1920");
   }
   const int length = songLength();
   int notes = 0, rests = 0, ties = 0, barLines = 0, keys = 0, other = 0;
