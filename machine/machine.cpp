@@ -1,5 +1,7 @@
 #include "machine/machine.hpp"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -224,7 +226,13 @@ Time Machine::runTimerHandler(Time start) {
   return handlerTime_;
 }
 
+// The timer thread sleeps until shortly before a rise and spins the rest
+// of the way: a thread woken by the system alone comes some hundred
+// microseconds late, and more on a busy machine.
+constexpr Time timerSpinAhead = 250'000;  // ns
+
 void Machine::timerThread() {
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake-ups as exact as the system can
   while (!stopping_) {
     uint64_t seen;
     {
@@ -243,7 +251,11 @@ void Machine::timerThread() {
         wake_.wait(w, woken);
         continue;
       }
-      if (wake_.wait_until(w, steady_->at(due), woken)) continue;
+      if (wake_.wait_until(w, steady_->at(due - timerSpinAhead), woken)) continue;
+    }
+    while (clock_->now() < due && !stopping_) {
+      std::lock_guard<std::mutex> w(wakeMutex_);
+      if (wakeups_ != seen) break;  // something changed: look again
     }
     // Waits while the program has interrupts off or is inside a service.
     Lock lock(lock_);
