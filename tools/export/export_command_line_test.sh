@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # tavri-export from the command line: its exit statuses and messages for
-# bad input, no output left behind by a failed export, the progress line
-# only on a terminal, and the Standard MIDI File rendered by a real tool
-# (FluidSynth) to as long a sound as the song plays.
+# bad input, no output left behind by a failed export (nor any other file
+# written over), the progress line only on a terminal, and the Standard
+# MIDI File rendered by a real tool (FluidSynth) to as long a sound as the
+# song plays.
 set -uo pipefail
 export_tool="$1"
 songs="$2"
@@ -52,6 +53,11 @@ leftovers=$(find "$work" -name '*.part' -o -name 'none.*' -o -name 'b.*' -o -nam
 echo old >"$work/kept.mid"
 expect 1 "is damaged" midi "$work/BROKEN.SDT" "$work/kept.mid"
 [ "$(cat "$work/kept.mid")" = old ] || fail "a failed export changed the older file"
+
+# The file beside has a name of its own: it takes no other file's place.
+echo mine >"$work/k.mid.part"
+"$export_tool" midi "$work/MINUET.SDT" "$work/k.mid" || fail "midi failed"
+[ "$(cat "$work/k.mid.part")" = mine ] || fail "an export wrote over k.mid.part"
 
 # Quiet when standard error is no terminal; a progress line on one.
 "$export_tool" wav "$work/MINUET.SDT" "$work/m.wav" 2>"$work/err" || fail "wav failed"

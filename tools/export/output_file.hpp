@@ -1,6 +1,8 @@
 // An export's output is written beside its final name and renamed over it
 // only once it is complete, so that a failed or interrupted export leaves
-// no half file (and an older file of that name as it was).
+// no half file (and an older file of that name as it was). The file beside
+// gets a name of its own (OUT.XXXXXX.part), so that it takes no other
+// file's place.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +19,12 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   const std::string& path() const { return path_; }
-  const std::string& temporary() const { return temporary_; }
-  // Creates the temporary file empty, to find out early whether the output
-  // can be written at all. false with a message.
-  bool probe(std::string& error);
+  // Creates the temporary file, empty: this finds out early whether the
+  // output can be written at all. false with a message.
+  bool create(std::string& error);
+  const std::string& temporary() const { return temporary_; }  // after create
+  // The temporary file's whole content. false with a message.
+  bool write(const std::vector<uint8_t>& bytes, std::string& error);
   // Renames the finished temporary file to the path. false with a message.
   bool commit(std::string& error);
 

@@ -26,8 +26,8 @@ int exportVgm(const ExportRequest& request) {
     complain(error);
     return exportFailed;
   }
-  OutputFile probe(request.output);
-  if (!probe.probe(error)) {
+  OutputFile output(request.output);
+  if (!output.create(error)) {
     complain(error);
     return exportFailed;
   }
@@ -48,7 +48,7 @@ int exportVgm(const ExportRequest& request) {
                           uint8_t(w.value < 0 ? 0 : w.value)});
   }
   vgm.length = recorder.framesDelivered() * pc98::nanosecondsPerSecond / pc98::audioRate;
-  if (!writeOutputFile(request.output, vgmFile(vgm), error)) {
+  if (!output.write(vgmFile(vgm), error) || !output.commit(error)) {
     complain(error);
     return exportFailed;
   }

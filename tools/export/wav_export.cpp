@@ -68,7 +68,7 @@ int exportWav(const ExportRequest& request) {
     complain(request.song + " plays too long for a WAV file (over 4 GB)");
     return exportFailed;
   }
-  if (!output.probe(error)) {
+  if (!output.create(error)) {
     complain(error);
     return exportFailed;
   }
