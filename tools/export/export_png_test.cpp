@@ -41,11 +41,12 @@ std::string demoText(const std::string& name) {
 
 class PngExport : public ::testing::Test {
  protected:
-  Picture exported(const std::string& path, const std::string& option) {
+  Picture exported(const std::string& path, const std::string& option, int scheme = 0) {
     host::ExportRequest request;
     request.command = host::ExportRequest::Png;
     request.song = path;
-    request.output = path + option + ".png";
+    request.scheme = scheme;
+    request.output = path + option + std::to_string(scheme) + ".png";
     request.allPages = option == "--all";
     if (!request.allPages) request.page = std::stoi(option.substr(7));
     Picture p;
@@ -53,11 +54,12 @@ class PngExport : public ::testing::Test {
     EXPECT_TRUE(readPng(request.output, p));
     return p;
   }
-  Picture screenshot(const std::string& path, int page) {
+  Picture screenshot(const std::string& path, int page, const std::string& letters = "") {
     exporttest::HeadlessRun run;
     run.song = path;
     run.page = page;
-    run.screenshot = path + ".shot" + std::to_string(page) + ".png";
+    run.letters = letters;
+    run.screenshot = path + ".shot" + std::to_string(page) + letters + ".png";
     EXPECT_EQ(exporttest::runEditorByClicks(run), 0);
     Picture p;
     EXPECT_TRUE(readPng(run.screenshot, p));
@@ -86,6 +88,22 @@ TEST_F(PngExport, PagesAreTheHeadlessScreenshots) {
   std::vector<uint8_t> stacked = shot1.rgb;
   stacked.insert(stacked.end(), shot2.rgb.begin(), shot2.rgb.end());
   EXPECT_TRUE(all.rgb == stacked);
+}
+
+// The display schemes of the option letters n and c.
+TEST_F(PngExport, SchemesAreTheOptionLetters) {
+  folder_.write("ETUDE.SDT", demoText("ETUDE.SDT"));
+  const std::string path = folder_.file("ETUDE.SDT");
+  const struct {
+    int scheme;
+    const char* letter;
+  } Cases[] = {{1, "n"}, {2, "c"}};
+  const Picture analog = exported(path, "--page=2");
+  for (const auto& c : Cases) {
+    const Picture picture = exported(path, "--page=2", c.scheme);
+    EXPECT_TRUE(picture.rgb == screenshot(path, 2, c.letter).rgb) << "scheme " << c.scheme;
+    EXPECT_FALSE(picture.rgb == analog.rgb) << "scheme " << c.scheme;
+  }
 }
 
 // The page bar's y for each page chooses that page.

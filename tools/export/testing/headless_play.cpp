@@ -78,6 +78,7 @@ int runEditorByClicks(const HeadlessRun& run) {
   options.headless = true;
   options.script = where.folder + "/clicks.script";
   options.programArguments = {"tavri"};
+  if (!run.letters.empty()) options.programArguments.push_back(run.letters);
   std::string script =
       "wait 100\n"
       "click 490 8\n"      // load

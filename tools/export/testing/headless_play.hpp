@@ -26,6 +26,7 @@ struct HeadlessRun {
   int fromStep = 0;        // Play: the step chosen by a right click
   int64_t runOnMs = 0;     // Play: the run's script waits this long after the click
   int page = 0;            // screenshot: 1..40; 0 = Play instead
+  std::string letters;     // by clicks: option letters of the editor ("c", "n", ...)
   std::string screenshot;  // screenshot: the PNG written (pointer hidden)
 };
 
