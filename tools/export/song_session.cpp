@@ -61,7 +61,7 @@ bool SongSession::open(const std::string& songPath, const HostOptions& options, 
   attachMachine(&m);
   attached_ = true;
   if (!found(m, where.dosName.c_str())) {
-    error = "cannot open " + songPath + ": no such song file";
+    error = "cannot open " + songPath;
     return false;
   }
   std::string problem;
