@@ -38,18 +38,17 @@ void takeSongName(const char* fileName) {
 
 }  // namespace
 
-int sessionOpen(const char* dosName, int16_t scheme) {
+int sessionOpen(const char* dosName, int16_t scheme, int16_t& read) {
   resetProgramRecords();
   displayScheme = scheme;
   if (const int16_t stopped = startup()) return stopped;
   // The main loop hides the pointer while a command draws.
   mouseHide();
-  if (songFileRead(dosName, score.code, score.place, songHeader) != 0) {
-    shutdown();
-    return -1;
+  read = songFileRead(dosName, score.code, score.place, songHeader);
+  if (read != SongFileMissing) {
+    takeSongName(dosName);
+    drawLoadedSong();
   }
-  takeSongName(dosName);
-  drawLoadedSong();
   mouseShow();
   return 0;
 }

@@ -15,10 +15,10 @@ void resetProgramRecords();
 
 // Start-up in the display scheme, then the song file `dosName` (a
 // Shift-JIS name in the current folder) read into the Score and drawn on
-// page 0 as after loading it. Returns 0, else the exit status of a failed
-// start-up (the screen is then given back), or -1 when the file cannot be
-// opened (after a shutdown).
-int sessionOpen(const char* dosName, int16_t scheme);
+// page 0 as after loading it. Returns 0 with the reader's SongFileResult
+// in `read` (the song drawn only when it opened), else the exit status of
+// a failed start-up (the screen then given back).
+int sessionOpen(const char* dosName, int16_t scheme, int16_t& read);
 
 // Page 0..39 turned to by a click on the page bar, at the first y that
 // chooses it, the pointer then left there: the 48 columns, the column

@@ -36,7 +36,8 @@ expect 2 "unknown option --loud for wav" wav "$work/MINUET.SDT" "$work/a.wav" --
 expect 2 "unknown command" mp3 "$work/MINUET.SDT" "$work/a.mp3"
 for command in midi wav vgm png; do
   expect 1 "cannot open $work/NONE.SDT" "$command" "$work/NONE.SDT" "$work/none.$command"
-  expect 1 "BROKEN.SDT is damaged: line 2 is no step" "$command" "$work/BROKEN.SDT" "$work/b.$command"
+  expect 1 "BROKEN.SDT is damaged: it can be read only in part" "$command" "$work/BROKEN.SDT" \
+    "$work/b.$command"
   expect 1 "cannot write $work/no/such/folder/x.$command" "$command" "$work/MINUET.SDT" \
     "$work/no/such/folder/x.$command"
   # An output where a folder stands: the rename fails, nothing is left.

@@ -1,6 +1,7 @@
 #include "tools/export/song_session.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/hardware.hpp"
 #include "app/resources.hpp"
@@ -8,7 +9,8 @@
 #include "playback/scheduler.hpp"
 #include "score/song.hpp"
 #include "tools/export/editor_session.hpp"
-#include "tools/export/song_check.hpp"
+#include "app/songfile.hpp"
+#include "display/raster.hpp"
 
 namespace host {
 
@@ -24,6 +26,18 @@ bool found(pc98::Machine& m, const char* name) {
   if (handle < 0) return false;
   m.dosClose(handle);
   return true;
+}
+
+// Bytes of a file as far as `limit`.
+int bytesOf(pc98::Machine& m, const char* name, int limit) {
+  const int handle = m.dosOpen(name, pc98::DosOpenRead);
+  if (handle < 0) return -1;
+  std::vector<uint8_t> buffer(size_t(limit) + 1);
+  int total = 0, n;
+  while (total <= limit && (n = m.dosRead(handle, buffer.data() + total, limit + 1 - total)) > 0)
+    total += n;
+  m.dosClose(handle);
+  return total;
 }
 
 }  // namespace
@@ -64,27 +78,33 @@ bool SongSession::open(const std::string& songPath, const HostOptions& options, 
     error = "cannot open " + songPath;
     return false;
   }
-  std::string problem;
-  if (!songFileWhole(where.dosName.c_str(), problem)) {
-    error = songPath + " " + problem;
-    return false;
-  }
   for (const char* name : needs) {
     if (!found(m, name)) {
       error = std::string("cannot find ") + name + " beside the song or in the data folder";
       return false;
     }
+    // A short sheet would give a picture of whatever page 1 held.
+    if (std::string(name) == "TAVRI.GDT" && bytesOf(m, name, glyphSheetBytes) < glyphSheetBytes) {
+      error = "TAVRI.GDT is damaged: it holds less than its 32,000 bytes";
+      return false;
+    }
   }
-  const int status = sessionOpen(where.dosName.c_str(), int16_t(scheme));
-  if (status == -1) {
-    error = "cannot open " + songPath;
-    return false;
-  }
+  int16_t read = SongFileMissing;
+  const int status = sessionOpen(where.dosName.c_str(), int16_t(scheme), read);
   if (status != 0) {
     error = "the editor did not start (exit status " + std::to_string(status) + ")";
     return false;
   }
   editorUp_ = true;
+  // The editor would load a damaged song as far as it reads; an export of
+  // part of a song would pass for the whole.
+  if (read != SongFileWhole) {
+    error = read == SongFileMissing ? "cannot open " + songPath
+            : read == SongFileTooLong
+                ? songPath + " is damaged: it holds more than 1920 steps"
+                : songPath + " is damaged: it can be read only in part";
+    return false;
+  }
   length_ = songLength();
   return true;
 }

@@ -35,9 +35,9 @@ class SongSession {
   SongSession(const SongSession&) = delete;
   SongSession& operator=(const SongSession&) = delete;
 
-  // false with a message: the song missing or damaged, a data file the
-  // export needs missing ("TAVRI.GDT", "FM.TDT" in `needs`), the editor not
-  // starting.
+  // false with a message: the song missing or damaged (as the editor's
+  // reader finds it), a data file the export needs missing ("TAVRI.GDT",
+  // "FM.TDT" in `needs`), the editor not starting.
   bool open(const std::string& songPath, const HostOptions& options, int scheme,
             const std::vector<const char*>& needs, std::string& error);
 

@@ -36,7 +36,8 @@ int runEditorHeadless(const HeadlessRun& run) {
   }
   const host::Program program = [&](pc98::MachineInterface& m, int, char**) {
     attachMachine(&m);
-    int status = sessionOpen(where.dosName.c_str(), 0);
+    int16_t read = 0;
+    const int status = sessionOpen(where.dosName.c_str(), 0, read);
     if (status == 0) {
       if (run.page == 0) {
         if (run.fromStep > 0) sessionChooseStartStep(run.fromStep);
