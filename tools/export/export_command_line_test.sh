@@ -45,9 +45,14 @@ for command in midi wav vgm png; do
   expect 1 "cannot write $work/taken.$command" "$command" "$work/MINUET.SDT" "$work/taken.$command"
   [ -d "$work/taken.$command" ] || fail "$command replaced a folder"
 done
+# A glyph sheet beside the song comes first: a short one gives no picture.
+mkdir -p "$work/short"
+cp "$songs/MINUET.SDT" "$work/short/MINUET.SDT"
+head -c 1000 /dev/zero >"$work/short/TAVRI.GDT"
+expect 1 "TAVRI.GDT is damaged" png "$work/short/MINUET.SDT" "$work/short.png"
 expect 1 "EMPTY.SDT holds no notes" midi "$work/EMPTY.SDT" "$work/e.mid"
 expect 1 "--from takes a step 0..82" vgm "$work/MINUET.SDT" "$work/m.vgm" --from 83
-leftovers=$(find "$work" -name '*.part' -o -name 'none.*' -o -name 'b.*' -o -name 'e.mid' | head -5)
+leftovers=$(find "$work" -name '*.part' -o -name 'none.*' -o -name 'b.*' -o -name 'e.mid' -o -name 'short.png' | head -5)
 [ -z "$leftovers" ] || fail "failed exports left: $leftovers"
 
 # A failed export keeps an older file of the same name as it was.
