@@ -86,8 +86,16 @@ PortDevice* Machine::attached(uint16_t port) const {
   return nullptr;
 }
 
+// Ports of the boards a machine may lack (the MPU-401, the serial MIDI
+// interface, the sound board): the program probes them to find out, so
+// their silence is no fault worth a report.
+constexpr uint16_t optionalBoardPorts[] = {0xE0D0, 0xE0D2, 0x30, 0x32, 0x188, 0x18A};
+
 void Machine::reportUnclaimed(const char* what, unsigned number) {
 #ifndef NDEBUG
+  for (uint16_t port : optionalBoardPorts) {
+    if (number == port) return;
+  }
   if (reportedPorts_.test(number)) return;
   reportedPorts_.set(number);
   std::fprintf(stderr, "machine: no device answers %s %04x\n", what, number);
