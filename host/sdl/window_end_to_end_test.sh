@@ -63,8 +63,19 @@ place() {
 place "$WIDTH" "$HEIGHT"
 xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
 
+lastPoint=""
 pointTo() {
+  lastPoint="$1 $2"
   xdotool mousemove --window "$window" $((left + $1 * scale + scale / 2)) $((top + $2 * scale + scale / 2))
+}
+# The pointer once more where it was sent last, by way of the pixel beside
+# it so that X reports a motion: a move that reached the window before it
+# had taken a new size was mapped through the old one.
+pointAgain() {
+  [ -n "$lastPoint" ] || return 0
+  set -- $lastPoint
+  xdotool mousemove --window "$window" $((left + $1 * scale + scale / 2 + 1)) $((top + $2 * scale + scale / 2))
+  pointTo "$1" "$2"
 }
 resize() {
   # At the desktop's corner, so that the whole window can be read back.
@@ -89,6 +100,7 @@ screenshot() {
     cmp -s "$shot" "$expected" && return
     [ $SECONDS -ge $deadline ] && { fail "$file: the window differs from the headless screen"; return; }
     sleep 0.1
+    pointAgain
   done
 }
 
