@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
@@ -12,6 +20,48 @@ namespace {
 
 using pc98::RecordingMachine;
 using pc98::TemporaryFolder;
+
+// A folder on a file system of its own, a few pages large: a tmpfs
+// mounted in a mount namespace of the test's own (a user namespace too
+// when the test is not privileged), so that nothing outside the test
+// process sees it. mounted() is false where neither can be had.
+class SmallDisk {
+ public:
+  explicit SmallDisk(int kilobytes) {
+    if (!privateMounts()) return;
+    const std::string options = "size=" + std::to_string(kilobytes) + "k";
+    mounted_ = mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount(folder_.path().c_str());
+  }
+  bool mounted() const { return mounted_; }
+  const TemporaryFolder& folder() const { return folder_; }
+
+ private:
+  static bool writeFile(const char* path, const std::string& text) {
+    std::ofstream f(path);
+    return bool(f << text << std::flush);
+  }
+  static bool privateMounts() {
+    static const bool done = [] {
+      const unsigned uid = getuid(), gid = getgid();
+      if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        writeFile("/proc/self/setgroups", "deny");
+        if (!writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+          return false;
+        }
+      }
+      return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return done;
+  }
+
+  TemporaryFolder folder_;
+  bool mounted_ = false;
+};
 
 class SongFile : public ::testing::Test {
  protected:
@@ -237,6 +287,82 @@ TEST_F(SongFile, AFailedWriteLeavesTheOldFileAsItWas) {
   EXPECT_EQ(folder_.read("OUT.SDT"), old);
   // No temporary file is left behind.
   EXPECT_EQ(machine_.dosOpen(songFileTemporaryName, pc98::DosOpenRead), -1);
+}
+
+// A save that stops anywhere: cut short at every byte of the file (a disk
+// that fills up there) or with any of its writes refused. Each time the
+// old file stays byte for byte, or stays absent, and nothing else is left.
+TEST_F(SongFile, ASaveStoppedAtAnyPointKeepsWhatWasThere) {
+  score.code[0][0] = 0x1005;
+  score.place[0][0] = 0x8e;
+  score.code[2][7] = 0x1f;
+  score.place[2][7] = 3;
+  const SongHeader header{96, 9, 41};
+  const std::string whole = write(header);  // the header line and three steps
+  struct Stop {
+    std::string what;
+    std::function<void(pc98::Dos&)> apply;
+  };
+  std::vector<Stop> stops;
+  for (size_t n = 0; n < whole.size(); ++n) {
+    stops.push_back({"disk full after " + std::to_string(n) + " bytes",
+                     [n](pc98::Dos& d) { d.limitWrittenBytes(long(n)); }});
+  }
+  for (int w = 1; w <= 4; ++w) {
+    stops.push_back({"write " + std::to_string(w) + " refused",
+                     [w](pc98::Dos& d) { d.injectFault(pc98::DosFaultWrite, w); }});
+  }
+  auto filesLeft = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  };
+  const std::string old = " 100   1   2\r\n" + emptyStep;
+  for (bool overOld : {true, false}) {
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(std::string(overOld ? "over a file: " : "a new file: ") + stop.what);
+      std::remove(folder_.file("OUT.SDT").c_str());
+      if (overOld) folder_.write("OUT.SDT", old);
+      stop.apply(*machine_.dos);
+      EXPECT_EQ(songFileWrite("OUT.SDT", score.code, score.place, header), -1);
+      machine_.dos->clearFaults();
+      if (overOld) {
+        EXPECT_EQ(folder_.read("OUT.SDT"), old);
+        EXPECT_EQ(filesLeft(), std::vector<std::string>{"OUT.SDT"});
+      } else {
+        EXPECT_EQ(filesLeft(), std::vector<std::string>{});
+      }
+    }
+  }
+  // Room for exactly the file is enough.
+  machine_.dos->limitWrittenBytes(long(whole.size()));
+  EXPECT_EQ(songFileWrite("OUT.SDT", score.code, score.place, header), 0);
+  EXPECT_EQ(folder_.read("OUT.SDT"), whole);
+}
+
+// A disk that really fills up: the old song stays byte for byte when the
+// new one does not fit, and the space the attempt took is given back.
+TEST(SongFileOnAFullDisk, TheOldFileStays) {
+  SmallDisk disk(16);
+  if (!disk.mounted()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  RecordingMachine machine(disk.folder().path());
+  attachMachine(&machine);
+  ASSERT_TRUE(scoreCreate());
+  const std::string old = " 100   1   2\r\n" + emptyStep;
+  disk.folder().write("OLD.SDT", old);
+  for (int step = 0; step < scoreCapacity; ++step) score.code[step][0] = 5;  // 127 KB to write
+  EXPECT_EQ(songFileWrite("OLD.SDT", score.code, score.place, SongHeader{}), -1);
+  EXPECT_EQ(disk.folder().read("OLD.SDT"), old);
+  EXPECT_EQ(machine.dosOpen(songFileTemporaryName, pc98::DosOpenRead), -1);
+  // A song that fits is saved over it.
+  clearScore();
+  score.code[0][0] = 5;
+  EXPECT_EQ(songFileWrite("OLD.SDT", score.code, score.place, SongHeader{}), 0);
+  EXPECT_EQ(disk.folder().read("OLD.SDT"),
+            " 120   0   0\r\n    5  0    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n");
+  scoreRelease();
 }
 
 }  // namespace
