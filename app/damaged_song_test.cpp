@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,8 @@ struct Case {
   const char* what;
   std::string file;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 std::vector<Case> damagedSongs() {
   const std::string head = " 208   0   0\r\n";
