@@ -6,7 +6,6 @@
 namespace pc98 {
 
 namespace {
-constexpr uint8_t commandTxEnable = 0x01;
 constexpr uint8_t commandInternalReset = 0x40;
 }  // namespace
 

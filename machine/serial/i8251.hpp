@@ -39,6 +39,7 @@ constexpr uint16_t PortSerialControl = 0x32;
 
 constexpr uint8_t serialStatusTxReady = 0x01;
 constexpr uint8_t serialStatusTxEmpty = 0x04;
+constexpr uint8_t serialCommandTxEnable = 0x01;
 
 // Counter 2 of the i8253: its count (0 = 65,536) and the timer input clock.
 struct SerialBitClock {
@@ -71,7 +72,7 @@ struct I8251 : PortDevice {
   Time frameTime() const;
 
  private:
-  bool transmitting() const { return ctsActive && (command & 0x01); }
+  bool transmitting() const { return ctsActive && (command & serialCommandTxEnable); }
   // Moves the buffered byte into the shift register once it is free.
   void settle(Time now);
   void writeControl(uint8_t value);
