@@ -30,6 +30,8 @@ void checkRoundTrip(const SongHeader& header) {
   SongHeader back{tempoMaximum, 1, 2};
   check(songFileRead("COPY.SDT", code.data(), place.data(), back) == 0,
         "a saved song reads back whole");
+  check(back.tempo == header.tempo && back.channel == header.channel && back.voice == header.voice,
+        "a saved song reads back with the same header");
   check(std::memcmp(code.data(), score.code, sizeof(Codes) * scoreCapacity) == 0,
         "a saved song reads back with the same codes");
   // The place byte of an empty slot means nothing, and none is written
@@ -41,8 +43,6 @@ void checkRoundTrip(const SongHeader& header) {
             "a saved song reads back with the same places");
     }
   }
-  check(back.tempo == header.tempo && back.channel == header.channel && back.voice == header.voice,
-        "a saved song reads back with the same header");
 }
 
 // A few columns a run, from any step the song reaches: each column is
