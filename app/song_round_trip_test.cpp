@@ -3,7 +3,6 @@
 // the song loaded (the same score on screen) and saved once more over its
 // file (the same bytes).
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "app/hardware.hpp"
 #include "app/main.hpp"
 #include "host/headless/runner.hpp"
+#include "host/testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {
@@ -20,16 +20,6 @@ using pc98::TemporaryFolder;
 int editor(pc98::MachineInterface& m, int argc, char** argv) {
   attachMachine(&m);
   return tavriMain(argc, argv);
-}
-
-std::vector<uint8_t> readPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  return rgb;
 }
 
 // The two grand-staff rows with their symbols and the column cursor.
@@ -106,12 +96,12 @@ TEST_F(SongRoundTrip, SavedEndedStartedLoadedAndSavedAgain) {
 
   // Page 1 as the first run left it and as the load shows it: the same
   // staff, symbols and column cursor, pixel for pixel.
-  const auto one = readPng(folder_.file("first.png"));
-  const auto two = readPng(folder_.file("second.png"));
+  const auto one = hosttest::readPng(folder_.file("first.png")).rgb;
+  const auto two = hosttest::readPng(folder_.file("second.png")).rgb;
   ASSERT_EQ(one.size(), 640u * 400u * 3u);
   ASSERT_EQ(two.size(), one.size());
   EXPECT_TRUE(staffArea(one) == staffArea(two));
-  EXPECT_FALSE(staffArea(one) == staffArea(readPng(TAVRI_SOURCE_DIR "/docs/screenshot.png")));
+  EXPECT_FALSE(staffArea(one) == staffArea(hosttest::readPng(TAVRI_SOURCE_DIR "/docs/screenshot.png").rgb));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The files a run writes: PNG screenshots, the WAV of its sound, and the
 // mixer feeding it.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "host/common/font_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
+#include "host/testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {
@@ -18,17 +18,12 @@ using pc98::TemporaryFolder;
 
 // Reads a PNG back as 0xRRGGBB pixels.
 std::vector<uint32_t> readPng(const std::string& path, int& width, int& height) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  width = int(image.width);
-  height = int(image.height);
-  std::vector<uint32_t> pixels(rgb.size() / 3);
+  const hosttest::Picture p = hosttest::readPng(path);
+  width = p.width;
+  height = p.height;
+  std::vector<uint32_t> pixels(p.rgb.size() / 3);
   for (size_t i = 0; i < pixels.size(); ++i) {
-    pixels[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    pixels[i] = uint32_t(p.rgb[3 * i] << 16 | p.rgb[3 * i + 1] << 8 | p.rgb[3 * i + 2]);
   }
   return pixels;
 }

@@ -170,18 +170,8 @@ int runHeadless(const HostOptions& options, const Program& program,
   HeadlessHost host(std::move(steps), sound);
   machine.setHost(&host);
 
-  std::vector<std::string> args = options.programArguments;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int status = 0;
-  try {
-    status = program(machine, int(args.size()), argv.data());
-    host.finish(machine);
-  } catch (const pc98::RunEnded& ended) {
-    status = ended.status;
-  }
+  const int status =
+      runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
   machine.setHost(nullptr);
   if (!sound.close(error) || !setup.close(error)) {
     complain(error);

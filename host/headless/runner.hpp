@@ -16,15 +16,13 @@
 
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
+#include "host/common/program.hpp"
 #include "machine/interface.hpp"
 
 namespace host {
 
 constexpr int exitBadInput = 2;
 constexpr int exitGaveUp = 3;
-
-// The program: it runs on the machine it is given, with its arguments.
-using Program = std::function<int(pc98::MachineInterface& machine, int argc, char** argv)>;
 
 // The machine's DOS serves the current folder unless the placement names
 // another one.

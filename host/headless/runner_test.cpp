@@ -4,7 +4,6 @@
 #include "host/headless/runner.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <ctime>
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/testing/png_reader.hpp"
 #include "machine/machine.hpp"
 #include "machine/testing/recording_machine.hpp"
 
@@ -142,15 +142,7 @@ uint32_t pixel(const std::vector<uint8_t>& rgb, int x, int y) {
   return uint32_t(rgb[at]) << 16 | uint32_t(rgb[at + 1]) << 8 | rgb[at + 2];
 }
 
-std::vector<uint8_t> readPng(const std::string& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return {};
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
-  return rgb;
-}
+std::vector<uint8_t> readPng(const std::string& path) { return hosttest::readPng(path).rgb; }
 
 TEST_F(RunnerFixture, AScriptedRunGivesTheScreenTheTextAndTheTerminalText) {
   const std::string script = "wait 100\nscreenshot " + folder.file("screen.png") +

@@ -216,17 +216,7 @@ int runWindow(const HostOptions& options, const Program& program) {
   WindowHost host(display, sound, *font.get(), trace);
   host.attach(machine);
 
-  std::vector<std::string> args = options.programArguments;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int status = 0;
-  try {
-    status = program(machine, int(args.size()), argv.data());
-  } catch (const pc98::RunEnded& ended) {
-    status = ended.status;
-  }
+  const int status = runProgram(machine, program, options.programArguments);
   machine.setHost(nullptr);
   const bool soundOk = sound.stop(error);
   if (!soundOk || !setup.close(error)) {
