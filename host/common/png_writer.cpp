@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "host/common/output_file.hpp"
+
 namespace host {
 
 namespace {
@@ -57,8 +59,9 @@ bool writePng(const std::string& path, const pc98::Frame& frame, std::string& er
 
 bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
               std::string& error) {
-  const std::string temporary = path + ".part";
-  FILE* file = std::fopen(temporary.c_str(), "wb");
+  OutputFile output(path);
+  if (!output.create(error)) return false;
+  FILE* file = std::fopen(output.temporary().c_str(), "wb");
   if (!file) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
@@ -67,16 +70,14 @@ bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& fr
     encode(file, frames);
   } catch (const PngFailure& f) {
     std::fclose(file);
-    std::remove(temporary.c_str());
     error = "cannot write " + path + ": " + f.message;
     return false;
   }
-  if (std::fclose(file) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (std::fclose(file) != 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
-    std::remove(temporary.c_str());
     return false;
   }
-  return true;
+  return output.commit(error);
 }
 
 }  // namespace host

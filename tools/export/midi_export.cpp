@@ -2,7 +2,7 @@
 #include "app/resources.hpp"
 #include "playback/compile.hpp"
 #include "tools/export/exports.hpp"
-#include "tools/export/output_file.hpp"
+#include "host/common/output_file.hpp"
 #include "tools/export/smf_writer.hpp"
 #include "tools/export/song_session.hpp"
 

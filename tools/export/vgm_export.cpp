@@ -4,7 +4,7 @@
 // distance from the first group, and the file lasts until the sound has
 // died away, as the WAV of the same song does.
 #include "tools/export/exports.hpp"
-#include "tools/export/output_file.hpp"
+#include "host/common/output_file.hpp"
 #include "tools/export/play_recording.hpp"
 #include "tools/export/song_session.hpp"
 #include "tools/export/vgm_writer.hpp"

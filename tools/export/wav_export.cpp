@@ -9,7 +9,7 @@
 #include "host/midi/sink.hpp"
 #include "machine/audio.hpp"
 #include "tools/export/exports.hpp"
-#include "tools/export/output_file.hpp"
+#include "host/common/output_file.hpp"
 #include "tools/export/play_recording.hpp"
 #include "tools/export/rate_converter.hpp"
 #include "tools/export/song_session.hpp"

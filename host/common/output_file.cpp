@@ -1,4 +1,4 @@
-#include "tools/export/output_file.hpp"
+#include "host/common/output_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

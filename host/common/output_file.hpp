@@ -1,5 +1,5 @@
-// An export's output is written beside its final name and renamed over it
-// only once it is complete, so that a failed or interrupted export leaves
+// An output file (an export, a screenshot) is written beside its final name and renamed over it
+// only once it is complete, so that a failed or interrupted write leaves
 // no half file (and an older file of that name as it was). The file beside
 // gets a name of its own (OUT.XXXXXX.part), so that it takes no other
 // file's place.
