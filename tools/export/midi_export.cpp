@@ -13,13 +13,9 @@ int exportMidi(const ExportRequest& request) {
   options.dataDir = request.dataDir;
   std::string error;
   SongSession session;
-  if (!session.open(request.song, options, 0, {}, error) ||
-      !session.chooseStartStep(request.fromStep, error)) {
-    complain(error);
-    return exportFailed;
-  }
   PlayPlan plan;
-  if (!session.plan(plan, error)) {
+  if (!session.openToPlay(request.song, options, {}, request.fromStep, plan,
+                          error)) {
     complain(error);
     return exportFailed;
   }

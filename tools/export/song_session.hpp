@@ -53,6 +53,13 @@ class SongSession {
   // The compilation Play makes from the chosen step, without the limits;
   // false with a message when nothing sounds from there.
   bool plan(PlayPlan& out, std::string& error);
+  // The three above in turn, as every export that plays the song begins.
+  bool openToPlay(const std::string& songPath, const HostOptions& options,
+                  const std::vector<const char*>& needs, int fromStep, PlayPlan& out,
+                  std::string& error) {
+    return open(songPath, options, 0, needs, error) && chooseStartStep(fromStep, error) &&
+           plan(out, error);
+  }
 
  private:
   MachineSetup setup_;

@@ -16,13 +16,9 @@ int exportVgm(const ExportRequest& request) {
   HostOptions options;
   options.dataDir = request.dataDir;
   SongSession session;
-  if (!session.open(request.song, options, 0, {"FM.TDT"}, error) ||
-      !session.chooseStartStep(request.fromStep, error)) {
-    complain(error);
-    return exportFailed;
-  }
   PlayPlan plan;
-  if (!session.plan(plan, error)) {
+  if (!session.openToPlay(request.song, options, {"FM.TDT"}, request.fromStep, plan,
+                          error)) {
     complain(error);
     return exportFailed;
   }

@@ -52,13 +52,9 @@ int exportWav(const ExportRequest& request) {
   SongSession session;
   std::vector<const char*> needs;
   if (!request.synth) needs.push_back("FM.TDT");
-  if (!session.open(request.song, playOptions(request), 0, needs, error) ||
-      !session.chooseStartStep(request.fromStep, error)) {
-    complain(error);
-    return exportFailed;
-  }
   PlayPlan plan;
-  if (!session.plan(plan, error)) {
+  if (!session.openToPlay(request.song, playOptions(request), needs, request.fromStep, plan,
+                          error)) {
     complain(error);
     return exportFailed;
   }
