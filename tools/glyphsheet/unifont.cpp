@@ -1,62 +1,41 @@
 #include "tools/glyphsheet/unifont.hpp"
 
 #include <fstream>
+#include <sstream>
 
 namespace glyphsheet {
-namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+const FontGlyph* Font::find(char32_t c) const {
+  auto it = glyphs.find(c);
+  if (it != glyphs.end()) return &it->second;
+  const pc98::Glyph g = hex.glyph(c);
+  if (g.width == 0) return nullptr;
+  FontGlyph glyph;
+  glyph.width = g.width;
+  const int bytes = g.width / 8;
+  for (int row = 0; row < 16; ++row) {
+    uint16_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = uint16_t(value << 8 | g.rows[row * bytes + i]);
+    glyph.rows.push_back(value);
+  }
+  return &glyphs.emplace(c, std::move(glyph)).first->second;
 }
 
-}  // namespace
-
 bool loadFont(const std::string& path, Font& font, std::string& error) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the font";
     return false;
   }
-  std::string line;
-  int lineNumber = 0;
-  while (std::getline(in, line)) {
-    ++lineNumber;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const size_t colon = line.find(':');
-    const std::string bits = colon == std::string::npos ? "" : line.substr(colon + 1);
-    if (colon == std::string::npos || colon == 0 || colon > 6 || (bits.size() != 32 && bits.size() != 64)) {
-      error = path + ":" + std::to_string(lineNumber) + ": not a glyph line";
-      return false;
-    }
-    char32_t code = 0;
-    for (size_t i = 0; i < colon; ++i) {
-      const int v = hexValue(line[i]);
-      if (v < 0) {
-        error = path + ":" + std::to_string(lineNumber) + ": bad code point";
-        return false;
-      }
-      code = code * 16 + char32_t(v);
-    }
-    FontGlyph glyph;
-    glyph.width = bits.size() == 32 ? 8 : 16;
-    const size_t digits = bits.size() / 16;
-    for (int row = 0; row < 16; ++row) {
-      uint16_t value = 0;
-      for (size_t i = 0; i < digits; ++i) {
-        const int v = hexValue(bits[row * digits + i]);
-        if (v < 0) {
-          error = path + ":" + std::to_string(lineNumber) + ": bad glyph bits";
-          return false;
-        }
-        value = uint16_t(value * 16 + v);
-      }
-      glyph.rows.push_back(value);
-    }
-    font.glyphs[code] = std::move(glyph);
+  std::ostringstream text;
+  text << in.rdbuf();
+  // Lines the reader skips (glyphs beyond the basic plane) are none the
+  // sheet letters with; a glyph the lettering needs and the file lacks is
+  // refused where it is asked for.
+  font.hex = pc98::Font::fromHex(text.str());
+  if (font.hex.glyphCount() == 0) {
+    error = path + ": no glyph in the font";
+    return false;
   }
   return true;
 }

@@ -1,11 +1,14 @@
-// Glyphs of a Unifont .hex file: "XXXX:" then 32 hex digits (8 x 16) or 64
-// (16 x 16) a glyph, rows top first.
+// Glyphs of a Unifont .hex file, as the lettering of the sheet uses them:
+// the file is read by the text layer's own font reader, and each glyph is
+// taken out of it as rows of bits when it is first asked for.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "machine/screen/font.hpp"
 
 namespace glyphsheet {
 
@@ -16,14 +19,13 @@ struct FontGlyph {
 };
 
 struct Font {
-  std::map<char32_t, FontGlyph> glyphs;
-  const FontGlyph* find(char32_t c) const {
-    auto it = glyphs.find(c);
-    return it == glyphs.end() ? nullptr : &it->second;
-  }
+  pc98::Font hex;                                  // the file as read
+  mutable std::map<char32_t, FontGlyph> glyphs;  // taken out of it (or set by hand)
+  const FontGlyph* find(char32_t c) const;
 };
 
-// Reads a .hex file; false with a message naming the line when it cannot.
+// Reads a .hex file; false with a message when it cannot be read or holds
+// no glyph.
 bool loadFont(const std::string& path, Font& font, std::string& error);
 
 // Splits UTF-8 into code points; false on a malformed sequence.
