@@ -355,22 +355,13 @@ uint8_t Machine::readRetrace() {
 }
 
 uint8_t Machine::readPort(uint16_t port, Time t) {
+  if (isGraphicsPort(port)) return graphics_.read(port);
   switch (port) {
     case PortPicCommand:
     case PortPicMask:
       return pic_.read(port);
     case PortSystemB:
       return systemPort_.read();
-    case PortModeFlipFlop1:
-    case PortModeFlipFlop2:
-    case PortGdcCommand:
-    case PortDisplayPage:
-    case PortDrawingPage:
-    case PortPalette37:
-    case PortPalette15:
-    case PortPalette26:
-    case PortPalette04:
-      return graphics_.read(port);
     case PortTimerCounter0:
     case PortTimerCounter1:
     case PortTimerCounter2:
@@ -387,6 +378,10 @@ uint8_t Machine::readPort(uint16_t port, Time t) {
 }
 
 void Machine::writePort(uint16_t port, uint8_t value, Time t) {
+  if (isGraphicsPort(port)) {
+    graphics_.write(port, value);
+    return;
+  }
   switch (port) {
     case PortPicCommand:
     case PortPicMask:
@@ -407,17 +402,6 @@ void Machine::writePort(uint16_t port, uint8_t value, Time t) {
       }
       return;
     }
-    case PortModeFlipFlop1:
-    case PortModeFlipFlop2:
-    case PortGdcCommand:
-    case PortDisplayPage:
-    case PortDrawingPage:
-    case PortPalette37:
-    case PortPalette15:
-    case PortPalette26:
-    case PortPalette04:
-      graphics_.write(port, value);
-      return;
     case PortDelay:
       if (PortDevice* device = attached(port)) device->write(port, value, t);
       passTime(delayPortWrite);

@@ -39,6 +39,13 @@ constexpr uint16_t PortPalette15 = 0xAA;  // analog: green
 constexpr uint16_t PortPalette26 = 0xAC;  // analog: red
 constexpr uint16_t PortPalette04 = 0xAE;  // analog: blue
 
+// The ports above: the graphics' share of the bus.
+constexpr bool isGraphicsPort(uint16_t port) {
+  return port == PortModeFlipFlop1 || port == PortModeFlipFlop2 || port == PortGdcCommand ||
+         port == PortDisplayPage || port == PortDrawingPage || port == PortPalette37 ||
+         port == PortPalette15 || port == PortPalette26 || port == PortPalette04;
+}
+
 struct AnalogColour {
   uint8_t red = 0;    // level 0-15
   uint8_t green = 0;  // level 0-15
