@@ -5,11 +5,16 @@
 //
 //   tavri-program-texts SOURCE OUTPUT
 //   tavri-program-texts --listing original|escaped OUTPUT ROOT SOURCE...
+//
+// For a build whose C library lacks CP932 (the web page), it also writes
+// the code page as iconv here converts it (machine/sjis_table.hpp):
+//   tavri-program-texts --code-page OUTPUT
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "machine/sjis.hpp"
 #include "tools/programtexts/literals.hpp"
 
 namespace {
@@ -107,6 +112,77 @@ int listing(bool escaped, const std::string& output, const std::string& root, in
   return writeFile(output, program) ? 0 : fail("cannot write " + output);
 }
 
+// The one character of UTF-8 text, or 0 when it is not exactly one.
+uint32_t onlyCharacter(const std::string& s) {
+  const auto b = [&](size_t k) { return uint32_t(uint8_t(s[k])); };
+  if (s.size() == 1 && b(0) < 0x80) return b(0);
+  if (s.size() == 2 && (b(0) & 0xE0) == 0xC0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+  if (s.size() == 3 && (b(0) & 0xF0) == 0xE0)
+    return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+  if (s.size() == 4 && (b(0) & 0xF8) == 0xF0)
+    return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  return 0;
+}
+
+std::string utf8Of(uint32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | (c >> 6));
+    s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xE0 | (c >> 12));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+std::string pair(uint32_t from, uint32_t to) {
+  char text[32];
+  std::snprintf(text, sizeof text, "{0x%x, 0x%x},", from, to);
+  return text;
+}
+
+int codePage(const std::string& output) {
+  std::string forward;
+  size_t forwardCount = 0;
+  for (uint32_t code = 1; code <= 0xFFFF; ++code) {
+    const bool twoBytes = code > 0xFF;
+    if (twoBytes != pc98::isSjisLeadByte(uint8_t(twoBytes ? code >> 8 : code))) continue;
+    std::string bytes;
+    if (twoBytes) bytes += char(code >> 8);
+    bytes += char(code & 0xFF);
+    const auto utf8 = pc98::sjisToUtf8(bytes);
+    const uint32_t c = utf8 ? onlyCharacter(*utf8) : 0;
+    if (c == 0) continue;
+    forward += pair(code, c) + (++forwardCount % 4 == 0 ? "\n" : " ");
+  }
+  std::string reverse;
+  size_t reverseCount = 0;
+  for (uint32_t c = 1; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const auto sjis = pc98::utf8ToSjis(utf8Of(c));
+    if (!sjis || sjis->empty() || sjis->size() > 2) continue;
+    const uint32_t code = sjis->size() == 1 ? uint8_t((*sjis)[0])
+                                            : uint32_t(uint8_t((*sjis)[0])) << 8 | uint8_t((*sjis)[1]);
+    reverse += pair(c, code) + (++reverseCount % 4 == 0 ? "\n" : " ");
+  }
+  if (forwardCount == 0) return fail("this C library converts no CP932");
+  const std::string text =
+      "// Code page 932 as this machine's iconv converts it; written by\n"
+      "// tavri-program-texts --code-page.\n"
+      "#include \"machine/sjis_table.hpp\"\n\n"
+      "namespace pc98 {\n\n"
+      "const CodePagePair sjisToUnicodeTable[] = {\n{0, 0}, " + forward + "};\n"
+      "const size_t sjisToUnicodeCount = " + std::to_string(forwardCount + 1) + ";\n\n"
+      "const CodePagePair unicodeToSjisTable[] = {\n{0, 0}, " + reverse + "};\n"
+      "const size_t unicodeToSjisCount = " + std::to_string(reverseCount + 1) + ";\n\n"
+      "}  // namespace pc98\n";
+  return writeFile(output, text) ? 0 : fail("cannot write " + output);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,9 +192,11 @@ int main(int argc, char** argv) {
     if (form != "original" && form != "escaped") return fail("--listing original|escaped");
     return listing(form == "escaped", argv[3], argv[4], argc - 5, argv + 5);
   }
+  if (first == "--code-page" && argc == 3) return codePage(argv[2]);
   if (argc == 3 && !first.starts_with("--")) return convert(argv[1], argv[2]);
   std::fprintf(stderr,
                "usage: tavri-program-texts SOURCE OUTPUT\n"
-               "       tavri-program-texts --listing original|escaped OUTPUT ROOT SOURCE...\n");
+               "       tavri-program-texts --listing original|escaped OUTPUT ROOT SOURCE...\n"
+               "       tavri-program-texts --code-page OUTPUT\n");
   return 2;
 }
