@@ -81,6 +81,11 @@ add_custom_target(tavri_thread_tests)
 #   test's own sources as the program's (their texts Shift-JIS); THREADS puts the
 #   test among the thread tests.
 function(tavri_test name)
+  if(EMSCRIPTEN)  # the web build makes no tests: a target never built stands in
+    cmake_parse_arguments(T "PROGRAM;THREADS" "" "LIBS" ${ARGN})
+    add_library(${name} OBJECT EXCLUDE_FROM_ALL ${T_UNPARSED_ARGUMENTS})
+    return()
+  endif()
   cmake_parse_arguments(T "PROGRAM;THREADS" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)

@@ -1,6 +1,8 @@
 #include "machine/machine.hpp"
 
+#if defined(__linux__)
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -239,7 +241,9 @@ Time Machine::runTimerHandler(Time start) {
 constexpr Time timerSpinAhead = 250'000;  // ns
 
 void Machine::timerThread() {
+#if defined(__linux__)
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake-ups as exact as the system can
+#endif
   while (!stopping_) {
     uint64_t seen;
     {
