@@ -52,6 +52,7 @@ size_t cursor = 0;           // the end of the last change made; records behind 
 int32_t position = 0;        // changes made since start-up, less those taken back
 int32_t savedPosition = 0;   // position of the song last loaded or saved; -1 when out of reach
 bool pressOpen = false;      // the last record is a spinner press that may go on
+uint32_t changes = 0;        // every change of the song, a spinner press's steps each
 
 void put16(uint8_t*& at, uint16_t v) {
   std::memcpy(at, &v, 2);
@@ -83,6 +84,7 @@ uint8_t* newRecord(ChangeHead& head, size_t dataBytes) {
   used = cursor;
   if (savedPosition > position) savedPosition = -1;
   ++position;
+  ++changes;
   pressOpen = false;
   const size_t total = sizeof head + dataBytes + trailerBytes;
   if (!store || total > historyStoreBytes) {
@@ -290,6 +292,7 @@ bool historyCreate() {
   used = cursor = 0;
   position = savedPosition = 0;
   pressOpen = false;
+  changes = 0;
   return store != nullptr;
 }
 
@@ -303,6 +306,7 @@ void historyForget() {
   used = cursor = 0;
   position = savedPosition = 0;
   pressOpen = false;
+  changes = 0;
 }
 
 void historyEnterSymbol(int16_t j, int16_t p, int16_t k, int16_t s) {
@@ -352,6 +356,7 @@ void historyHeaderStep(int16_t tempoStep, int16_t channelStep, int16_t voiceStep
   if (sameHeader(before, songHeader)) return;
   if (samePress && pressOpen) {
     // The press goes on: its record takes this step too.
+    ++changes;
     if (store && cursor == used && cursor > 0) {
       const size_t start = cursor - lengthBefore(cursor);
       ChangeHead h = headAt(start);
@@ -412,6 +417,7 @@ bool historyUndo() {
   const size_t start = cursor - lengthBefore(cursor);
   const ChangeHead h = headAt(start);
   applyRecord(start, h, true);
+  ++changes;
   cursor = start;
   --position;
   pressOpen = false;
@@ -423,6 +429,7 @@ bool historyRedo() {
   if (!store || cursor == used) return false;
   const ChangeHead h = headAt(cursor);
   applyRecord(cursor, h, false);
+  ++changes;
   cursor += h.bytes;
   ++position;
   pressOpen = false;
@@ -436,6 +443,8 @@ bool historyUnsaved() {
 }
 
 int32_t historyPosition() { return position; }
+
+uint32_t historyChanges() { return changes; }
 
 size_t historyBytesUsed() { return used; }
 

@@ -71,6 +71,9 @@ bool historyUnsaved();
 // Changes made since start-up, less those taken back: it moves with every
 // change, undo and redo.
 int32_t historyPosition();
+// Counts every change of the song: each change, undo and redo, and each
+// step a spinner press adds to its change.
+uint32_t historyChanges();
 
 // What the history holds now, for tests: the bytes of its records, and
 // how many changes can be taken back and made again.

@@ -11,7 +11,7 @@
 namespace {
 
 // What the last copy was of.
-int32_t copiedPosition = 0;
+uint32_t copiedChanges = 0;
 bool copiedUnsaved = false;
 char copiedName[songNameBytes] = {};
 
@@ -23,19 +23,19 @@ bool handOver(void*, const char* bytes, int count) {
 }  // namespace
 
 void songCopyReset() {
-  copiedPosition = 0;
+  copiedChanges = 0;
   copiedUnsaved = false;
   copiedName[0] = '\0';
 }
 
 void keepSongCopy() {
-  const int32_t position = historyPosition();
+  const uint32_t changes = historyChanges();
   const bool unsaved = historyUnsaved();
-  if (position == copiedPosition && unsaved == copiedUnsaved &&
+  if (changes == copiedChanges && unsaved == copiedUnsaved &&
       std::strncmp(songName, copiedName, songNameBytes) == 0) {
     return;
   }
-  copiedPosition = position;
+  copiedChanges = changes;
   copiedUnsaved = unsaved;
   std::memcpy(copiedName, songName, songNameBytes);
   copiedName[songNameBytes - 1] = '\0';
