@@ -30,9 +30,12 @@
 #include "score/song.hpp"
 
 // The block the records are kept in: under one segment of 64 KB, as the
-// program's other large buffers. A click's change takes 11 to 70 bytes, so
-// it holds the last thousand changes and more; a load or an erase takes
-// 3 bytes for each step that differs and 3 for each slot that does.
+// program's other large buffers. A click's change takes 24 to 51 bytes, so
+// it holds the last 1250 changes and more; a load or an erase takes 3 bytes
+// for each step that differs and 3 for each slot that does (a whole song
+// of 1920 full steps over an empty one: 51,860 bytes). With the block the
+// editor holds 124 KB of its 480 KB heap; the largest playback the Play
+// command compiles needs about 200 KB more.
 constexpr size_t historyStoreBytes = 64000;
 
 // Obtains the block (false when memory is short: then nothing can be
