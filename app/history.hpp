@@ -33,7 +33,7 @@
 // program's other large buffers. A click's change takes 24 to 51 bytes, so
 // it holds the last 1250 changes and more; a load or an erase takes 3 bytes
 // for each step that differs and 3 for each slot that does (a whole song
-// of 1920 full steps over an empty one: 51,860 bytes). With the block the
+// of 1920 full steps over an empty one: about 52,000 bytes). With the block the
 // editor holds 124 KB of its 480 KB heap; the largest playback the Play
 // command compiles needs about 200 KB more.
 constexpr size_t historyStoreBytes = 64000;

@@ -108,12 +108,16 @@ void SongRecovery::runEnded() {
 
 void SongRecovery::write() {
   pending_ = false;
+  error_.clear();
   if (folder_.empty()) return;
   std::error_code ec;
   fs::create_directories(folder_, ec);
+  if (ec) {
+    error_ = "cannot make " + folder_.string() + ": " + ec.message();
+    return;
+  }
   if (firstWritten_.empty()) firstWritten_ = timeNow();
   const fs::path path = folder_ / recoveredFileName(firstWritten_, copy_.name);
-  error_.clear();
   if (!writeOutputFile(path.string(), std::vector<uint8_t>(copy_.bytes.begin(), copy_.bytes.end()),
                        error_)) {
     return;

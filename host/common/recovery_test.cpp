@@ -122,6 +122,16 @@ TEST(SongRecovery, AnotherNameReplacesTheRunsFileAndTheFolderIsMadeWhenMissing) 
   EXPECT_EQ(readAll(songs[0]), "b");
 }
 
+TEST(SongRecovery, AFolderThatCannotBeMadeIsToldAndLosesNothingElse) {
+  TemporaryFolder state;
+  std::ofstream(fs::path(state.path()) / "file") << "x";
+  SongRecovery recovery(fs::path(state.path()) / "file" / "recovered");
+  recovery.songCopied(copy("a", true));
+  recovery.runEnded();
+  EXPECT_NE(recovery.error().find("cannot make"), std::string::npos) << recovery.error();
+  EXPECT_TRUE(recovery.file().empty());
+}
+
 TEST(SongRecovery, FileNamesHoldTheMomentAndASafeSongName) {
   struct Case {
     std::string sjis, file;

@@ -182,7 +182,10 @@ int runHeadless(const HostOptions& options, const Program& program,
 
   const int status =
       runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
-  if (recovery) recovery->runEnded();
+  if (recovery) {
+    recovery->runEnded();
+    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+  }
   machine.setHost(nullptr);
   machine.setSongKeeper(nullptr);
   if (!sound.close(error) || !setup.close(error)) {

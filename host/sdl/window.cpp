@@ -236,7 +236,10 @@ int runWindow(const HostOptions& options, const Program& program) {
   }
 
   const int status = runProgram(machine, program, options.programArguments);
-  if (recovery) recovery->runEnded();
+  if (recovery) {
+    recovery->runEnded();
+    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+  }
   machine.setHost(nullptr);
   machine.setSongKeeper(nullptr);
   const bool soundOk = sound.stop(error);
