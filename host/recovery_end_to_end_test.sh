@@ -58,6 +58,26 @@ esac
 cmp -s "$copy" "$work/two.expected" || fail "the copy is not the song: $(cat -A "$copy")"
 onlyAsked ended
 
+# Ended by the quit command, and ended by the runner inside the erase
+# question (it gives up 10 s after the script, status 3): the song kept
+# all the same. (Each takes the place of the copy before.)
+for way in quit gaveUp; do
+  rm -f "$recovered"/*.SDT
+  mkdir -p "$work/$way"
+  if [ $way = quit ]; then
+    printf 'wait 100\nclick 84 95\nclick 599 375\nclick 108 79\nclick 590 8\nwait 100\nclick 300 300\nwait 100\n' >"$work/$way.script"
+  else
+    printf 'wait 100\nclick 84 95\nclick 599 375\nclick 108 79\nclick 560 8\nwait 100\n' >"$work/$way.script"
+  fi
+  (cd "$work/$way" && "$tavri" --headless --recovery=on --fm=off --data-dir="$data" \
+      --script="$work/$way.script" >"$work/$way.out" 2>"$work/$way.err")
+  status=$?
+  [ $status -eq "$([ $way = quit ] && echo 0 || echo 3)" ] || fail "$way: exit status $status"
+  [ "$(copies)" = 1 ] || fail "$way: $(copies) copies, wanted 1"
+  cmp -s "$(ls "$recovered"/*.SDT 2>/dev/null | head -1)" "$work/two.expected" || fail "$way: the copy is not the song"
+done
+copy=$(ls "$recovered"/*.SDT 2>/dev/null | head -1)
+
 # The next start tells of it and where; the copy loads as the same song
 # and saves to the same bytes; with that, nothing is unsaved.
 mkdir -p "$work/loaded" && cp "$copy" "$work/loaded/REC.SDT"
