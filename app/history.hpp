@@ -15,10 +15,8 @@
 // first, each ending in its own length so that undo can walk back. Undo
 // steps back over a record, redo forward; a new change drops the records
 // that could still be redone. When the block is full the oldest records
-// go. A change too large for the block (a load over a long song, both
-// long) leaves nothing to undo before it. Without the block (memory was
-// short) the history keeps nothing, and the song's saved state is still
-// followed.
+// go; every change fits it. Without the block (memory was short) the
+// history keeps nothing, and the song's saved state is still followed.
 //
 // Every change to the song goes through here, so the history follows the
 // song exactly: a record is only ever applied to the song it was made on.
