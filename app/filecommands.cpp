@@ -4,8 +4,8 @@
 
 #include "app/filenames.hpp"
 #include "app/fileselector.hpp"
-#include "app/history.hpp"
 #include "app/hardware.hpp"
+#include "app/history.hpp"
 #include "app/mainloop.hpp"
 #include "app/resources.hpp"
 #include "app/songfile.hpp"

@@ -1,5 +1,6 @@
 #include "app/history.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "app/hardware.hpp"
@@ -143,7 +144,7 @@ size_t deltaBytes(const OtherSide& o, int first, int last, int& steps) {
     const uint8_t mask = changedSlots(o, step);
     if (!mask) continue;
     ++steps;
-    bytes += stepDeltaHead + slotDeltaBytes * size_t(__builtin_popcount(mask));
+    bytes += stepDeltaHead + slotDeltaBytes * size_t(std::popcount(unsigned(mask)));
   }
   return bytes;
 }
@@ -229,12 +230,12 @@ void printSongName() {
 // the page on view, the whole page otherwise.
 void showChange(const ChangeHead& h, bool undo) {
   mouseHide();
-  const bool steps = h.kind != ChangeSlots || h.steps > 0;
+  const bool scoreChanged = h.kind != ChangeSlots || h.steps > 0;
   const int16_t page = undo ? h.pageBefore : h.pageAfter;
   const bool oneColumn = h.kind == ChangeSlots && h.steps == 1 && !h.names;
-  if (steps && (page != editorState.page || !oneColumn)) {
+  if (scoreChanged && (page != editorState.page || !oneColumn)) {
     showPage(page);
-  } else if (steps) {
+  } else if (scoreChanged) {
     const int16_t j = int16_t(h.step % stepsPerPage);
     drawColumn(j, int16_t(h.step));
     if (j == cursorPageStep) putColumnCursor();
