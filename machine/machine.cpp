@@ -575,6 +575,21 @@ void Machine::heapRelease(void* block) {
   heap_.release(block);
 }
 
+// The copy is the program's alone until it is whole: no device reads it,
+// so it needs no lock.
+void Machine::songCopyBegin() { songCopy_ = {}; }
+
+void Machine::songCopyWrite(const char* bytes, int count) {
+  if (count > 0) songCopy_.bytes.append(bytes, size_t(count));
+}
+
+void Machine::songCopyEnd(const char* name, bool unsaved) {
+  songCopy_.name = name;
+  songCopy_.unsaved = unsaved;
+  if (songKeeper_) songKeeper_(songCopy_);
+  songCopy_ = {};
+}
+
 // ---- the host's side ----
 
 void Machine::moveMouse(int x, int y) {

@@ -108,6 +108,11 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
     } else if (name == "--scale") {
       if (!needValue()) return false;
       if (!parseScale(value, o.scale)) return bad("a whole number from 1 to 16");
+    } else if (name == "--recovery") {
+      if (!needValue()) return false;
+      if (value == "on") o.recovery = 1;
+      else if (value == "off") o.recovery = 0;
+      else return bad("on or off");
     } else if (name == "--help") {
       if (!noValue()) return false;
       o.help = true;
@@ -147,6 +152,9 @@ std::string usageText() {
          "  --data-dir=DIR          where TAVRI.GDT and FM.TDT are looked for\n"
          "                          after the current directory\n"
          "  --scale=N               window scale (default: fits the screen)\n"
+         "  --recovery=on|off       keep a song the run ends with unsaved in\n"
+         "                          $XDG_STATE_HOME/tavri/recovered (default: on in\n"
+         "                          the window, off headless)\n"
          "  --help, --version\n";
 }
 
