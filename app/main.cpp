@@ -1,5 +1,6 @@
 #include "app/main.hpp"
 
+#include "app/filecommands.hpp"
 #include "app/mainloop.hpp"
 #include "app/options.hpp"
 #include "app/resources.hpp"
@@ -31,11 +32,12 @@ void resetRunState() {
   for (int c = 0; c < 3; ++c) fmLastHigh[c] = fmLastLow[c] = 0;
 }
 
-int tavriMain(int argc, char** argv) {
+int tavriMain(int argc, char** argv, const char* startSong) {
   resetRunState();
   readOptionLetters(argc, argv);
   const int16_t stopped = startup();
   if (stopped) return stopped;
+  if (startSong) loadSongAtStart(startSong);
   mainLoop();
   shutdown();
   return exitNormal;

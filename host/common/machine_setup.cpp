@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/common/install_paths.hpp"
+
 namespace host {
 
 std::vector<std::string> dataFolders(const HostOptions& options) {
-  return {options.dataDir.empty() ? TAVRI_DATA_INSTALL_DIR : options.dataDir,
-          TAVRI_SOURCE_DATA_DIR};
+  std::vector<std::string> folders{options.dataDir.empty() ? installedDataFolder()
+                                                           : options.dataDir};
+  const std::string source = sourceDataFolder();
+  if (!source.empty()) folders.push_back(source);
+  return folders;
 }
 
 MachineSetup::~MachineSetup() {

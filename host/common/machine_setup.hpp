@@ -18,7 +18,8 @@
 namespace host {
 
 // Where TAVRI.GDT and FM.TDT are looked for after the current folder:
-// --data-dir (or the installed data), then the source tree's data/.
+// --data-dir (or the installed data), then the source tree's data/ for
+// the build's own executables.
 std::vector<std::string> dataFolders(const HostOptions& options);
 
 // Where a machine stands beyond what the options say: the DOS current
