@@ -193,12 +193,14 @@ void applySettings(const std::string& text, const std::string& fileName, HostOpt
     line = line.substr(first, last - first);
     if (line.empty() || line[0] == '#') continue;
     if (line.rfind("--", 0) != 0) line = "--" + line;
-    // "name value" as "name=value": the first '=' or blank ends the name.
+    // "name value", "name = value" as "name=value": the first '=' or blank
+    // ends the name.
     const size_t end = line.find_first_of("= \t");
-    if (end != std::string::npos && line[end] != '=') {
+    if (end != std::string::npos) {
       size_t v = end;
       while (v < line.size() && blank(line[v])) ++v;
       if (v < line.size() && line[v] == '=') ++v;
+      while (v < line.size() && blank(line[v])) ++v;
       line = line.substr(0, end) + "=" + line.substr(v);
     }
     OptionWords w = splitOption(line);

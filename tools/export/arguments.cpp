@@ -87,7 +87,7 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
     }
   }
   if (argc < 2 || !commandOf(argv[1], r.command)) {
-    error = argc < 2 ? "" : std::string("unknown command ") + argv[1];
+    error = argc < 2 ? "no command given" : std::string("unknown command ") + argv[1];
     return false;
   }
   const std::string command = argv[1];

@@ -31,8 +31,7 @@ struct ExportRequest {
   std::string dataDir;     // "" = the installed data
 };
 
-// false with a message for anything the command does not take (an empty
-// message when there are no arguments at all: the usage says it). -h,
+// false with a message for anything the command does not take. -h,
 // --help, -V and --version alone give Help and Version. Options take
 // their value as --name=VALUE or as --name VALUE.
 bool parseExportArguments(int argc, const char* const* argv, ExportRequest& request,

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   host::ExportRequest request;
   std::string error;
   if (!host::parseExportArguments(argc, argv, request, error)) {
-    if (!error.empty()) host::complain(error);
+    host::complain(error);
     std::fputs(host::exportUsage().c_str(), stderr);
     return host::exportBadUsage;
   }
