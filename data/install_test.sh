@@ -45,8 +45,10 @@ for file in bin/tavri bin/tavri-export share/tavri/TAVRI.GDT share/tavri/FM.TDT 
 done
 for size in 16 22 24 32 48 64 128 256; do
   icon=$root/share/icons/hicolor/${size}x$size/apps/tavri.png
-  file "$icon" 2>/dev/null | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" ||
-    fail "icon $size: $(file "$icon" 2>&1)"
+  # The PNG header: width and height, 8 bits, colour type 6 (RGBA).
+  header=$(od -An -tx1 -j12 -N14 "$icon" 2>/dev/null | tr -d ' \n')
+  want=49484452$(printf '%08x%08x' "$size" "$size")0806
+  [ "$header" = "$want" ] || fail "icon $size: header $header, wanted $want"
 done
 programs=$(cd "$root/bin" && ls | tr '\n' ' ')
 [ "$programs" = "tavri tavri-export " ] || fail "bin holds: $programs"
