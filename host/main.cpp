@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     attachMachine(nullptr);
     return status;
   };
-  host::MachinePlacement placement;
-  placement.folder = songs.folder;
+  host::MachinePlacement placement(songs.folder);
+  if (songs.folder != ".") placement.startFolder.assign(1, '.');  // where it was started
   return options.headless ? host::runHeadless(options, program, placement)
                           : host::runWindow(options, program, placement);
 }

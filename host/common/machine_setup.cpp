@@ -29,7 +29,9 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
                                                           : pc98::MousePc98;
   config.slowTimerClock = options.slowTimerClock;
   config.realTime = realTime;
-  config.dos = pc98::DosConfig{placement.folder, dataFolders(options), {"TAVRI.GDT", "FM.TDT"}};
+  std::vector<std::string> data = dataFolders(options);
+  if (!placement.startFolder.empty()) data.insert(data.begin(), placement.startFolder);
+  config.dos = pc98::DosConfig{placement.folder, data, {"TAVRI.GDT", "FM.TDT"}};
   config.heapBytes = placement.heapBytes;
   machine_ = std::make_unique<pc98::Machine>(config);
   pc98::Machine& m = *machine_;

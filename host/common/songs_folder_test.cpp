@@ -1,5 +1,7 @@
 #include "host/common/songs_folder.hpp"
 
+#include "host/common/machine_setup.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +189,39 @@ TEST_F(SongsFolderTest, TheMusicFolderIsWhatXdgUserDirSays) {
   EXPECT_EQ(user.music, root_ + "/home/Musik");
   keptHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
   keptConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
+// The data files of a run in the songs folder, started elsewhere: the songs
+// folder's own first, then the folder it was started in, then --data-dir.
+TEST_F(SongsFolderTest, DataFilesLookedForInTheSongsFolderThenWhereStartedThenDataDir) {
+  struct Case {
+    std::vector<std::string> holders;  // folders holding a TAVRI.GDT that names its folder
+    std::string found;
+  } cases[] = {
+      {{"songs", "start", "data"}, "songs"},
+      {{"start", "data"}, "start"},
+      {{"data"}, "data"},
+  };
+  for (const Case& c : cases) {
+    for (const char* f : {"songs", "start", "data"}) fs::remove(root_ + "/" + f + "/TAVRI.GDT");
+    fs::create_directories(root_ + "/songs");
+    fs::create_directories(root_ + "/data");
+    for (const std::string& h : c.holders) write(h + "/TAVRI.GDT", h);
+    HostOptions o;
+    o.dataDir = root_ + "/data";
+    host::MachinePlacement placement;
+    placement.folder = root_ + "/songs";
+    placement.startFolder = ".";  // the current folder is root_/start
+    host::MachineSetup setup;
+    std::string error;
+    ASSERT_TRUE(setup.open(o, false, error, placement)) << error;
+    const int handle = setup.machine().dos().open("TAVRI.GDT", 0);
+    ASSERT_GE(handle, 0) << c.found;
+    char text[16] = {};
+    const int n = setup.machine().dos().read(handle, text, sizeof text - 1);
+    setup.machine().dos().close(handle);
+    EXPECT_EQ(std::string(text, size_t(n > 0 ? n : 0)), c.found);
+  }
 }
 
 }  // namespace

@@ -193,6 +193,7 @@ std::string windowTitle(const MachinePlacement& placement) {
 // folder's, else the data folders'. None without a sheet.
 void setWindowIcon(Display& display, const HostOptions& options, const MachinePlacement& placement) {
   std::vector<std::string> folders{placement.folder};
+  if (!placement.startFolder.empty()) folders.push_back(placement.startFolder);
   for (const std::string& f : dataFolders(options)) folders.push_back(f);
   const std::vector<uint8_t> sheet = readGlyphSheet(folders);
   if (sheet.empty()) return;
