@@ -153,7 +153,7 @@ if ! read -r -t 10 display <&3; then
 fi
 export DISPLAY=:$display
 mkdir -p "$XDG_CONFIG_HOME/tavri" "$work/empty"
-echo 'XDG_MUSIC_DIR="$HOME/Musik"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+echo 'XDG_MUSIC_DIR="$HOME/音楽"' >"$XDG_CONFIG_HOME/user-dirs.dirs"
 printf '# the settings\nscale=1\nno-such-option\nfm off\n' >"$XDG_CONFIG_HOME/tavri/tavri.conf"
 window() {  # window NAME ARGUMENTS...: starts the window in an empty folder
   local name=$1
@@ -172,19 +172,19 @@ close() {  # a lone ESC ends the editor
   editorPid=""
 }
 if window first; then
-  [ "$title" = "TAVRI — ~/Musik/TAVRI" ] || fail "title: $title"
+  [ "$title" = "TAVRI - ~/音楽/TAVRI" ] || fail "title: $title"
   [ "${WIDTH}x$HEIGHT" = 640x400 ] || fail "the settings file's scale=1 gave ${WIDTH}x$HEIGHT"
   grep -q "tavri.conf:3: unknown option --no-such-option" "$work/first.err" ||
     fail "no message for the bad line: $(cat "$work/first.err")"
   close first
 fi
 for song in MINUET.SDT 新規.SDT; do
-  cmp -s "$home/Musik/TAVRI/$song" "$root/share/tavri/songs/$song" || fail "songs folder lacks $song"
+  cmp -s "$home/音楽/TAVRI/$song" "$root/share/tavri/songs/$song" || fail "songs folder lacks $song"
 done
 # The command line wins over the settings file; a named song's folder is
 # the songs folder.
 if window second --scale 2 "$home/TUNE.SDT"; then
-  [ "$title" = "TAVRI — ~" ] || fail "title with a song named: $title"
+  [ "$title" = "TAVRI - ~" ] || fail "title with a song named: $title"
   [ "${WIDTH}x$HEIGHT" = 1280x800 ] || fail "--scale 2 after the settings gave ${WIDTH}x$HEIGHT"
   close second
 fi

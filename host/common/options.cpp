@@ -204,6 +204,9 @@ void applySettings(const std::string& text, const std::string& fileName, HostOpt
       line = line.substr(0, end) + "=" + line.substr(v);
     }
     OptionWords w = splitOption(line);
+    // No shell reads the file: a folder of the home folder may be written ~/...
+    const char* home = std::getenv("HOME");
+    if (w.value.rfind("~/", 0) == 0 && home && *home) w.value = home + w.value.substr(1);
     std::string error;
     HostOptions tried = o;
     if (commandLineOnly(w.name)) {
@@ -246,12 +249,12 @@ std::string usageText() {
          "  --wav=FILE              record the run's sound as a 48 kHz stereo WAV file\n"
          "  --mouse=pc98|mask|none  the mouse driver the machine shows (default pc98)\n"
          "  --timer-clock=2.4576|1.9968  timer input clock in MHz (default 2.4576)\n"
-         "  --data-dir=DIR          where TAVRI.GDT and FM.TDT are looked for\n"
-         "                          after the current directory\n"
+         "  --data-dir=DIR          where TAVRI.GDT and FM.TDT are looked for after\n"
+         "                          the songs folder (default: the installed data)\n"
          "  --scale=N               window scale (default: fits the screen)\n"
-         "  --songs=DIR             the songs folder of the window (default: the current\n"
-         "                          folder when it holds songs, else ~/TAVRI or TAVRI\n"
-         "                          in the music folder, made with the demo songs)\n"
+         "  --songs=DIR             the songs folder (default: the current folder when\n"
+         "                          it holds songs or the run is headless, else ~/TAVRI\n"
+         "                          or TAVRI in the music folder, made with the demo songs)\n"
          "  --audio=NAME            the sound output (see --list-devices)\n"
          "  --list-devices          list the sound outputs and the ALSA MIDI ports\n"
          "  -h, --help              this text\n"

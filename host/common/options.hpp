@@ -47,7 +47,8 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& options,
                       std::string& error);
 
 // The settings file: one long option a line, with or without its "--",
-// its value after '=' or a space; '#' begins a comment line. Applied onto
+// its value after '=' or a space (a value beginning with ~/ is in the home
+// folder); '#' begins a comment line. Applied onto
 // `options` before the command line. A bad line is a message
 // "FILE:LINE: ..." in `messages`, and the other lines still count.
 void applySettings(const std::string& text, const std::string& fileName, HostOptions& options,

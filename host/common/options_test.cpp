@@ -194,6 +194,19 @@ TEST(HostOptions, SettingsFileLinesAndTheirMessages) {
   EXPECT_EQ(o.mpu.kind, MidiSinkSpec::Synth);
 }
 
+TEST(HostOptions, SettingsValuesInTheHomeFolder) {
+  const char* kept = std::getenv("HOME");
+  const std::string home = kept ? kept : "";
+  setenv("HOME", "/home/u", 1);
+  HostOptions o;
+  std::vector<std::string> messages;
+  host::applySettings("songs=~/Music/Songs\ndata-dir ~x/d\n", "c", o, messages);
+  EXPECT_EQ(o.songs, "/home/u/Music/Songs");
+  EXPECT_EQ(o.dataDir, "~x/d") << "only ~/ is the home folder";
+  EXPECT_TRUE(messages.empty());
+  kept ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+
 TEST(HostOptions, SettingsPathFollowsXdgConfigHome) {
   struct Case {
     const char* config;  // nullptr: unset

@@ -183,10 +183,10 @@ struct SdlVideo {
   }
 };
 
-// "TAVRI — ~/Music/TAVRI": the program and its songs folder.
+// "TAVRI - ~/Music/TAVRI": the program and its songs folder.
 std::string windowTitle(const MachinePlacement& placement) {
   const char* home = std::getenv("HOME");
-  return std::string(programName) + " \u2014 " + folderForTitle(placement.folder, home ? home : "");
+  return std::string(programName) + " - " + folderForTitle(placement.folder, home ? home : "");
 }
 
 // The icon from the glyph sheet the program will draw with: the songs
