@@ -188,4 +188,19 @@ if window second --scale 2 "$home/TUNE.SDT"; then
   [ "${WIDTH}x$HEIGHT" = 1280x800 ] || fail "--scale 2 after the settings gave ${WIDTH}x$HEIGHT"
   close second
 fi
+# The sound output by name: SDL's file-writing driver, whose one output
+# --list-devices names, gets the sound; a name no output has is told.
+# (--fm on: the command line over the settings file's "fm off".)
+name=$(SDL_AUDIODRIVER=disk "$root/bin/tavri" --list-devices | sed -n 2p | sed 's/^  //')
+[ -n "$name" ] || fail "--list-devices names no sound output"
+if SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/sound.raw window named-output --fm on --audio "$name"; then
+  sleep 1
+  close named-output
+  [ -s "$work/sound.raw" ] || fail "no sound went to the output named '$name'"
+fi
+if SDL_AUDIODRIVER=dummy window no-output --fm=on --audio=NOTHING; then
+  close no-output
+  grep -q "the sound output 'NOTHING' does not open" "$work/no-output.err" ||
+    fail "no message for an output that is not there: $(cat "$work/no-output.err")"
+fi
 finish
