@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
     options = given;
   }
 
+  // Headless runs never look for the user's songs folder.
+  const host::UserFolders user = options.headless ? host::UserFolders{} : host::userFolders();
   host::SongsFolder songs;
-  if (!host::chooseSongsFolder(options, host::userFolders(), songs, error) ||
+  if (!host::chooseSongsFolder(options, user, songs, error) ||
       !host::prepareSongsFolder(songs, host::dataFolders(options), error)) {
     complain(error);
     return host::exitBadInput;
