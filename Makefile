@@ -1,5 +1,5 @@
 # make run    installs what is missing, builds, and starts the editor
-#             (in ~/TAVRI, or TAVRI_SONGS; ARGS='...' passes arguments)
+#             (in its songs folder; ARGS='...' passes arguments)
 # make test   installs what is missing, builds, and runs every test: the
 #             plain build, the whole suite again under AddressSanitizer and
 #             UndefinedBehaviorSanitizer, and the thread tests under
@@ -63,6 +63,8 @@ fuzz:
 	scripts/install-deps.sh fuzz
 	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_RUNS)
 
+# make install PREFIX=DIR  the programs, their data, the menu entry, the
+#             song file type, icons, AppStream file, man pages and docs
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

@@ -177,6 +177,20 @@ void tellPartlyRead(int16_t result) {
   if (result == SongFileTooLong) showMessage("ﾌｧｲﾙが長すぎます");
 }
 
+// A confirmed load of the file (songName already taken from it): the
+// song read, drawn on page 0 and a partial read told; when the file could
+// not be read, the song in memory stays and so does its name.
+void loadSongFile(const char* fileName, const char* keptName) {
+  const int16_t result = readSongFile(fileName, keptName);
+  if (result != SongFileMissing) {
+    historyMarkSaved();
+    drawLoadedSong();
+    tellPartlyRead(result);
+  } else {
+    std::memcpy(songName, keptName, songNameBytes);
+  }
+}
+
 }  // namespace
 
 // Page 0 of the song just read, with the key-signature cell, the header
@@ -248,16 +262,29 @@ void loadCommand() {
     consolePrint("読込 %12s (右/中止)", fileName);
     const bool confirmed = confirmationWait();
     consoleEraseRow(confirmRow);
-    const int16_t result = confirmed ? readSongFile(fileName, keptName) : int16_t(SongFileMissing);
-    if (result != SongFileMissing) {
-      historyMarkSaved();
-      drawLoadedSong();
-      tellPartlyRead(result);
+    if (confirmed) {
+      loadSongFile(fileName, keptName);
     } else {
       std::memcpy(songName, keptName, songNameBytes);
     }
   }
   waitLeftButton(0);
+}
+
+void loadSongAtStart(const char* fileName) {
+  char keptName[songNameBytes];
+  std::memcpy(keptName, songName, songNameBytes);
+  mouseHide();
+  if (std::strlen(fileName) < size_t(fileNameRoom)) {
+    takeSongName(fileName);
+    char name[fileNameRoom];
+    songFileName(name);
+    loadSongFile(name, keptName);
+  } else {
+    showMessage("ﾌｧｲﾙを開けません");
+  }
+  waitLeftButton(0);
+  mouseShow();
 }
 
 void saveCommand() {

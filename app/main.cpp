@@ -1,6 +1,7 @@
 #include "app/main.hpp"
 
 #include "app/history.hpp"
+#include "app/filecommands.hpp"
 #include "app/mainloop.hpp"
 #include "app/options.hpp"
 #include "app/resources.hpp"
@@ -49,13 +50,14 @@ struct HistoryLifetime {
 
 }  // namespace
 
-int tavriMain(int argc, char** argv) {
+int tavriMain(int argc, char** argv, const char* startSong) {
   resetRunState();
   readOptionLetters(argc, argv);
   const int16_t stopped = startup();
   if (stopped) return stopped;
   {
     HistoryLifetime history;
+    if (startSong) loadSongAtStart(startSong);
     mainLoop();
     historyRelease();
   }

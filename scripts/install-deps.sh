@@ -12,6 +12,7 @@ packages=(
   unifont libpng-dev
   xvfb xdotool xauth libx11-dev
   emscripten node-acorn nodejs chromium
+  desktop-file-utils appstream man-db groff-base shared-mime-info xdg-user-dirs
 )
 # npm drives the browser test; a node that brings its own npm needs no
 # second one.

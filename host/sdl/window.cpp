@@ -13,6 +13,8 @@
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/recovery.hpp"
+#include "host/common/program_icon.hpp"
+#include "host/common/songs_folder.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/events.hpp"
 #include "host/sdl/frame_clock.hpp"
@@ -25,7 +27,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* windowTitle = "TAVRI";
+constexpr const char* programName = "TAVRI";
 constexpr pc98::Time escapeInterval = pc98::milliseconds(100);
 constexpr pc98::Time giveUpAfterClose = pc98::milliseconds(2000);
 // Events are taken from the display connection at most this often while
@@ -187,9 +189,27 @@ struct SdlVideo {
   }
 };
 
+// "TAVRI - ~/Music/TAVRI": the program and its songs folder.
+std::string windowTitle(const MachinePlacement& placement) {
+  const char* home = std::getenv("HOME");
+  return std::string(programName) + " - " + folderForTitle(placement.folder, home ? home : "");
+}
+
+// The icon from the glyph sheet the program will draw with: the songs
+// folder's, else the data folders'. None without a sheet.
+void setWindowIcon(Display& display, const HostOptions& options, const MachinePlacement& placement) {
+  std::vector<std::string> folders{placement.folder};
+  if (!placement.startFolder.empty()) folders.push_back(placement.startFolder);
+  for (const std::string& f : dataFolders(options)) folders.push_back(f);
+  const std::vector<uint8_t> sheet = readGlyphSheet(folders);
+  if (sheet.empty()) return;
+  display.setIcon(drawProgramIcon(sheet, iconBaseSize), iconBaseSize);
+}
+
 }  // namespace
 
-int runWindow(const HostOptions& options, const Program& program) {
+int runWindow(const HostOptions& options, const Program& program,
+              const MachinePlacement& placement) {
   Trace trace;
   // The font is read while the window opens.
   auto font = std::async(std::launch::async, [] { return &textFont(); });
@@ -212,10 +232,12 @@ int runWindow(const HostOptions& options, const Program& program) {
   }
   Display display;
   std::string error;
-  if (!display.open(notice.title.empty() ? windowTitle : notice.title.c_str(), options.scale, error)) {
+  const std::string title = notice.title.empty() ? windowTitle(placement) : notice.title;
+  if (!display.open(title.c_str(), options.scale, error)) {
     complain(error);
     return exitBadInput;
   }
+  setWindowIcon(display, options, placement);
   const pc98::Frame black;
   display.present(&black);  // until the program's screen comes
   trace.note("frame off");
@@ -223,8 +245,8 @@ int runWindow(const HostOptions& options, const Program& program) {
 
   MachineSetup setup;
   SoundOutput sound;
-  if (!setup.open(options, true, error) ||
-      !sound.start(setup.machine(), setup.audioSources(), options.wav, error)) {
+  if (!setup.open(options, true, error, placement) ||
+      !sound.start(setup.machine(), setup.audioSources(), options.wav, error, options.audio)) {
     complain(error);
     return exitBadInput;
   }

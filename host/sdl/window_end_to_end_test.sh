@@ -53,7 +53,7 @@ trap 'kill $xvfbPid 2>/dev/null; [ -n "${editorPid:-}" ] && kill $editorPid 2>/d
 # The window, at the scale that fits the 1600 x 1000 desktop: 2.
 (cd "$out/window" && exec "$tavri" >stdout.txt 2>stderr.txt) &
 editorPid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
 [ -n "$window" ] || { fail "no window came up: $(cat "$out/window/stderr.txt")"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 800 ] || fail "window is ${WIDTH}x$HEIGHT, wanted 1280x800"
@@ -160,7 +160,7 @@ grep -q "TAVRI.EXE Ver.1.06" "$out/window/stdout.txt" || fail "no version banner
 # gives up after 2 s with exit status 3.
 (cd "$out/window" && exec "$tavri" >stdout-closed.txt 2>stderr-closed.txt) &
 editorPid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 place "$WIDTH" "$HEIGHT"
 xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
