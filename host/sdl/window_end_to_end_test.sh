@@ -189,7 +189,8 @@ editorPid=
 # start says so on the terminal and in its title.
 (cd "$out/window" && exec "$tavri" >stdout-unsaved.txt 2>stderr-unsaved.txt) &
 editorPid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
+[ -n "$window" ] || fail "the editor's window did not appear for the unsaved run"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 place "$WIDTH" "$HEIGHT"
 xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
