@@ -216,7 +216,7 @@ void Ym2203Fm::keyOff(FmSlot& slot) {
 }
 
 void Ym2203Fm::stepEnvelopes() {
-  ++envelopeCounter_;
+  envelopeCounter_ = (envelopeCounter_ + 1) & 0xFFF;
   for (FmChannel& ch : channels_) {
     for (FmSlot& slot : ch.slot) {
       if ((envelopeCounter_ & slot.envelopeMask) == 0) stepEnvelope(slot);
@@ -284,8 +284,8 @@ void Ym2203Fm::stepEnvelope(FmSlot& slot) {
 }
 
 inline int Ym2203Fm::slotOutput(FmSlot& slot, int modulation) {
-  const unsigned p = ((slot.phase >> 22) + unsigned(modulation)) & 1023;
   slot.phase += slot.step;
+  const unsigned p = ((slot.phase >> 22) + unsigned(modulation)) & 1023;
   return linear_[sine_[p] + slot.level];
 }
 
@@ -308,20 +308,20 @@ inline int Ym2203Fm::channelSample(FmChannel& ch) {
   int o2, o3, o4, out;
   switch (ch.algorithm) {
     case 0:  // 1 > 2 > 3 > 4
-      o3 = slotOutput(s[2], late2 >> 1);
       o2 = slotOutput(s[1], o1 >> 1);
+      o3 = slotOutput(s[2], o2 >> 1);
       o4 = slotOutput(s[3], o3 >> 1);
       out = o4;
       break;
     case 1:  // (1 + 2) > 3 > 4
-      o3 = slotOutput(s[2], (o1 + late2) >> 1);
       o2 = slotOutput(s[1], 0);
+      o3 = slotOutput(s[2], (o1 + o2) >> 1);
       o4 = slotOutput(s[3], o3 >> 1);
       out = o4;
       break;
     case 2:  // (1 + (2 > 3)) > 4
-      o3 = slotOutput(s[2], late2 >> 1);
       o2 = slotOutput(s[1], 0);
+      o3 = slotOutput(s[2], o2 >> 1);
       o4 = slotOutput(s[3], (o1 + o3) >> 1);
       out = o4;
       break;
@@ -335,25 +335,25 @@ inline int Ym2203Fm::channelSample(FmChannel& ch) {
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], o3 >> 1);
-      out = std::clamp(o2 + o4, -8192, 8191);
+      out = o2 + o4;
       break;
     case 5:  // 1 > (2 + 3 + 4)
       o3 = slotOutput(s[2], o1 >> 1);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], o1 >> 1);
-      out = std::clamp(o2 + o3 + o4, -8192, 8191);
+      out = o2 + o3 + o4;
       break;
     case 6:  // (1 > 2) + 3 + 4
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], 0);
-      out = std::clamp(o2 + o3 + o4, -8192, 8191);
+      out = o2 + o3 + o4;
       break;
     default:  // 1 + 2 + 3 + 4
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], 0);
       o4 = slotOutput(s[3], 0);
-      out = std::clamp(o1 + o2 + o3 + o4, -8192, 8191);
+      out = o1 + o2 + o3 + o4;
       break;
   }
   // Several carriers add up beyond 14 bits; the channel clips there.
