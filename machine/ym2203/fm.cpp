@@ -224,22 +224,33 @@ void Ym2203Fm::stepEnvelopes() {
   }
 }
 
-// SSG-EG: the decay runs four times as fast and ends at 0x200 (48 dB); there
-// the envelope repeats, turns over (alternate) or stays (hold).
+// SSG-EG, on an envelope clock that finds the envelope at 0x200 (48 dB) or
+// beyond. A released slot falls silent. Otherwise the envelope turns over
+// (alternate: what it shows is inverted), stays (hold) or starts again from
+// phase 0 (neither). Over the attack from silence this happens on every
+// clock until the envelope passes 0x200: a repeating slot restarts its
+// phase each time, a turning one waits for its decay, and alternate with
+// hold turns over once, at the first clock after key on. A held slot that
+// shows its envelope upright stays silent.
 void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
-  const bool hold = slot.ssgEg & 1, alternate = slot.ssgEg & 2;
-  if (hold) {
-    if (!slot.ssgHeld && alternate) slot.ssgInverted = !slot.ssgInverted;
-    slot.ssgHeld = true;
-    slot.attenuation = slot.ssgInverted ? 0x200 : 0x3FF;
+  if (slot.envelopePhase == EnvelopeRelease) {
+    slot.attenuation = envelopeSilent;
     return;
   }
-  if (alternate) slot.ssgInverted = !slot.ssgInverted;
-  if (slot.rate[EnvelopeAttack] >= 62) {
-    slot.attenuation = 0;
-    enterDecay(slot);
-  } else {
-    slot.envelopePhase = EnvelopeAttack;
+  const bool hold = slot.ssgEg & 1, alternate = slot.ssgEg & 2;
+  const bool attacking = slot.envelopePhase == EnvelopeAttack;
+  if (alternate && (hold ? !slot.ssgHeld : !attacking)) slot.ssgInverted = !slot.ssgInverted;
+  if (hold) {
+    slot.ssgHeld = true;
+    if (!attacking && !slot.ssgInverted) slot.attenuation = envelopeSilent;
+  } else if (!alternate) {
+    slot.phase = 0;
+    if (slot.rate[EnvelopeAttack] >= 62) {
+      slot.attenuation = 0;
+      enterDecay(slot);
+    } else {
+      slot.envelopePhase = EnvelopeAttack;
+    }
   }
 }
 
@@ -247,13 +258,8 @@ void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
 void Ym2203Fm::stepEnvelope(FmSlot& slot) {
   const bool ssg = slot.ssgEg & 8;
   if (ssg && slot.attenuation >= 0x200) {
-    if (slot.envelopePhase == EnvelopeRelease) {
-      slot.attenuation = envelopeSilent;
-    } else if (slot.envelopePhase != EnvelopeAttack) {
-      ssgEgCycle(slot);
-    }
+    ssgEgCycle(slot);
     updateLevel(slot);
-    if (slot.ssgHeld || slot.envelopePhase == EnvelopeRelease) return;
   }
   const int rate = slot.rate[slot.envelopePhase];
   const int shift = envelopeShift(rate);
