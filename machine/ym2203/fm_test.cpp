@@ -130,12 +130,13 @@ TEST(FmAlgorithms, FeedbackAddsHarmonicsToSlot1) {
     keyOn(chip, 0, 0x1);
     return renderNative(chip, 4000);
   };
-  // Against a sine of the same phase: no feedback is the pure sine.
+  // Against a sine of the same phase (the phase advances before the sample
+  // reads it): no feedback is the pure sine.
   auto distortion = [](const std::vector<float>& x) {
     double peak = 0, err = 0;
     for (float v : x) peak = std::max(peak, double(std::fabs(v)));
     for (size_t i = 0; i < x.size(); ++i) {
-      const double sine = peak * std::sin(2 * std::acos(-1.0) * 8320.0 * double(i) / 1048576.0);
+      const double sine = peak * std::sin(2 * std::acos(-1.0) * 8320.0 * double(i + 1) / 1048576.0);
       err = std::max(err, std::fabs(x[i] - sine));
     }
     return err / peak;
