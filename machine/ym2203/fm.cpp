@@ -31,8 +31,10 @@ int effectiveRate(int rate, int keyCode, int keyScale) {
 // The envelope of rate r moves on every 2^shift-th envelope step.
 constexpr int envelopeShift(int rate) { return rate < 44 ? 11 - (rate >> 2) : 0; }
 
-// The DAC's floating-point format: ten significant bits and a three-bit
-// exponent, so large values lose their low bits.
+// The DAC's floating-point format: ten significant bits (a signed mantissa)
+// and a three-bit exponent, so large values lose their low bits. The sum of
+// the three channels saturates at the format's ends, -32768 and +32704
+// (mantissa 511 at the largest exponent).
 int dacOutput(int sum) {
   sum = std::clamp(sum, -32768, 32767);
   const unsigned magnitude = unsigned(sum < 0 ? ~sum : sum);
@@ -62,6 +64,7 @@ void Ym2203Fm::reset() {
   envelopeDivider_ = 0;
   envelopeCounter_ = 0;
   keysWritten_ = false;
+  masksChanged_ = levelsChanged_ = true;
 }
 
 void Ym2203Fm::selectPrescaler(uint8_t address) {
@@ -156,6 +159,7 @@ void Ym2203Fm::updateRates(FmSlot& slot, int ch, int s) {
 // Most envelope clocks move no slot: the mask of the slot's rate lets the
 // clock pass over it at once. SSG-EG slots are looked at on every clock.
 void Ym2203Fm::updateEnvelopeMask(FmSlot& slot) {
+  masksChanged_ = true;
   const int rate = slot.rate[slot.envelopePhase];
   if (slot.ssgEg & 8) {
     slot.envelopeMask = 0;
@@ -171,6 +175,7 @@ void Ym2203Fm::enterDecay(FmSlot& slot) {
 }
 
 void Ym2203Fm::updateLevel(FmSlot& slot) {
+  levelsChanged_ = true;
   int envelope = slot.attenuation;
   if ((slot.ssgEg & 8) && slot.ssgInverted) envelope = (0x200 - envelope) & 0x3FF;
   slot.level = uint16_t(std::min(silentLevel, std::min(envelopeSilent, envelope + slot.totalLevel) << 2));
@@ -217,10 +222,29 @@ void Ym2203Fm::keyOff(FmSlot& slot) {
 
 void Ym2203Fm::stepEnvelopes() {
   envelopeCounter_ = (envelopeCounter_ + 1) & 0xFFF;
-  for (FmChannel& ch : channels_) {
-    for (FmSlot& slot : ch.slot) {
-      if ((envelopeCounter_ & slot.envelopeMask) == 0) stepEnvelope(slot);
+  if (masksChanged_) {
+    anyEnvelopeMask_ = ~0u;
+    movingCount_ = 0;
+    for (FmChannel& ch : channels_) {
+      for (FmSlot& slot : ch.slot) {
+        anyEnvelopeMask_ &= slot.envelopeMask;
+        if (slot.envelopeMask != ~0u) moving_[movingCount_++] = &slot;
+      }
     }
+    masksChanged_ = false;
+  }
+  // At counter 0 every slot is looked at (rates 0 and 1 add nothing there).
+  if (envelopeCounter_ == 0) {
+    for (FmChannel& ch : channels_) {
+      for (FmSlot& slot : ch.slot) stepEnvelope(slot);
+    }
+    return;
+  }
+  if (envelopeCounter_ & anyEnvelopeMask_) return;
+  // A step changes only its own slot's mask; the list is made anew on the
+  // next clock.
+  for (int i = 0; i < movingCount_; ++i) {
+    if ((envelopeCounter_ & moving_[i]->envelopeMask) == 0) stepEnvelope(*moving_[i]);
   }
 }
 
@@ -295,22 +319,20 @@ inline int Ym2203Fm::slotOutput(FmSlot& slot, int modulation) {
   return linear_[sine_[p] + slot.level];
 }
 
-// One channel: the slots are computed in the chip's order S1, S3, S2, S4,
-// so S3 hears S2 of the sample before.
+// One channel: every modulator is heard in the same sample it is computed
+// (S1, S2, S3, S4 down the connection), S1 also hearing the mean of its own
+// last two outputs as feedback. The carriers add up without a clip: four
+// full-level carriers reach 4 × 8188.
 inline int Ym2203Fm::channelSample(FmChannel& ch) {
   FmSlot* s = ch.slot;
-  if (s[0].level >= silentLevel && s[1].level >= silentLevel && s[2].level >= silentLevel &&
-      s[3].level >= silentLevel) {
+  if (ch.silent) {
     for (int i = 0; i < fmSlots; ++i) s[i].phase += s[i].step;
     ch.slot1Output = ch.feedbackSum = 0;
-    ch.slot2Output = 0;
-    ch.output = 0;
     return 0;
   }
   const int o1 = slotOutput(s[0], (ch.feedbackSum >> ch.feedbackShift) & ch.feedbackMask);
   ch.feedbackSum = int16_t(ch.slot1Output + o1);
   ch.slot1Output = int16_t(o1);
-  const int late2 = ch.slot2Output;
   int o2, o3, o4, out;
   switch (ch.algorithm) {
     case 0:  // 1 > 2 > 3 > 4
@@ -362,28 +384,43 @@ inline int Ym2203Fm::channelSample(FmChannel& ch) {
       out = o1 + o2 + o3 + o4;
       break;
   }
-  // Several carriers add up beyond 14 bits; the channel clips there.
-  ch.slot2Output = int16_t(o2);
-  ch.output = int16_t(out);
   return out;
 }
 
-int16_t Ym2203Fm::renderSample() {
-  if (keysWritten_) {
-    takeKeys();
-    keysWritten_ = false;
+// The channels are silent when every slot's level is beyond the output's
+// reach: their phases still run, no output is looked up.
+void Ym2203Fm::updateSilence() {
+  for (FmChannel& ch : channels_) {
+    ch.silent = true;
+    for (const FmSlot& slot : ch.slot) ch.silent = ch.silent && slot.level >= silentLevel;
   }
+  levelsChanged_ = false;
+}
+
+inline int16_t Ym2203Fm::nextSample() {
   if (++envelopeDivider_ == 3) {
     envelopeDivider_ = 0;
     stepEnvelopes();
   }
+  if (levelsChanged_) updateSilence();
   int sum = 0;
   for (FmChannel& ch : channels_) sum += channelSample(ch);
   return int16_t(dacOutput(sum));
 }
 
+int16_t Ym2203Fm::renderSample() {
+  int16_t sample;
+  render(&sample, 1);
+  return sample;
+}
+
 void Ym2203Fm::render(int16_t* out, int count) {
-  for (int i = 0; i < count; ++i) out[i] = renderSample();
+  if (count <= 0) return;
+  if (keysWritten_) {
+    takeKeys();
+    keysWritten_ = false;
+  }
+  for (int i = 0; i < count; ++i) out[i] = nextSample();
 }
 
 }  // namespace pc98
