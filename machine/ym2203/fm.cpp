@@ -65,6 +65,7 @@ void Ym2203Fm::reset() {
   envelopeCounter_ = 0;
   keysWritten_ = false;
   masksChanged_ = levelsChanged_ = true;
+  ssgSlots_ = 0;
 }
 
 void Ym2203Fm::selectPrescaler(uint8_t address) {
@@ -96,6 +97,10 @@ void Ym2203Fm::write(uint8_t reg, uint8_t value) {
         break;
       case 0x90:
         slot.ssgEg = uint8_t(registers_.ssgEg(ch, s));
+        ssgSlots_ = 0;
+        for (const FmChannel& c : channels_) {
+          for (const FmSlot& other : c.slot) ssgSlots_ += (other.ssgEg & 8) != 0;
+        }
         updateLevel(slot);
         updateEnvelopeMask(slot);
         break;
@@ -157,13 +162,11 @@ void Ym2203Fm::updateRates(FmSlot& slot, int ch, int s) {
 }
 
 // Most envelope clocks move no slot: the mask of the slot's rate lets the
-// clock pass over it at once. SSG-EG slots are looked at on every clock.
+// clock pass over it at once.
 void Ym2203Fm::updateEnvelopeMask(FmSlot& slot) {
   masksChanged_ = true;
   const int rate = slot.rate[slot.envelopePhase];
-  if (slot.ssgEg & 8) {
-    slot.envelopeMask = 0;
-  } else if (rate < 2 || (slot.envelopePhase != EnvelopeAttack && slot.attenuation >= envelopeSilent)) {
+  if (rate < 2 || (slot.envelopePhase != EnvelopeAttack && slot.attenuation >= envelopeSilent)) {
     slot.envelopeMask = ~0u;  // never moves
   } else {
     slot.envelopeMask = (1u << envelopeShift(rate)) - 1;
@@ -248,14 +251,14 @@ void Ym2203Fm::stepEnvelopes() {
   }
 }
 
-// SSG-EG, on an envelope clock that finds the envelope at 0x200 (48 dB) or
-// beyond. A released slot falls silent. Otherwise the envelope turns over
-// (alternate: what it shows is inverted), stays (hold) or starts again from
-// phase 0 (neither). Over the attack from silence this happens on every
-// clock until the envelope passes 0x200: a repeating slot restarts its
-// phase each time, a turning one waits for its decay, and alternate with
-// hold turns over once, at the first clock after key on. A held slot that
-// shows its envelope upright stays silent.
+// SSG-EG, looked at on every sample for each slot that has it on: an
+// envelope at 0x200 (48 dB) or beyond turns over (alternate: what it shows
+// is inverted), stays (hold) or starts again, from phase 0 when it does not
+// turn over. A released slot falls silent; a held slot that shows its
+// envelope upright stays silent. Over the attack from silence this happens
+// on every sample until the envelope passes 0x200: a repeating slot keeps
+// its phase at 0, a turning one turns over as often, and alternate with hold
+// turns over once.
 void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
   if (slot.envelopePhase == EnvelopeRelease) {
     slot.attenuation = envelopeSilent;
@@ -263,17 +266,28 @@ void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
   }
   const bool hold = slot.ssgEg & 1, alternate = slot.ssgEg & 2;
   const bool attacking = slot.envelopePhase == EnvelopeAttack;
-  if (alternate && (hold ? !slot.ssgHeld : !attacking)) slot.ssgInverted = !slot.ssgInverted;
+  if (alternate && !(hold && slot.ssgHeld)) slot.ssgInverted = !slot.ssgInverted;
   if (hold) {
     slot.ssgHeld = true;
     if (!attacking && !slot.ssgInverted) slot.attenuation = envelopeSilent;
-  } else if (!alternate) {
-    slot.phase = 0;
-    if (slot.rate[EnvelopeAttack] >= 62) {
-      slot.attenuation = 0;
-      enterDecay(slot);
-    } else {
-      slot.envelopePhase = EnvelopeAttack;
+    return;
+  }
+  if (!alternate) slot.phase = 0;
+  if (slot.rate[EnvelopeAttack] >= 62) {
+    slot.attenuation = 0;
+    enterDecay(slot);
+  } else {
+    slot.envelopePhase = EnvelopeAttack;
+  }
+}
+
+void Ym2203Fm::checkSsgEg() {
+  for (FmChannel& ch : channels_) {
+    for (FmSlot& slot : ch.slot) {
+      if (!(slot.ssgEg & 8) || slot.attenuation < 0x200) continue;
+      ssgEgCycle(slot);
+      updateLevel(slot);
+      updateEnvelopeMask(slot);
     }
   }
 }
@@ -281,10 +295,6 @@ void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
 // One envelope clock on which the slot's rate moves it.
 void Ym2203Fm::stepEnvelope(FmSlot& slot) {
   const bool ssg = slot.ssgEg & 8;
-  if (ssg && slot.attenuation >= 0x200) {
-    ssgEgCycle(slot);
-    updateLevel(slot);
-  }
   const int rate = slot.rate[slot.envelopePhase];
   const int shift = envelopeShift(rate);
   if (envelopeCounter_ & ((1u << shift) - 1)) return;
@@ -398,6 +408,7 @@ void Ym2203Fm::updateSilence() {
 }
 
 inline int16_t Ym2203Fm::nextSample() {
+  if (ssgSlots_) checkSsgEg();
   if (++envelopeDivider_ == 3) {
     envelopeDivider_ = 0;
     stepEnvelopes();

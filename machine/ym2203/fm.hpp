@@ -91,6 +91,7 @@ class Ym2203Fm {
   void stepEnvelopes();
   void stepEnvelope(FmSlot& slot);
   void ssgEgCycle(FmSlot& slot);
+  void checkSsgEg();
   int slotOutput(FmSlot& slot, int modulation);
   [[gnu::always_inline]] int channelSample(FmChannel& ch);
   [[gnu::always_inline]] int16_t nextSample();
@@ -118,7 +119,8 @@ class Ym2203Fm {
   // channel and slot order; movingCount_ of them.
   FmSlot* moving_[fmChannels * fmSlots] = {};
   int movingCount_ = 0;
-  bool levelsChanged_ = true;   // a level moved: the channels' silence is looked at again
+  bool levelsChanged_ = true;
+  int ssgSlots_ = 0;            // slots with SSG-EG on   // a level moved: the channels' silence is looked at again
 };
 
 }  // namespace pc98

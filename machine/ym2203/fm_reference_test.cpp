@@ -3,7 +3,6 @@
 // sample, but for the differences listed with their reasons.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,18 +22,11 @@ enum class Expect {
   // is 32704; 32767 has no code in its format. Every other sample is
   // identical.
   DacCeiling,
-  // SSG-EG over the attack from silence and in release tails is not yet
-  // the chip's: at most `allowed` samples differ by at most `tolerance`,
-  // and the two stay close (correlation at least `correlation`).
-  CloseOnly,
 };
 
 struct StreamCase {
   const char* name;
   Expect expect;
-  int allowed = 0;
-  int tolerance = 0;
-  double correlation = 1.0;
 };
 
 const StreamCase Streams[] = {
@@ -46,21 +38,10 @@ const StreamCase Streams[] = {
     {"envelopes", Expect::Identical},       {"keys_and_pitch", Expect::Identical},
     {"detune_multiple", Expect::Identical}, {"song_excerpt", Expect::Identical},
     {"loud", Expect::DacCeiling},
-    {"ssgeg_a", Expect::CloseOnly, 110933, 32768, 0.95},
-    {"ssgeg_b", Expect::CloseOnly, 11, 4, 0.9999},
+    {"ssgeg_a", Expect::Identical},         {"ssgeg_b", Expect::Identical},
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
-
-double correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  double ab = 0, aa = 0, bb = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    ab += double(a[i]) * b[i];
-    aa += double(a[i]) * a[i];
-    bb += double(b[i]) * b[i];
-  }
-  return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : (aa == bb ? 1.0 : 0.0);
-}
 
 class FmReference : public ::testing::TestWithParam<StreamCase> {};
 
@@ -93,13 +74,7 @@ TEST_P(FmReference, MatchesTheRender) {
                                       : " (first at sample " + std::to_string(first) + ": ours " +
                                             std::to_string(ours[size_t(first)]) + ", render " +
                                             std::to_string(render[size_t(first)]) + ")";
-  if (c.expect == Expect::CloseOnly) {
-    EXPECT_LE(differing, c.allowed) << c.name << where;
-    EXPECT_LE(worst, c.tolerance) << c.name << where;
-    EXPECT_GE(correlation(ours, render), c.correlation) << c.name;
-  } else {
-    EXPECT_EQ(differing, 0) << c.name << ": " << differing << " samples differ, by up to " << worst << where;
-  }
+  EXPECT_EQ(differing, 0) << c.name << ": " << differing << " samples differ, by up to " << worst << where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FmReference, ::testing::ValuesIn(Streams),
