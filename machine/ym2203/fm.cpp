@@ -37,8 +37,8 @@ constexpr int envelopeShift(int rate) { return rate < 44 ? 11 - (rate >> 2) : 0;
 // (mantissa 511 at the largest exponent).
 int dacOutput(int sum) {
   sum = std::clamp(sum, -32768, 32767);
-  const unsigned magnitude = unsigned(sum < 0 ? ~sum : sum);
-  const int exponent = std::clamp(int(std::bit_width(magnitude)) - 9, 0, 6);
+  const unsigned magnitude = unsigned(sum < 0 ? ~sum : sum);  // below 32768
+  const int exponent = int(std::bit_width(magnitude >> 9));   // 0..6
   return (sum >> exponent) << exponent;
 }
 
@@ -344,7 +344,7 @@ inline int Ym2203Fm::channelSample(FmChannel& ch) {
   ch.feedbackSum = int16_t(ch.slot1Output + o1);
   ch.slot1Output = int16_t(o1);
   int o2, o3, o4, out;
-  switch (ch.algorithm) {
+  switch (ch.algorithm & 7) {
     case 0:  // 1 > 2 > 3 > 4
       o2 = slotOutput(s[1], o1 >> 1);
       o3 = slotOutput(s[2], o2 >> 1);
@@ -387,12 +387,14 @@ inline int Ym2203Fm::channelSample(FmChannel& ch) {
       o4 = slotOutput(s[3], 0);
       out = o2 + o3 + o4;
       break;
-    default:  // 1 + 2 + 3 + 4
+    case 7:  // 1 + 2 + 3 + 4
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], 0);
       o4 = slotOutput(s[3], 0);
       out = o1 + o2 + o3 + o4;
       break;
+    default:
+      __builtin_unreachable();
   }
   return out;
 }
@@ -407,15 +409,22 @@ void Ym2203Fm::updateSilence() {
   levelsChanged_ = false;
 }
 
+// Levels move on envelope clocks, SSG-EG checks and writes; the channels'
+// silence is looked at again after those.
 inline int16_t Ym2203Fm::nextSample() {
-  if (ssgSlots_) checkSsgEg();
+  if (ssgSlots_) {
+    checkSsgEg();
+    levelsChanged_ = true;
+  }
   if (++envelopeDivider_ == 3) {
     envelopeDivider_ = 0;
     stepEnvelopes();
+    if (levelsChanged_) updateSilence();
+  } else if (levelsChanged_) {
+    updateSilence();
   }
-  if (levelsChanged_) updateSilence();
-  int sum = 0;
-  for (FmChannel& ch : channels_) sum += channelSample(ch);
+  static_assert(fmChannels == 3);
+  const int sum = channelSample(channels_[0]) + channelSample(channels_[1]) + channelSample(channels_[2]);
   return int16_t(dacOutput(sum));
 }
 
