@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <set>
 
 #include "machine/ym2203/testing/signal.hpp"
@@ -162,6 +163,34 @@ TEST(FmLevels, TotalLevelStepsAreThreeQuartersOfADecibel) {
     } else {
       EXPECT_NEAR(decibels(peak, full), -0.75 * tl, 0.15) << "TL " << tl;
     }
+  }
+}
+
+// A channel's carriers add up without a clip; only the sum of the three
+// channels meets the DAC's ends: -32768 and +32704, the largest positive
+// value of its format (mantissa 511, exponent 6). Four full-level carriers
+// in one channel reach 4 × 8168 = 32672 at the sine's top, which the DAC's
+// ten significant bits round down (toward minus infinity) to a step of 64.
+TEST(FmLevels, CarriersAddUnclippedUpToTheDacsEnds) {
+  struct Case {
+    int channels;    // channels sounding the same four-carrier chord
+    int peak, trough;  // the extreme outputs expected
+  };
+  const Case cases[] = {{1, 32640, -32704}, {3, 32704, -32768}};
+  for (const Case& c : cases) {
+    Ym2203Fm chip;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      chip.write(uint8_t(0xB0 + ch), 0x07);
+      for (int s = 0; s < 4; ++s) setSlot(chip, ch, s, SlotVoice{});
+      setFrequency(chip, ch, 4, 1040);
+      keyOn(chip, ch);
+    }
+    std::vector<int16_t> out(4000);
+    chip.render(out.data(), int(out.size()));
+    const auto [low, high] = std::minmax_element(out.begin(), out.end());
+    EXPECT_EQ(*high, c.peak) << c.channels << " channels";
+    EXPECT_EQ(*low, c.trough) << c.channels << " channels";
+    for (int16_t v : out) ASSERT_EQ(v % (std::abs(v) >= 16384 ? 64 : 1), 0) << "not a DAC value: " << v;
   }
 }
 
