@@ -429,9 +429,11 @@ inline int16_t Ym2203Fm::nextSample() {
 }
 
 int16_t Ym2203Fm::renderSample() {
-  int16_t sample;
-  render(&sample, 1);
-  return sample;
+  if (keysWritten_) {
+    takeKeys();
+    keysWritten_ = false;
+  }
+  return nextSample();
 }
 
 void Ym2203Fm::render(int16_t* out, int count) {
