@@ -228,11 +228,10 @@ void Ym2203Fm::stepEnvelopes() {
   if (masksChanged_) {
     anyEnvelopeMask_ = ~0u;
     movingCount_ = 0;
-    for (FmChannel& ch : channels_) {
-      for (FmSlot& slot : ch.slot) {
-        anyEnvelopeMask_ &= slot.envelopeMask;
-        if (slot.envelopeMask != ~0u) moving_[movingCount_++] = &slot;
-      }
+    for (int i = 0; i < fmChannels * fmSlots; ++i) {
+      const uint32_t mask = channels_[i / fmSlots].slot[i % fmSlots].envelopeMask;
+      anyEnvelopeMask_ &= mask;
+      if (mask != ~0u) moving_[movingCount_++] = uint8_t(i);
     }
     masksChanged_ = false;
   }
@@ -247,7 +246,8 @@ void Ym2203Fm::stepEnvelopes() {
   // A step changes only its own slot's mask; the list is made anew on the
   // next clock.
   for (int i = 0; i < movingCount_; ++i) {
-    if ((envelopeCounter_ & moving_[i]->envelopeMask) == 0) stepEnvelope(*moving_[i]);
+    FmSlot& slot = channels_[moving_[i] / fmSlots].slot[moving_[i] % fmSlots];
+    if ((envelopeCounter_ & slot.envelopeMask) == 0) stepEnvelope(slot);
   }
 }
 
@@ -412,17 +412,12 @@ void Ym2203Fm::updateSilence() {
 // Levels move on envelope clocks, SSG-EG checks and writes; the channels'
 // silence is looked at again after those.
 inline int16_t Ym2203Fm::nextSample() {
-  if (ssgSlots_) {
-    checkSsgEg();
-    levelsChanged_ = true;
-  }
+  if (ssgSlots_) checkSsgEg();
   if (++envelopeDivider_ == 3) {
     envelopeDivider_ = 0;
     stepEnvelopes();
-    if (levelsChanged_) updateSilence();
-  } else if (levelsChanged_) {
-    updateSilence();
   }
+  if (levelsChanged_) updateSilence();
   static_assert(fmChannels == 3);
   const int sum = channelSample(channels_[0]) + channelSample(channels_[1]) + channelSample(channels_[2]);
   return int16_t(dacOutput(sum));

@@ -115,9 +115,9 @@ class Ym2203Fm {
   // shares a bit with it moves no slot. masksChanged_ asks to make it anew.
   uint32_t anyEnvelopeMask_ = 0;
   bool masksChanged_ = true;
-  // The slots an envelope clock can move (mask other than all ones), in
-  // channel and slot order; movingCount_ of them.
-  FmSlot* moving_[fmChannels * fmSlots] = {};
+  // The slots an envelope clock can move (mask other than all ones), as
+  // channel × 4 + slot, in that order; movingCount_ of them.
+  uint8_t moving_[fmChannels * fmSlots] = {};
   int movingCount_ = 0;
   bool levelsChanged_ = true;
   int ssgSlots_ = 0;            // slots with SSG-EG on   // a level moved: the channels' silence is looked at again

@@ -194,6 +194,34 @@ TEST(FmLevels, CarriersAddUnclippedUpToTheDacsEnds) {
   }
 }
 
+// The model keeps what it looks up between samples (silent channels, the
+// slots an envelope clock can move) inside itself, so a copy taken in the
+// middle of a note goes on exactly as the original does.
+TEST(FmState, ACopyGoesOnAsTheOriginal) {
+  Ym2203Fm chip;
+  SlotVoice v;
+  v.dr = 12;
+  v.sr = 4;
+  v.slRr = 0x57;
+  for (int ch = 0; ch < 3; ++ch) {
+    chip.write(uint8_t(0xB0 + ch), uint8_t((3 << 3) | (ch + 3)));
+    for (int s = 0; s < 4; ++s) setSlot(chip, ch, s, v);
+    setFrequency(chip, ch, 4, 618 + 100 * ch);
+    keyOn(chip, ch);
+  }
+  std::vector<int16_t> before(3000);
+  chip.render(before.data(), int(before.size()));
+  Ym2203Fm copy = chip;
+  std::vector<int16_t> original(60000), copied(60000);
+  chip.render(original.data(), 30000);
+  copy.render(copied.data(), 30000);
+  keyOff(chip, 1);
+  keyOff(copy, 1);
+  chip.render(original.data() + 30000, 30000);
+  copy.render(copied.data() + 30000, 30000);
+  EXPECT_EQ(copied, original);
+}
+
 // Envelope steps per envelope clock (every third sample) at effective rate
 // r: below 48 one step on 4..7 of every eight clocks of the rate's counter,
 // the counter dividing by two for every four rates below 44; from 48 on
