@@ -31,12 +31,14 @@ int effectiveRate(int rate, int keyCode, int keyScale) {
 // The envelope of rate r moves on every 2^shift-th envelope step.
 constexpr int envelopeShift(int rate) { return rate < 44 ? 11 - (rate >> 2) : 0; }
 
-// The DAC's floating-point format: ten significant bits and a three-bit
-// exponent, so large values lose their low bits.
+// The DAC's floating-point format: ten significant bits (a signed mantissa)
+// and a three-bit exponent, so large values lose their low bits. The sum of
+// the three channels saturates at the format's ends, -32768 and +32704
+// (mantissa 511 at the largest exponent).
 int dacOutput(int sum) {
   sum = std::clamp(sum, -32768, 32767);
-  const unsigned magnitude = unsigned(sum < 0 ? ~sum : sum);
-  const int exponent = std::clamp(int(std::bit_width(magnitude)) - 9, 0, 6);
+  const unsigned magnitude = unsigned(sum < 0 ? ~sum : sum);  // below 32768
+  const int exponent = int(std::bit_width(magnitude >> 9));   // 0..6
   return (sum >> exponent) << exponent;
 }
 
@@ -62,6 +64,8 @@ void Ym2203Fm::reset() {
   envelopeDivider_ = 0;
   envelopeCounter_ = 0;
   keysWritten_ = false;
+  masksChanged_ = levelsChanged_ = true;
+  ssgSlots_ = 0;
 }
 
 void Ym2203Fm::selectPrescaler(uint8_t address) {
@@ -93,6 +97,10 @@ void Ym2203Fm::write(uint8_t reg, uint8_t value) {
         break;
       case 0x90:
         slot.ssgEg = uint8_t(registers_.ssgEg(ch, s));
+        ssgSlots_ = 0;
+        for (const FmChannel& c : channels_) {
+          for (const FmSlot& other : c.slot) ssgSlots_ += (other.ssgEg & 8) != 0;
+        }
         updateLevel(slot);
         updateEnvelopeMask(slot);
         break;
@@ -154,12 +162,11 @@ void Ym2203Fm::updateRates(FmSlot& slot, int ch, int s) {
 }
 
 // Most envelope clocks move no slot: the mask of the slot's rate lets the
-// clock pass over it at once. SSG-EG slots are looked at on every clock.
+// clock pass over it at once.
 void Ym2203Fm::updateEnvelopeMask(FmSlot& slot) {
+  masksChanged_ = true;
   const int rate = slot.rate[slot.envelopePhase];
-  if (slot.ssgEg & 8) {
-    slot.envelopeMask = 0;
-  } else if (rate < 2 || (slot.envelopePhase != EnvelopeAttack && slot.attenuation >= envelopeSilent)) {
+  if (rate < 2 || (slot.envelopePhase != EnvelopeAttack && slot.attenuation >= envelopeSilent)) {
     slot.envelopeMask = ~0u;  // never moves
   } else {
     slot.envelopeMask = (1u << envelopeShift(rate)) - 1;
@@ -171,6 +178,7 @@ void Ym2203Fm::enterDecay(FmSlot& slot) {
 }
 
 void Ym2203Fm::updateLevel(FmSlot& slot) {
+  levelsChanged_ = true;
   int envelope = slot.attenuation;
   if ((slot.ssgEg & 8) && slot.ssgInverted) envelope = (0x200 - envelope) & 0x3FF;
   slot.level = uint16_t(std::min(silentLevel, std::min(envelopeSilent, envelope + slot.totalLevel) << 2));
@@ -216,25 +224,55 @@ void Ym2203Fm::keyOff(FmSlot& slot) {
 }
 
 void Ym2203Fm::stepEnvelopes() {
-  ++envelopeCounter_;
-  for (FmChannel& ch : channels_) {
-    for (FmSlot& slot : ch.slot) {
-      if ((envelopeCounter_ & slot.envelopeMask) == 0) stepEnvelope(slot);
+  envelopeCounter_ = (envelopeCounter_ + 1) & 0xFFF;
+  if (masksChanged_) {
+    anyEnvelopeMask_ = ~0u;
+    movingCount_ = 0;
+    for (int i = 0; i < fmChannels * fmSlots; ++i) {
+      const uint32_t mask = channels_[i / fmSlots].slot[i % fmSlots].envelopeMask;
+      anyEnvelopeMask_ &= mask;
+      if (mask != ~0u) moving_[movingCount_++] = uint8_t(i);
     }
+    masksChanged_ = false;
+  }
+  // At counter 0 every slot is looked at (rates 0 and 1 add nothing there).
+  if (envelopeCounter_ == 0) {
+    for (FmChannel& ch : channels_) {
+      for (FmSlot& slot : ch.slot) stepEnvelope(slot);
+    }
+    return;
+  }
+  if (envelopeCounter_ & anyEnvelopeMask_) return;
+  // A step changes only its own slot's mask; the list is made anew on the
+  // next clock.
+  for (int i = 0; i < movingCount_; ++i) {
+    FmSlot& slot = channels_[moving_[i] / fmSlots].slot[moving_[i] % fmSlots];
+    if ((envelopeCounter_ & slot.envelopeMask) == 0) stepEnvelope(slot);
   }
 }
 
-// SSG-EG: the decay runs four times as fast and ends at 0x200 (48 dB); there
-// the envelope repeats, turns over (alternate) or stays (hold).
+// SSG-EG, looked at on every sample for each slot that has it on: an
+// envelope at 0x200 (48 dB) or beyond turns over (alternate: what it shows
+// is inverted), stays (hold) or starts again, from phase 0 when it does not
+// turn over. A released slot falls silent; a held slot that shows its
+// envelope upright stays silent. Over the attack from silence this happens
+// on every sample until the envelope passes 0x200: a repeating slot keeps
+// its phase at 0, a turning one turns over as often, and alternate with hold
+// turns over once.
 void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
-  const bool hold = slot.ssgEg & 1, alternate = slot.ssgEg & 2;
-  if (hold) {
-    if (!slot.ssgHeld && alternate) slot.ssgInverted = !slot.ssgInverted;
-    slot.ssgHeld = true;
-    slot.attenuation = slot.ssgInverted ? 0x200 : 0x3FF;
+  if (slot.envelopePhase == EnvelopeRelease) {
+    slot.attenuation = envelopeSilent;
     return;
   }
-  if (alternate) slot.ssgInverted = !slot.ssgInverted;
+  const bool hold = slot.ssgEg & 1, alternate = slot.ssgEg & 2;
+  const bool attacking = slot.envelopePhase == EnvelopeAttack;
+  if (alternate && !(hold && slot.ssgHeld)) slot.ssgInverted = !slot.ssgInverted;
+  if (hold) {
+    slot.ssgHeld = true;
+    if (!attacking && !slot.ssgInverted) slot.attenuation = envelopeSilent;
+    return;
+  }
+  if (!alternate) slot.phase = 0;
   if (slot.rate[EnvelopeAttack] >= 62) {
     slot.attenuation = 0;
     enterDecay(slot);
@@ -243,18 +281,20 @@ void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
   }
 }
 
+void Ym2203Fm::checkSsgEg() {
+  for (FmChannel& ch : channels_) {
+    for (FmSlot& slot : ch.slot) {
+      if (!(slot.ssgEg & 8) || slot.attenuation < 0x200) continue;
+      ssgEgCycle(slot);
+      updateLevel(slot);
+      updateEnvelopeMask(slot);
+    }
+  }
+}
+
 // One envelope clock on which the slot's rate moves it.
 void Ym2203Fm::stepEnvelope(FmSlot& slot) {
   const bool ssg = slot.ssgEg & 8;
-  if (ssg && slot.attenuation >= 0x200) {
-    if (slot.envelopePhase == EnvelopeRelease) {
-      slot.attenuation = envelopeSilent;
-    } else if (slot.envelopePhase != EnvelopeAttack) {
-      ssgEgCycle(slot);
-    }
-    updateLevel(slot);
-    if (slot.ssgHeld || slot.envelopePhase == EnvelopeRelease) return;
-  }
   const int rate = slot.rate[slot.envelopePhase];
   const int shift = envelopeShift(rate);
   if (envelopeCounter_ & ((1u << shift) - 1)) return;
@@ -284,44 +324,42 @@ void Ym2203Fm::stepEnvelope(FmSlot& slot) {
 }
 
 inline int Ym2203Fm::slotOutput(FmSlot& slot, int modulation) {
-  const unsigned p = ((slot.phase >> 22) + unsigned(modulation)) & 1023;
   slot.phase += slot.step;
+  const unsigned p = ((slot.phase >> 22) + unsigned(modulation)) & 1023;
   return linear_[sine_[p] + slot.level];
 }
 
-// One channel: the slots are computed in the chip's order S1, S3, S2, S4,
-// so S3 hears S2 of the sample before.
+// One channel: every modulator is heard in the same sample it is computed
+// (S1, S2, S3, S4 down the connection), S1 also hearing the mean of its own
+// last two outputs as feedback. The carriers add up without a clip: four
+// full-level carriers reach 4 × 8188.
 inline int Ym2203Fm::channelSample(FmChannel& ch) {
   FmSlot* s = ch.slot;
-  if (s[0].level >= silentLevel && s[1].level >= silentLevel && s[2].level >= silentLevel &&
-      s[3].level >= silentLevel) {
+  if (ch.silent) {
     for (int i = 0; i < fmSlots; ++i) s[i].phase += s[i].step;
     ch.slot1Output = ch.feedbackSum = 0;
-    ch.slot2Output = 0;
-    ch.output = 0;
     return 0;
   }
   const int o1 = slotOutput(s[0], (ch.feedbackSum >> ch.feedbackShift) & ch.feedbackMask);
   ch.feedbackSum = int16_t(ch.slot1Output + o1);
   ch.slot1Output = int16_t(o1);
-  const int late2 = ch.slot2Output;
   int o2, o3, o4, out;
-  switch (ch.algorithm) {
+  switch (ch.algorithm & 7) {
     case 0:  // 1 > 2 > 3 > 4
-      o3 = slotOutput(s[2], late2 >> 1);
       o2 = slotOutput(s[1], o1 >> 1);
+      o3 = slotOutput(s[2], o2 >> 1);
       o4 = slotOutput(s[3], o3 >> 1);
       out = o4;
       break;
     case 1:  // (1 + 2) > 3 > 4
-      o3 = slotOutput(s[2], (o1 + late2) >> 1);
       o2 = slotOutput(s[1], 0);
+      o3 = slotOutput(s[2], (o1 + o2) >> 1);
       o4 = slotOutput(s[3], o3 >> 1);
       out = o4;
       break;
     case 2:  // (1 + (2 > 3)) > 4
-      o3 = slotOutput(s[2], late2 >> 1);
       o2 = slotOutput(s[1], 0);
+      o3 = slotOutput(s[2], o2 >> 1);
       o4 = slotOutput(s[3], (o1 + o3) >> 1);
       out = o4;
       break;
@@ -335,31 +373,54 @@ inline int Ym2203Fm::channelSample(FmChannel& ch) {
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], o3 >> 1);
-      out = std::clamp(o2 + o4, -8192, 8191);
+      out = o2 + o4;
       break;
     case 5:  // 1 > (2 + 3 + 4)
       o3 = slotOutput(s[2], o1 >> 1);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], o1 >> 1);
-      out = std::clamp(o2 + o3 + o4, -8192, 8191);
+      out = o2 + o3 + o4;
       break;
     case 6:  // (1 > 2) + 3 + 4
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], o1 >> 1);
       o4 = slotOutput(s[3], 0);
-      out = std::clamp(o2 + o3 + o4, -8192, 8191);
+      out = o2 + o3 + o4;
       break;
-    default:  // 1 + 2 + 3 + 4
+    case 7:  // 1 + 2 + 3 + 4
       o3 = slotOutput(s[2], 0);
       o2 = slotOutput(s[1], 0);
       o4 = slotOutput(s[3], 0);
-      out = std::clamp(o1 + o2 + o3 + o4, -8192, 8191);
+      out = o1 + o2 + o3 + o4;
       break;
+    default:
+      __builtin_unreachable();
   }
-  // Several carriers add up beyond 14 bits; the channel clips there.
-  ch.slot2Output = int16_t(o2);
-  ch.output = int16_t(out);
   return out;
+}
+
+// The channels are silent when every slot's level is beyond the output's
+// reach: their phases still run, no output is looked up.
+void Ym2203Fm::updateSilence() {
+  for (FmChannel& ch : channels_) {
+    ch.silent = true;
+    for (const FmSlot& slot : ch.slot) ch.silent = ch.silent && slot.level >= silentLevel;
+  }
+  levelsChanged_ = false;
+}
+
+// Levels move on envelope clocks, SSG-EG checks and writes; the channels'
+// silence is looked at again after those.
+inline int16_t Ym2203Fm::nextSample() {
+  if (ssgSlots_) checkSsgEg();
+  if (++envelopeDivider_ == 3) {
+    envelopeDivider_ = 0;
+    stepEnvelopes();
+  }
+  if (levelsChanged_) updateSilence();
+  static_assert(fmChannels == 3);
+  const int sum = channelSample(channels_[0]) + channelSample(channels_[1]) + channelSample(channels_[2]);
+  return int16_t(dacOutput(sum));
 }
 
 int16_t Ym2203Fm::renderSample() {
@@ -367,17 +428,16 @@ int16_t Ym2203Fm::renderSample() {
     takeKeys();
     keysWritten_ = false;
   }
-  if (++envelopeDivider_ == 3) {
-    envelopeDivider_ = 0;
-    stepEnvelopes();
-  }
-  int sum = 0;
-  for (FmChannel& ch : channels_) sum += channelSample(ch);
-  return int16_t(dacOutput(sum));
+  return nextSample();
 }
 
 void Ym2203Fm::render(int16_t* out, int count) {
-  for (int i = 0; i < count; ++i) out[i] = renderSample();
+  if (count <= 0) return;
+  if (keysWritten_) {
+    takeKeys();
+    keysWritten_ = false;
+  }
+  for (int i = 0; i < count; ++i) out[i] = nextSample();
 }
 
 }  // namespace pc98

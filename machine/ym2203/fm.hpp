@@ -51,8 +51,7 @@ struct FmChannel {
   FmSlot slot[fmSlots];            // S1..S4
   int16_t slot1Output = 0;          // S1's last output
   int16_t feedbackSum = 0;          // S1's last two outputs added
-  int16_t slot2Output = 0;          // S2's last output; S3 reads it a sample late
-  int16_t output = 0;               // last sum of the carriers, 14 bits
+  bool silent = true;               // every slot's level puts out 0
   uint8_t feedbackShift = 0;        // 10 - FB
   int16_t feedbackMask = 0;         // 0 without feedback, else all ones
   uint8_t algorithm = 0;
@@ -84,6 +83,7 @@ class Ym2203Fm {
   void updateRates(FmSlot& slot, int ch, int s);
   void updateLevel(FmSlot& slot);
   void updateEnvelopeMask(FmSlot& slot);
+  void updateSilence();
   void enterDecay(FmSlot& slot);
   void takeKeys();
   void keyOn(FmSlot& slot);
@@ -91,8 +91,10 @@ class Ym2203Fm {
   void stepEnvelopes();
   void stepEnvelope(FmSlot& slot);
   void ssgEgCycle(FmSlot& slot);
+  void checkSsgEg();
   int slotOutput(FmSlot& slot, int modulation);
   [[gnu::always_inline]] int channelSample(FmChannel& ch);
+  [[gnu::always_inline]] int16_t nextSample();
 
   const FmTables* tables_;
   // logSine over a whole wave (the quarter mirrored), with the second half
@@ -109,6 +111,16 @@ class Ym2203Fm {
   int envelopeDivider_ = 0;     // samples since the last envelope step, 0..2
   uint32_t envelopeCounter_ = 0;  // envelope steps since reset
   bool keysWritten_ = false;    // a key write waits for the next sample
+  // The envelope masks of all slots ANDed: an envelope clock whose counter
+  // shares a bit with it moves no slot. masksChanged_ asks to make it anew.
+  uint32_t anyEnvelopeMask_ = 0;
+  bool masksChanged_ = true;
+  // The slots an envelope clock can move (mask other than all ones), as
+  // channel × 4 + slot, in that order; movingCount_ of them.
+  uint8_t moving_[fmChannels * fmSlots] = {};
+  int movingCount_ = 0;
+  bool levelsChanged_ = true;
+  int ssgSlots_ = 0;            // slots with SSG-EG on   // a level moved: the channels' silence is looked at again
 };
 
 }  // namespace pc98

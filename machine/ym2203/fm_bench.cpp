@@ -1,38 +1,30 @@
-// Benchmark of the FM model: one minute of a three-channel chord sequence
-// (all three channels keyed, algorithm 2 with feedback 5, four sounding
-// slots) at the native rate. Prints the real-time factor; run it under
-// `valgrind --tool=callgrind --toggle-collect='pc98::renderChords*'` (see
-// scripts/fm-bench.sh) for the instructions per native sample.
+// Benchmark of the FM model at the native rate, three channels sounding:
+// the reference streams song_excerpt and algorithm4 (from
+// shared/fm-reference, when it is there) and a chord sequence of its own
+// (algorithm 2, feedback 5). Prints ns per native sample and, where the
+// processor's counters can be read, instructions per native sample; where
+// they cannot, scripts/fm-bench.sh counts them with callgrind.
+//
+//   tavri-fm-bench [SECONDS [CASE]]   CASE: song_excerpt, algorithm4, chords
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "machine/ym2203/fm.hpp"
+#include "machine/ym2203/testing/reference.hpp"
 
 namespace pc98 {
 
 // A new chord every half second: key off, new frequencies two samples
 // later (37 µs), key on.
-__attribute__((noinline)) long renderChords(Ym2203Fm& chip, int seconds, std::vector<int16_t>& buffer) {
-  static const int Chords[4][3] = {{618, 779, 926}, {694, 874, 1040}, {655, 825, 981}, {735, 926, 1102}};
-  const int perChord = int(chip.sampleRate() / 2);
-  long checksum = 0;
-  for (int n = 0; n < seconds * 2; ++n) {
-    for (int ch = 0; ch < 3; ++ch) chip.write(0x28, uint8_t(ch));
-    chip.render(buffer.data(), 2);
-    for (int ch = 0; ch < 3; ++ch) {
-      const int fnum = Chords[n % 4][ch];
-      chip.write(uint8_t(0xA4 + ch), uint8_t((4 << 3) | (fnum >> 8)));
-      chip.write(uint8_t(0xA0 + ch), uint8_t(fnum & 0xFF));
-      chip.write(0x28, uint8_t(0xF0 | ch));
-    }
-    chip.render(buffer.data(), perChord - 2);
-    for (int i = 0; i < perChord - 2; i += 97) checksum += buffer[size_t(i)];
-  }
-  return checksum;
-}
-
 void loadBenchVoice(Ym2203Fm& chip) {
   const uint8_t slotValues[6][4] = {
       {0x71, 0x32, 0x34, 0x01},  // DT/MUL, slots 1 2 3 4
@@ -50,18 +42,102 @@ void loadBenchVoice(Ym2203Fm& chip) {
   }
 }
 
+std::vector<fmtest::StreamWrite> chordStream(int samples) {
+  static const int Chords[4][3] = {{618, 779, 926}, {694, 874, 1040}, {655, 825, 981}, {735, 926, 1102}};
+  std::vector<fmtest::StreamWrite> w;
+  const int perChord = 27733;
+  for (int n = 0, at = 0; at < samples; ++n, at += perChord) {
+    for (int ch = 0; ch < 3; ++ch) w.push_back({at, 0x28, ch});
+    for (int ch = 0; ch < 3; ++ch) {
+      const int fnum = Chords[n % 4][ch];
+      w.push_back({at + 2, uint8_t(0xA4 + ch), (4 << 3) | (fnum >> 8)});
+      w.push_back({at + 2, uint8_t(0xA0 + ch), fnum & 0xFF});
+      w.push_back({at + 2, 0x28, 0xF0 | ch});
+    }
+  }
+  return w;
+}
+
+// The stream's writes from the first sample on, as often as `seconds`
+// asks. callgrind counts what this function runs (scripts/fm-bench.sh).
+__attribute__((noinline)) long renderCase(Ym2203Fm& chip, const std::vector<fmtest::StreamWrite>& writes,
+                                          std::vector<int16_t>& buffer, int repeats) {
+  long checksum = 0;
+  for (int r = 0; r < repeats; ++r) {
+    fmtest::playStream(chip, writes, buffer.data(), int(buffer.size()));
+    for (size_t i = 0; i < buffer.size(); i += 97) checksum += buffer[i];
+  }
+  return checksum;
+}
+
+// Instructions retired in user space, where the kernel lets us count them.
+struct InstructionCounter {
+  int fd = -1;
+  InstructionCounter() {
+    perf_event_attr attr{};
+    attr.type = PERF_TYPE_HARDWARE;
+    attr.size = sizeof attr;
+    attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+    attr.disabled = 1;
+    attr.exclude_kernel = 1;
+    attr.exclude_hv = 1;
+    fd = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  }
+  ~InstructionCounter() {
+    if (fd >= 0) close(fd);
+  }
+  void start() const {
+    if (fd < 0) return;
+    ioctl(fd, PERF_EVENT_IOC_RESET, 0);
+    ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
+  }
+  long long stop() const {
+    if (fd < 0) return -1;
+    ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
+    long long count = 0;
+    return read(fd, &count, sizeof count) == sizeof count ? count : -1;
+  }
+};
+
 }  // namespace pc98
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-  pc98::Ym2203Fm chip;
-  pc98::loadBenchVoice(chip);
-  std::vector<int16_t> buffer(size_t(chip.sampleRate()));
-  const auto start = std::chrono::steady_clock::now();
-  const long checksum = pc98::renderChords(chip, seconds, buffer);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double samples = seconds * chip.sampleRate();
-  std::printf("%d s of sound (%.0f native samples) in %.3f s: %.0f times real time, %.1f ns a sample (checksum %ld)\n",
-              seconds, samples, elapsed, seconds / elapsed, elapsed * 1e9 / samples, checksum);
+  using namespace pc98;
+  const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 60;
+  const std::string only = argc > 2 ? argv[2] : "";
+  const std::string dir = fmtest::findReferenceDir(TAVRI_SOURCE_DIR);
+  const int samples = 110933;  // two seconds, as the reference renders
+  const int repeats = seconds / 2;
+  InstructionCounter counter;
+  for (const char* name : {"song_excerpt", "algorithm4", "chords"}) {
+    if (!only.empty() && only != name) continue;
+    std::vector<fmtest::StreamWrite> writes;
+    if (std::strcmp(name, "chords") == 0) {
+      writes = chordStream(samples);
+    } else {
+      std::string error;
+      if (dir.empty() || !fmtest::readStream(dir, name, writes, error)) {
+        std::printf("%-13s skipped: %s\n", name, dir.empty() ? "no shared/fm-reference found" : error.c_str());
+        continue;
+      }
+    }
+    Ym2203Fm chip;
+    if (std::strcmp(name, "chords") == 0) loadBenchVoice(chip);
+    std::vector<int16_t> buffer(static_cast<size_t>(samples));
+    counter.start();
+    const auto start = std::chrono::steady_clock::now();
+    const long checksum = renderCase(chip, writes, buffer, repeats);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long long instructions = counter.stop();
+    const double total = double(samples) * repeats;
+    std::printf("%-13s %d s of sound: %.1f ns a native sample, %.0f times real time", name, repeats * 2,
+                elapsed * 1e9 / total, repeats * 2 / elapsed);
+    if (instructions > 0) {
+      std::printf(", %.0f instructions a native sample", double(instructions) / total);
+    } else {
+      std::printf(", instructions: no counters here (scripts/fm-bench.sh counts them)");
+    }
+    std::printf(" (checksum %ld)\n", checksum);
+  }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <set>
 
 #include "machine/ym2203/testing/signal.hpp"
@@ -130,12 +131,13 @@ TEST(FmAlgorithms, FeedbackAddsHarmonicsToSlot1) {
     keyOn(chip, 0, 0x1);
     return renderNative(chip, 4000);
   };
-  // Against a sine of the same phase: no feedback is the pure sine.
+  // Against a sine of the same phase (the phase advances before the sample
+  // reads it): no feedback is the pure sine.
   auto distortion = [](const std::vector<float>& x) {
     double peak = 0, err = 0;
     for (float v : x) peak = std::max(peak, double(std::fabs(v)));
     for (size_t i = 0; i < x.size(); ++i) {
-      const double sine = peak * std::sin(2 * std::acos(-1.0) * 8320.0 * double(i) / 1048576.0);
+      const double sine = peak * std::sin(2 * std::acos(-1.0) * 8320.0 * double(i + 1) / 1048576.0);
       err = std::max(err, std::fabs(x[i] - sine));
     }
     return err / peak;
@@ -162,6 +164,62 @@ TEST(FmLevels, TotalLevelStepsAreThreeQuartersOfADecibel) {
       EXPECT_NEAR(decibels(peak, full), -0.75 * tl, 0.15) << "TL " << tl;
     }
   }
+}
+
+// A channel's carriers add up without a clip; only the sum of the three
+// channels meets the DAC's ends: -32768 and +32704, the largest positive
+// value of its format (mantissa 511, exponent 6). Four full-level carriers
+// in one channel reach 4 × 8168 = 32672 at the sine's top, which the DAC's
+// ten significant bits round down (toward minus infinity) to a step of 64.
+TEST(FmLevels, CarriersAddUnclippedUpToTheDacsEnds) {
+  struct Case {
+    int channels;    // channels sounding the same four-carrier chord
+    int peak, trough;  // the extreme outputs expected
+  };
+  const Case cases[] = {{1, 32640, -32704}, {3, 32704, -32768}};
+  for (const Case& c : cases) {
+    Ym2203Fm chip;
+    for (int ch = 0; ch < c.channels; ++ch) {
+      chip.write(uint8_t(0xB0 + ch), 0x07);
+      for (int s = 0; s < 4; ++s) setSlot(chip, ch, s, SlotVoice{});
+      setFrequency(chip, ch, 4, 1040);
+      keyOn(chip, ch);
+    }
+    std::vector<int16_t> out(4000);
+    chip.render(out.data(), int(out.size()));
+    const auto [low, high] = std::minmax_element(out.begin(), out.end());
+    EXPECT_EQ(*high, c.peak) << c.channels << " channels";
+    EXPECT_EQ(*low, c.trough) << c.channels << " channels";
+    for (int16_t v : out) ASSERT_EQ(v % (std::abs(v) >= 16384 ? 64 : 1), 0) << "not a DAC value: " << v;
+  }
+}
+
+// The model keeps what it looks up between samples (silent channels, the
+// slots an envelope clock can move) inside itself, so a copy taken in the
+// middle of a note goes on exactly as the original does.
+TEST(FmState, ACopyGoesOnAsTheOriginal) {
+  Ym2203Fm chip;
+  SlotVoice v;
+  v.dr = 12;
+  v.sr = 4;
+  v.slRr = 0x57;
+  for (int ch = 0; ch < 3; ++ch) {
+    chip.write(uint8_t(0xB0 + ch), uint8_t((3 << 3) | (ch + 3)));
+    for (int s = 0; s < 4; ++s) setSlot(chip, ch, s, v);
+    setFrequency(chip, ch, 4, 618 + 100 * ch);
+    keyOn(chip, ch);
+  }
+  std::vector<int16_t> before(3000);
+  chip.render(before.data(), int(before.size()));
+  Ym2203Fm copy = chip;
+  std::vector<int16_t> original(60000), copied(60000);
+  chip.render(original.data(), 30000);
+  copy.render(copied.data(), 30000);
+  keyOff(chip, 1);
+  keyOff(copy, 1);
+  chip.render(original.data() + 30000, 30000);
+  copy.render(copied.data() + 30000, 30000);
+  EXPECT_EQ(copied, original);
 }
 
 // Envelope steps per envelope clock (every third sample) at effective rate

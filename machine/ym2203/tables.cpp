@@ -21,8 +21,8 @@ namespace {
 // every fourth rate doubles (the counter's shift does the rest). From rate
 // 48 on every step adds at least the group's base (1, 2, 4) and the same
 // fractions come from doubling the base on 0, 2, 4 or 6 of the steps.
-constexpr uint8_t LowRateSteps[4] = {0b10101010, 0b10111010, 0b11101110, 0b11111110};
-constexpr uint8_t HighRateSteps[4] = {0b00000000, 0b10001000, 0b10101010, 0b11101110};
+constexpr uint8_t LowRateSteps[4] = {0b01010101, 0b01011101, 0b01110111, 0b01111111};
+constexpr uint8_t HighRateSteps[4] = {0b00000000, 0b00010001, 0b01010101, 0b01110111};
 
 bool stepSet(uint8_t pattern, int step) { return (pattern >> (7 - step)) & 1; }
 

@@ -1,0 +1,39 @@
+// The FM reference renders: register streams and the chip's output for
+// each, kept beside the checkout in shared/fm-reference (streams/NAME.txt,
+// one write a line "SAMPLE REG VALUE", VALUE -1 for an address write;
+// renders/NAME.raw, signed 16-bit little-endian samples at the native
+// rate). Used by the reference test and the FM benchmark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/ym2203/fm.hpp"
+
+namespace pc98::fmtest {
+
+struct StreamWrite {
+  int sample;     // native sample index the write lands before
+  uint8_t reg;
+  int value;      // data byte, or -1 for an address write alone
+};
+
+// The folder holding streams/ and renders/: $TAVRI_FM_REFERENCE if set,
+// else the first shared/fm-reference found beside `sourceDir` or beside
+// one of its parents. Empty when there is none.
+std::string findReferenceDir(const std::string& sourceDir);
+
+// Reads streams/NAME.txt. False (with `error` saying why) when the file is
+// missing or a line is not a write.
+bool readStream(const std::string& dir, const std::string& name, std::vector<StreamWrite>& writes,
+                std::string& error);
+// Reads renders/NAME.raw whole.
+bool readRender(const std::string& dir, const std::string& name, std::vector<int16_t>& samples,
+                std::string& error);
+
+// Plays the writes into chip and renders `count` native samples: the writes
+// of index i land before sample i, in the order given.
+void playStream(Ym2203Fm& chip, const std::vector<StreamWrite>& writes, int16_t* out, int count);
+
+}  // namespace pc98::fmtest
