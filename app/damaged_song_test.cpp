@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
-#include "app/resources.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "app/songfile.hpp"
 #include "app/startup.hpp"
 #include "app/testing/session.hpp"

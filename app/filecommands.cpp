@@ -4,10 +4,10 @@
 
 #include "app/filenames.hpp"
 #include "app/fileselector.hpp"
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/history.hpp"
 #include "app/mainloop.hpp"
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "app/songfile.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/mainloop.hpp"
-#include "app/options.hpp"
-#include "app/resources.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "app/startup.hpp"
 #include "app/testing/session.hpp"
 #include "display/raster.hpp"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "app/filenames.hpp"
-#include "app/hardware.hpp"
-#include "app/options.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
 #include "app/testing/session.hpp"
 #include "machine/testing/recording_machine.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/headercontrols.hpp"
 
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"

@@ -3,10 +3,10 @@
 #include <bit>
 #include <cstring>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/headercontrols.hpp"
 #include "app/mainloop.hpp"
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"

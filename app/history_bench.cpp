@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/history.hpp"
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "app/songcopy.hpp"
 #include "machine/machine.hpp"
 #include "score/song.hpp"

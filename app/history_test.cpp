@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/main.hpp"
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "app/songfile.hpp"
 #include "app/startup.hpp"
 #include "app/testing/session.hpp"

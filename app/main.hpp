@@ -2,6 +2,8 @@
 // calls it; the result is the exit status.
 #pragma once
 
+#include "base/hardware.hpp"  // attachMachine
+
 // `startSong`, when given, is a song file of the current folder (a
 // Shift-JIS name) loaded once the editor is up.
 int tavriMain(int argc, char** argv, const char* startSong = nullptr);

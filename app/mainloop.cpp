@@ -3,7 +3,7 @@
 #include "app/filecommands.hpp"
 #include "app/headercontrols.hpp"
 #include "app/history.hpp"
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "app/songcopy.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/main.hpp"
-#include "host/headless/runner.hpp"
+#include "app/testing/headless.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {

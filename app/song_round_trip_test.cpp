@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/main.hpp"
-#include "host/headless/runner.hpp"
+#include "app/testing/headless.hpp"
 #include "host/testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/history.hpp"
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "app/songfile.hpp"
 #include "score/song.hpp"
 

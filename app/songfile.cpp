@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/hardware.hpp"
-#include "app/textfile.hpp"
+#include "base/hardware.hpp"
+#include "base/textfile.hpp"
 
 int songLengthOf(const uint16_t (*code)[slotsPerStep]) {
   for (int step = scoreCapacity - 1; step >= 0; --step) {

@@ -1,8 +1,8 @@
 #include "app/startup.hpp"
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
-#include "app/resources.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "display/graphics.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/mainloop.hpp"
-#include "app/options.hpp"
-#include "app/resources.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "score/song.hpp"
 

@@ -15,7 +15,9 @@ else()
   set(TAVRI_TEXTS_COMMAND tavri-program-texts)  # built in tools/programtexts
 endif()
 set(TAVRI_PROGRAM_TEXTS_DIR ${CMAKE_BINARY_DIR}/program_texts)
-set(TAVRI_PROGRAM_FOLDERS app display input score playback drivers data)
+# The program's folders, from the ground up (base: what every part stands
+# on; app: the main loop and the commands on top).
+set(TAVRI_PROGRAM_FOLDERS base display input score playback drivers app data)
 
 # The escaped copy of one source: its path in the build tree, and the rule
 # that makes it (once, whichever target asks first).
@@ -38,11 +40,12 @@ endfunction()
 
 # The program's headers, escaped: every target built from escaped sources
 # finds these before the source tree's.
+set(tavri_program_header_globs "")
+foreach(folder IN LISTS TAVRI_PROGRAM_FOLDERS)
+  list(APPEND tavri_program_header_globs ${CMAKE_SOURCE_DIR}/${folder}/*.hpp)
+endforeach()
 file(GLOB_RECURSE tavri_program_headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
-  LIST_DIRECTORIES false ${CMAKE_SOURCE_DIR}/app/*.hpp ${CMAKE_SOURCE_DIR}/display/*.hpp
-  ${CMAKE_SOURCE_DIR}/input/*.hpp ${CMAKE_SOURCE_DIR}/score/*.hpp
-  ${CMAKE_SOURCE_DIR}/playback/*.hpp ${CMAKE_SOURCE_DIR}/drivers/*.hpp
-  ${CMAKE_SOURCE_DIR}/data/*.hpp)
+  LIST_DIRECTORIES false ${tavri_program_header_globs})
 set(escaped_headers "")
 foreach(header IN LISTS tavri_program_headers)
   tavri_escaped_copy(${CMAKE_SOURCE_DIR}/${header} escaped)

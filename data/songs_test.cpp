@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/songfile.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "score/song.hpp"

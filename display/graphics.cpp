@@ -1,6 +1,7 @@
 #include "display/graphics.hpp"
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
+#include "base/ports.hpp"
 
 // Ports of the graphics hardware.
 //   0x68  mode register (write 0x08 after the 200-line mode is set)
@@ -14,17 +15,6 @@
 //   0xAE  digital: indices 0 and 4;                 analog: blue level
 // A digital palette byte holds the colour of the lower index in its high
 // nibble and that of the index four above in its low nibble.
-enum GraphicsPort : uint16_t {
-  PortModeRegister = 0x68,
-  PortPaletteMode = 0x6A,
-  PortGdcCommand = 0xA2,
-  PortDisplayPage = 0xA4,
-  PortDrawingPage = 0xA6,
-  PortPalette37 = 0xA8,
-  PortPalette15 = 0xAA,
-  PortPalette26 = 0xAC,
-  PortPalette04 = 0xAE,
-};
 
 constexpr uint8_t gdcDisplayBlank = 0x0C;  // + 1: start the display
 constexpr uint8_t crtBiosSetMode = 0x42;   // INT 18h AH

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "display/graphics.hpp"
 
 // Plane layout: pixel (x, y) is bit 7 - x % 8 of byte y * 80 + x / 8 of

@@ -1,14 +1,10 @@
-// Raster operations on the drawing page, and image blocks.
-//
-// An ImageBlock is a byte buffer: width W and height H as little-endian
-// 16-bit numbers, then H line records of three plane rows (blue, red,
-// green) of B = W / 8 + 1 bytes each, the first pixel in bit 7 of the
-// first byte, bits beyond the W pixels 0. The fourth plane is not stored.
+// Raster operations on the drawing page, and image blocks
+// (base/imageblock.hpp).
 #pragma once
 
 #include <cstdint>
 
-using ImageBlock = uint8_t;
+#include "base/imageblock.hpp"
 
 // Put modes: the low 8 bits of the mode argument, read as a signed number.
 enum PutMode : int16_t {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "display/raster.hpp"
 #include "machine/testing/recording_machine.hpp"
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "display/graphics.hpp"
 #include "machine/testing/recording_machine.hpp"
 

@@ -1,6 +1,6 @@
 #include "drivers/fmplayback.hpp"
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "drivers/ym2203.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
 #include "machine/mpu401/mpu401.hpp"

@@ -1,6 +1,6 @@
 #include "drivers/mpu401.hpp"
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 
 namespace {
 

@@ -15,8 +15,7 @@
 
 #include <cstdint>
 
-constexpr uint16_t PortMpuData = 0xE0D0;
-constexpr uint16_t PortMpuStatus = 0xE0D2;  // read: status, write: command
+#include "base/ports.hpp"
 
 constexpr uint8_t mpuStatusNotWritable = 0x40;
 constexpr uint8_t mpuStatusNotReadable = 0x80;

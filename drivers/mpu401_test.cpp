@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {

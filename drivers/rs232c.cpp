@@ -1,6 +1,6 @@
 #include "drivers/rs232c.hpp"
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "drivers/mpu401.hpp"
 
 int16_t serialBaseDivisor() {

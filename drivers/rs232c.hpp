@@ -16,10 +16,8 @@
 
 #include <cstdint>
 
-constexpr uint16_t PortSerialData = 0x30;
-constexpr uint16_t PortSerialControl = 0x32;  // read: status, write: mode and command
-constexpr uint16_t PortTimerCounter2 = 0x75;
-constexpr uint16_t PortTimerControl = 0x77;
+#include "base/ports.hpp"
+
 constexpr uint16_t biosWorkSegment = 0x0000;
 constexpr uint16_t biosTimerClockOffset = 0x0501;
 constexpr uint8_t biosSlowTimerClock = 0x80;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/hardware.hpp"
-#include "app/textfile.hpp"
+#include "base/hardware.hpp"
+#include "base/textfile.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"

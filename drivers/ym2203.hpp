@@ -10,9 +10,8 @@
 
 #include <cstdint>
 
-constexpr uint16_t PortFmStatus = 0x188;  // read: status, write: register address
-constexpr uint16_t PortFmData = 0x18A;
-constexpr uint16_t PortDelay = 0x5F;
+#include "base/ports.hpp"
+
 constexpr uint8_t fmStatusBusy = 0x80;
 constexpr int fmAddressDelayWrites = 20;  // delay-port writes between address and data
 constexpr int fmVoiceValues = 25;         // register values of one voice

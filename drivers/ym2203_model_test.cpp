@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "drivers/ym2203.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "machine/ym2203/testing/signal.hpp"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/startup.hpp"
 #include "machine/ym2203/ym2203.hpp"
 

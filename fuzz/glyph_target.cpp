@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "display/graphics.hpp"
 #include "display/raster.hpp"
 #include "fuzz/fuzz_machine.hpp"

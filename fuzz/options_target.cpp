@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.hpp"
+#include "base/options.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
 #include "host/common/options.hpp"

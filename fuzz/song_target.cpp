@@ -1,7 +1,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/songfile.hpp"
 #include "drivers/fmplayback.hpp"
 #include "fuzz/fuzz_machine.hpp"

@@ -1,4 +1,4 @@
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "drivers/ym2203.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
 #include "app/main.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"

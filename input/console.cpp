@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 
 // The row a message is erased in is blanked up to this column.
 constexpr int eraseColumn = 77;

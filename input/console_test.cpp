@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {

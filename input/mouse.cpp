@@ -1,6 +1,7 @@
 #include "input/mouse.hpp"
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
+#include "base/ports.hpp"
 
 // Driver functions of INT 33h (AX).
 enum MouseFunction : uint16_t {
@@ -13,7 +14,6 @@ enum MouseFunction : uint16_t {
 };
 
 // Text display controller status: bit 5 is set during the vertical retrace.
-constexpr uint16_t PortCrtcStatus = 0x60;
 constexpr uint8_t crtcVerticalRetrace = 0x20;
 constexpr int msPerFrame = 18;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.hpp"
+#include "base/options.hpp"
 #include "drivers/ym2203.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"

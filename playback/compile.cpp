@@ -4,10 +4,9 @@
 #include <cstring>
 #include <utility>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "input/console.hpp"
 
-PlaySettings playSettings;
 NoteEvent* song = nullptr;
 PlayGroup* playbuf = nullptr;
 uint16_t eventCount = 0;

@@ -16,22 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/playsettings.hpp"
 #include "score/song.hpp"
 
 constexpr uint8_t noteVelocity = 79;  // velocity of every note-on
 constexpr int gateShortening = 2;     // a slot sounds 2 ticks shorter than it lasts
 constexpr uint8_t noteOnStatus = 0x90;
 constexpr uint8_t programChangeStatus = 0xC0;
-
-// Channel, voice and tempo of the play or audition under way: copies of the
-// SongHeader fields, read by the playback, the interrupt handler and the
-// drivers.
-struct PlaySettings {
-  int16_t channel = 0;  // MIDI channel 0..15
-  int16_t voice = 0;    // program 0..127; the FM voice record number
-  int16_t tempo = 120;  // quarter notes a minute
-};
-extern PlaySettings playSettings;
 
 // Copies the SongHeader into playSettings. Channel and voice are kept in
 // 0..15 and 0..127 so that they can only ever make the status and

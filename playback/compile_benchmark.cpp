@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "playback/compile.hpp"
 

@@ -1,6 +1,6 @@
 #include "playback/device.hpp"
 
-#include "app/options.hpp"
+#include "base/options.hpp"
 #include "drivers/fmplayback.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/options.hpp"
+#include "base/options.hpp"
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
 #include "playback/testing/playback_rig.hpp"

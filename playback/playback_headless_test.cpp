@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
-#include "host/headless/runner.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
+#include "app/testing/headless.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "playback/audition.hpp"
 #include "playback/compile.hpp"

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
 #include "machine/machine.hpp"
 #include "machine/mpu401/mpu401.hpp"
 #include "machine/serial/i8251.hpp"

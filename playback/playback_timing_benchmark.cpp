@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
 #include "host/midi/midi_devices.hpp"
 #include "machine/machine.hpp"
 #include "playback/compile.hpp"

@@ -1,6 +1,6 @@
 #include "playback/playcommand.hpp"
 
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"

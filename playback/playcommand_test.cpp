@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/options.hpp"
-#include "app/resources.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/testing/playback_rig.hpp"

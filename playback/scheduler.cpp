@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "drivers/fmplayback.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
@@ -57,7 +57,7 @@ void programTickRate() {
   // Already running: the counter keeps the rate it has.
   if (!timerInterruptMasked()) return;
   const int32_t divisor = tickDivisor(playSettings.tempo, slowTimerClock() != 0);
-  outp(PortTimerMode, timerControlCounter0);
+  outp(PortTimerControl, timerControlCounter0);
   outp(PortTimerCounter0, uint8_t(divisor & 0xFF));
   outp(PortTimerCounter0, uint8_t(divisor >> 8));
 }

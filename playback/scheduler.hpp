@@ -14,13 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/ports.hpp"
 #include "machine/interface.hpp"
-
-constexpr uint16_t PortInterruptCommand = 0x00;
-constexpr uint16_t PortInterruptMask = 0x02;
-constexpr uint16_t PortTimerCounter0 = 0x71;
-constexpr uint16_t PortTimerMode = 0x77;
-constexpr uint16_t PortSystemClock = 0x42;
 
 constexpr uint8_t interruptEndCommand = 0x20;
 constexpr uint8_t timerInterruptBit = 0x01;

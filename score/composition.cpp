@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
-#include "app/resources.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "display/graphics.hpp"
 #include "input/console.hpp"
 #include "score/song.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
-#include "app/options.hpp"
-#include "app/resources.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "score/song.hpp"
 #include "score/testing/screen_model.hpp"

@@ -1,6 +1,6 @@
 #include "score/entry.hpp"
 
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "display/graphics.hpp"
 #include "display/raster.hpp"
 #include "input/mouse.hpp"

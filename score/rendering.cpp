@@ -1,6 +1,6 @@
 #include "score/rendering.hpp"
 
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "display/graphics.hpp"
 #include "display/raster.hpp"
 #include "score/composition.hpp"

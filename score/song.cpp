@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 
 Score score;
 SongHeader songHeader;

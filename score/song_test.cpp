@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {

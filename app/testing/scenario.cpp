@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/mainloop.hpp"
 #include "host/headless/runner.hpp"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "input/mouse.hpp"
 
 namespace apptest {

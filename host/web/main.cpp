@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
 #include "app/main.hpp"
 #include "host/common/program.hpp"
 #include "host/web/page_calls.hpp"

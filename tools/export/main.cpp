@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/songfile.hpp"
 #include "score/song.hpp"
 #include "tools/export/arguments.hpp"

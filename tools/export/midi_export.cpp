@@ -1,5 +1,5 @@
 // tavri-export midi: the compilation Play makes, as a Standard MIDI File.
-#include "app/resources.hpp"
+#include "base/resources.hpp"
 #include "playback/compile.hpp"
 #include "tools/export/exports.hpp"
 #include "host/common/output_file.hpp"

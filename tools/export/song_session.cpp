@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/hardware.hpp"
-#include "app/resources.hpp"
+#include "base/hardware.hpp"
+#include "base/resources.hpp"
 #include "machine/sjis.hpp"
 #include "playback/scheduler.hpp"
 #include "score/song.hpp"

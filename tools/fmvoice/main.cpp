@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "drivers/ym2203.hpp"
 #include "machine/ym2203/ym2203.hpp"
 #include "playback/compile.hpp"

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/mainloop.hpp"
 #include "host/headless/runner.hpp"

@@ -1,3 +1,3 @@
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 
 pc98::MachineInterface* machine = nullptr;

@@ -1,6 +1,6 @@
-#include "app/textfile.hpp"
+#include "base/textfile.hpp"
 
-#include "app/hardware.hpp"
+#include "base/hardware.hpp"
 
 namespace {
 

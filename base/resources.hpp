@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "display/raster.hpp"
+#include "base/imageblock.hpp"
 
 // The current song's file name without extension; empty at program start.
 constexpr int songNameBytes = 80;

@@ -1,4 +1,4 @@
-#include "app/options.hpp"
+#include "base/options.hpp"
 
 int16_t displayScheme = 0;
 int16_t requestedDevice = 0;

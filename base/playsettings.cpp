@@ -1,0 +1,3 @@
+#include "base/playsettings.hpp"
+
+PlaySettings playSettings;
