@@ -6,7 +6,6 @@
 #include "base/textfile.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
-#include "playback/compile.hpp"
 
 FmVoice fmVoice;
 uint8_t fmLastHigh[3] = {};
@@ -86,7 +85,7 @@ void fmWriteRegister(uint8_t reg, uint8_t value) {
   outp(PortFmData, value);
 }
 
-int16_t fmLoadVoice() {
+int16_t fmLoadVoice(int16_t& voice) {
   // A record beyond the end of the file falls back to record 0; a file
   // without even record 0's first line counts as missing, so the load
   // always ends.
@@ -96,14 +95,14 @@ int16_t fmLoadVoice() {
       reportMissingVoiceFile();
       return -1;
     }
-    const bool found = readRecord(file, playSettings.voice);
+    const bool found = readRecord(file, voice);
     textClose(file);
     if (found) break;
-    if (playSettings.voice == 0) {
+    if (voice == 0) {
       reportMissingVoiceFile();
       return -1;
     }
-    playSettings.voice = 0;
+    voice = 0;
   }
   waitNotBusy();
   outp(PortFmStatus, RegisterPrescaler);  // the prescaler select takes no data

@@ -48,9 +48,10 @@ extern uint8_t fmLastLow[3];
 // 0 when the chip answers, -1 otherwise.
 int16_t fmDetect();
 void fmWriteRegister(uint8_t reg, uint8_t value);
-// Programs voice record playSettings.voice of FM.TDT into all three
-// channels: 0, or -1 when the file cannot be opened (message shown).
-int16_t fmLoadVoice();
+// Programs voice record `voice` of FM.TDT into all three channels: 0, or
+// -1 when the file cannot be opened (message shown). A record the file
+// does not hold falls back to record 0, and `voice` then becomes 0.
+int16_t fmLoadVoice(int16_t& voice);
 // One step's notes: entry c of each array for channel c (entry 3 unused);
 // a block value of 0 keys the channel off; bit 7 of a block value re-keys.
 void fmSetNotes(const uint16_t* blocks, const uint16_t* fnums);

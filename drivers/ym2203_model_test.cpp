@@ -77,7 +77,7 @@ TEST_F(FmDriverOnModel, EachWriteWaitsOutTheChipsBusyTime) {
 }
 
 TEST_F(FmDriverOnModel, VoiceAndNoteSoundAtTheirPitch) {
-  ASSERT_EQ(fmLoadVoice(), 0);
+  ASSERT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(bus.writes.front().reg, 0x2D);
   EXPECT_EQ(bus.writes.front().value, -1);
   const uint16_t blocks[4] = {fmNoteBlock(69), 0, 0, 0};
@@ -91,7 +91,7 @@ TEST_F(FmDriverOnModel, VoiceAndNoteSoundAtTheirPitch) {
 }
 
 TEST_F(FmDriverOnModel, RekeyedNoteIsOffForSamplesBeforeItsNewKeyOn) {
-  ASSERT_EQ(fmLoadVoice(), 0);
+  ASSERT_EQ(fmLoadVoice(playSettings.voice), 0);
   uint16_t blocks[4] = {fmNoteBlock(69), 0, 0, 0};
   const uint16_t fnums[4] = {fmNoteFnum(69), 0, 0, 0};
   fmSetNotes(blocks, fnums);
@@ -125,7 +125,7 @@ TEST(ShippedVoices, EveryRecordLoadsAndSounds) {
     Bus bus(folder.path());
     attachMachine(&bus);
     playSettings.voice = int16_t(k);
-    ASSERT_EQ(fmLoadVoice(), 0);
+    ASSERT_EQ(fmLoadVoice(playSettings.voice), 0);
     ASSERT_EQ(playSettings.voice, k) << "record " << k << " is missing";
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "GM %03d ", k + 1);

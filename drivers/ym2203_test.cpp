@@ -178,7 +178,7 @@ std::string record(const std::string& name, int tl, int algorithm) {
 TEST_F(FmDriver, LoadProgramsTheVoiceIntoAllThreeChannels) {
   folder_.write("FM.TDT", record("Piano", 0x22, 0x3C) + record("Strings", 0x33, 0x05));
   playSettings.voice = 1;
-  EXPECT_EQ(fmLoadVoice(), 0);
+  EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(playSettings.voice, 1);
   EXPECT_STREQ(fmVoice.name, "Strings\n");
   const Writes w = registerWrites();
@@ -195,7 +195,7 @@ TEST_F(FmDriver, LoadProgramsTheVoiceIntoAllThreeChannels) {
 TEST_F(FmDriver, VoiceBeyondTheFileLoadsRecordZero) {
   folder_.write("FM.TDT", record("Piano", 0x22, 0x3C) + record("Strings", 0x33, 0x05));
   playSettings.voice = 3;
-  EXPECT_EQ(fmLoadVoice(), 0);
+  EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(playSettings.voice, 0);
   EXPECT_STREQ(fmVoice.name, "Piano\n");
   EXPECT_EQ(registerWrites().back(), "b2=3c");
@@ -205,7 +205,7 @@ TEST_F(FmDriver, VoiceBeyondTheFileLoadsRecordZero) {
 TEST_F(FmDriver, EmptyNameLineCountsAsPresent) {
   folder_.write("FM.TDT", record("Piano", 0x22, 0x3C) + record("", 0x33, 0x05));
   playSettings.voice = 1;
-  EXPECT_EQ(fmLoadVoice(), 0);
+  EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(playSettings.voice, 1);
   EXPECT_EQ(registerWrites().back(), "b2=05");
 }
@@ -214,7 +214,7 @@ TEST_F(FmDriver, LongLinesAreReadInPiecesOf127) {
   // A 128-character name: its last character is a line of its own, so
   // every later line of the record moves down by one.
   folder_.write("FM.TDT", std::string(128, 'N') + "\r\n01 02 03 04\r\n");
-  EXPECT_EQ(fmLoadVoice(), 0);
+  EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(std::string(fmVoice.name), std::string(127, 'N'));
   const Writes w = registerWrites();
   EXPECT_EQ(w[1], "30=00");  // line 2 is "N\n"
@@ -224,7 +224,7 @@ TEST_F(FmDriver, LongLinesAreReadInPiecesOf127) {
 
 TEST_F(FmDriver, MissingAndUnreadableFieldsGiveZero) {
   folder_.write("FM.TDT", "Short\n1F 2\nzz 7F xx 0a\n 3\n");
-  EXPECT_EQ(fmLoadVoice(), 0);
+  EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   const uint8_t expected[fmVoiceValues] = {0x1F, 0x02, 0, 0, 0, 0x7F, 0, 0x0A, 0x03};
   for (int i = 0; i < fmVoiceValues; ++i) EXPECT_EQ(fmVoice.values[i], expected[i]) << i;
 }
@@ -240,7 +240,7 @@ TEST_F(FmDriver, MissingFileShowsTheMessage) {
     machine_->consoleOutput.clear();
     mouseReads_ = 0;
     playSettings.voice = 5;
-    EXPECT_EQ(fmLoadVoice(), -1) << c.what;
+    EXPECT_EQ(fmLoadVoice(playSettings.voice), -1) << c.what;
     EXPECT_EQ(machine_->consoleOutput, "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K") << c.what;
     EXPECT_TRUE(registerWrites().empty()) << c.what;
     EXPECT_GE(mouseReads_, 2) << c.what;  // waited for a click

@@ -3,7 +3,7 @@
 
 #include "base/hardware.hpp"
 #include "app/songfile.hpp"
-#include "drivers/fmplayback.hpp"
+#include "playback/fmplayback.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
 #include "playback/compile.hpp"

@@ -13,7 +13,7 @@ void voiceFileTarget(const uint8_t* data, size_t size) {
   const int16_t asked = int16_t(data[0] | data[1] << 8);
   putFile("FM.TDT", data + 2, size - 2);
   playSettings.voice = asked;
-  const int16_t result = fmLoadVoice();
+  const int16_t result = fmLoadVoice(playSettings.voice);
   check(result == 0 || result == -1, "the load succeeds or fails");
   check(playSettings.voice == asked || playSettings.voice == 0,
         "the voice asked for is loaded, or the first");

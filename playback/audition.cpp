@@ -47,7 +47,7 @@ void auditionFm(const uint8_t* notes, int count) {
   uint16_t blocks[4] = {0, 0, 0, 0};
   uint16_t fnums[4] = {0, 0, 0, 0};
   if (loadedFmVoice != playSettings.voice) {
-    fmLoadVoice();
+    fmLoadVoice(playSettings.voice);
     loadedFmVoice = playSettings.voice;
   }
   // The three FM channels take the first three notes in slot order.

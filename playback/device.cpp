@@ -1,7 +1,7 @@
 #include "playback/device.hpp"
 
 #include "base/options.hpp"
-#include "drivers/fmplayback.hpp"
+#include "playback/fmplayback.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
 #include "drivers/ym2203.hpp"
@@ -135,7 +135,7 @@ int16_t playOnDevice(const CompileLimits& limits) {
   switch (outputDevice) {
     case DeviceFm:
       if (loadedFmVoice != playSettings.voice) {
-        fmLoadVoice();
+        fmLoadVoice(playSettings.voice);
         // The load may have fallen back to voice 0.
         loadedFmVoice = playSettings.voice;
       }

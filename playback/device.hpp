@@ -1,7 +1,7 @@
 // The output device of the run and the Play command's middle: the device
 // is chosen once, the song compiled, played on it, and the play buffers
 // released. The MIDI playback for the MPU-401 and for MIDI on the RS-232C
-// port lives here; the YM2203 has its own (drivers/fmplayback.hpp).
+// port lives here, the YM2203's beside it (playback/fmplayback.hpp).
 #pragma once
 
 #include <cstdint>

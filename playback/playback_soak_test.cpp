@@ -11,7 +11,7 @@
 
 #include "base/hardware.hpp"
 #include "base/options.hpp"
-#include "drivers/fmplayback.hpp"
+#include "playback/fmplayback.hpp"
 #include "machine/machine.hpp"
 #include "machine/mpu401/mpu401.hpp"
 #include "machine/testing/recording_machine.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/hardware.hpp"
-#include "drivers/fmplayback.hpp"
+#include "playback/fmplayback.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
 #include "drivers/ym2203.hpp"

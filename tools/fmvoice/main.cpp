@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     VoiceMachine m(dir);
     attachMachine(&m);
     playSettings.voice = int16_t(k);
-    if (fmLoadVoice() != 0) {
+    if (fmLoadVoice(playSettings.voice) != 0) {
       std::fprintf(stderr, "%s/FM.TDT: cannot be read\n", dir.c_str());
       return 1;
     }

@@ -1,4 +1,4 @@
-#include "drivers/fmplayback.hpp"
+#include "playback/fmplayback.hpp"
 
 #include "base/hardware.hpp"
 #include "drivers/ym2203.hpp"

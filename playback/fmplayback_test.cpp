@@ -1,4 +1,4 @@
-#include "drivers/fmplayback.hpp"
+#include "playback/fmplayback.hpp"
 
 #include <gtest/gtest.h>
 
