@@ -155,15 +155,14 @@ class DamagedSong : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DamagedSong, IsDrawnAuditionedAndPlayedOnMidiAndFm) {
   const Case& c = GetParam();
-  apptest::Session s;
+  pc98::MachineConfig boards;
+  boards.mpu401 = true;
+  boards.fmBoard = true;
+  apptest::Session s(boards);
   AnsweringHost host;
   s.machine.setHost(&host);
   MidiWire wire;
-  pc98::Mpu401 mpu;
-  mpu.out = &wire;
-  pc98::Ym2203 fm;
-  s.machine.attachPorts(mpu, {pc98::PortMpuData, pc98::PortMpuStatus});
-  s.machine.attachPorts(fm, {pc98::fmStatusPort, pc98::fmDataPort});
+  s.machine.mpu401()->out = &wire;
   std::ifstream voices(std::string(TAVRI_SOURCE_DIR) + "/data/FM.TDT", std::ios::binary);
   s.folder.write("FM.TDT", std::string(std::istreambuf_iterator<char>(voices), {}));
   s.folder.write("SONG.SDT", c.file);

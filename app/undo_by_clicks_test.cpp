@@ -10,7 +10,7 @@
 
 #include "base/hardware.hpp"
 #include "app/main.hpp"
-#include "app/testing/headless.hpp"
+#include "app/testing/host.hpp"
 #include "host/testing/png_reader.hpp"
 #include "machine/machine.hpp"
 #include "machine/testing/recording_machine.hpp"

@@ -1,5 +1,6 @@
-// The MIDI drivers against the device models, on a bus whose time runs one
-// I/O cycle for every status read that finds a device not ready.
+// The MIDI drivers against the device models on the software PC-9801,
+// whose time runs one I/O cycle for every status read that finds a device
+// not ready.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,7 +10,7 @@
 #include "drivers/rs232c.hpp"
 #include "machine/mpu401/mpu401.hpp"
 #include "machine/serial/i8251.hpp"
-#include "machine/testing/recording_machine.hpp"
+#include "machine/machine.hpp"
 
 namespace {
 
@@ -18,108 +19,98 @@ struct Wire : pc98::MidiOut {
   void midiByte(pc98::Time when, uint8_t byte) override { bytes.push_back({when, byte}); }
 };
 
-class Bus : public pc98::RecordingMachine {
- public:
-  Bus() {
-    recordPortReads = false;
-    serial.clock.divisor = [this] { return counter2; };
-    serial.clock.inputClockHz = [] { return 2'457'600.0; };
-  }
-  uint8_t in(uint16_t port) override {
-    pc98::PortDevice* d = device(port);
-    if (!d) return 0xFF;
-    ++reads;
-    const uint8_t v = d->read(port, now);
-    if (d->waiting(port, now)) now += pc98::ioCycle;
-    return v;
-  }
-  void out(uint16_t port, uint8_t value) override {
-    if (port == 0x75) {
-      counter2 = lowNext ? value : (counter2 & 0xFF) | uint32_t(value) << 8;
-      lowNext = !lowNext;
-    }
-    if (pc98::PortDevice* d = device(port)) d->write(port, value, now);
-  }
-  uint8_t readMemory(uint16_t, uint16_t) override { return 0; }
-
-  pc98::PortDevice* device(uint16_t port) {
-    if ((port == 0xE0D0 || port == 0xE0D2) && mpuPresent) return &mpu;
-    if (port == 0x30 || port == 0x32) return &serial;
-    return nullptr;
-  }
-
-  pc98::Mpu401 mpu;
-  pc98::I8251 serial;
-  bool mpuPresent = true;
-  pc98::Time now = 0;
+// Stands in front of a board on the machine's bus and counts the reads
+// that reach it.
+struct CountedReads : pc98::PortDevice {
+  pc98::PortDevice* board = nullptr;
   long reads = 0;
-  uint32_t counter2 = 0;
-  bool lowNext = true;
+  uint8_t read(uint16_t port, pc98::Time now) override {
+    ++reads;
+    return board->read(port, now);
+  }
+  void write(uint16_t port, uint8_t value, pc98::Time now) override { board->write(port, value, now); }
+  bool waiting(uint16_t port, pc98::Time now) const override { return board->waiting(port, now); }
 };
 
-class DriversOnModels : public ::testing::Test {
- protected:
-  void SetUp() override {
-    attachMachine(&bus);
-    bus.mpu.out = &wire;
-    bus.serial.out = &wire;
+// The software PC-9801 with the serial port and, unless told otherwise,
+// the MPU-401 board, both putting out to one wire.
+struct Bus {
+  explicit Bus(bool mpu = true, bool serialMidi = false) : machine(boards(mpu, serialMidi)) {
+    if (mpu) {
+      machine.mpu401()->out = &wire;
+      counted.board = machine.mpu401();
+      machine.attachPorts(counted, {pc98::PortMpuData, pc98::PortMpuStatus});
+    }
+    machine.serialPort()->out = &wire;
+    attachMachine(&machine);
+  }
+  ~Bus() { attachMachine(nullptr); }
+  static pc98::MachineConfig boards(bool mpu, bool serialMidi) {
+    pc98::MachineConfig config;
+    config.mpu401 = mpu;
+    config.serialPort = true;
+    config.serialMidi = serialMidi;
+    return config;
+  }
+  pc98::Time now() const { return machine.now(); }
+
+  Wire wire;
+  pc98::Machine machine;
+  CountedReads counted;
+};
+
+TEST(DriversOnModels, MpuDetectionAndAFullFifo) {
+  {
+    Bus without(false);
+    EXPECT_EQ(mpuDetect(), -1);
   }
   Bus bus;
-  Wire wire;
-};
-
-TEST_F(DriversOnModels, MpuDetectionAndAFullFifo) {
-  bus.mpuPresent = false;
-  EXPECT_EQ(mpuDetect(), -1);
-  bus.mpuPresent = true;
   EXPECT_EQ(mpuDetect(), 0);
-  EXPECT_TRUE(bus.mpu.uartMode);
-  EXPECT_EQ(bus.now, 0);
+  EXPECT_TRUE(bus.machine.mpu401()->uartMode);
+  EXPECT_EQ(bus.now(), 0);
 
   // 128 note-offs: the FIFO takes the first 32 bytes at once, the rest at
   // the MIDI rate, every byte delivered.
   std::vector<uint8_t> offs;
   for (int n = 0; n < 128; ++n) offs.insert(offs.end(), {0x90, uint8_t(n), 0});
   EXPECT_EQ(mpuSendBytes(offs.data(), int(offs.size())), 0);
-  ASSERT_EQ(wire.bytes.size(), offs.size());
-  for (size_t i = 0; i < offs.size(); ++i) EXPECT_EQ(wire.bytes[i].second, offs[i]);
-  EXPECT_EQ(wire.bytes[31].first, 0);
+  ASSERT_EQ(bus.wire.bytes.size(), offs.size());
+  for (size_t i = 0; i < offs.size(); ++i) EXPECT_EQ(bus.wire.bytes[i].second, offs[i]);
+  EXPECT_EQ(bus.wire.bytes[31].first, 0);
   const pc98::Time expected = (384 - pc98::mpuFifoBytes) * pc98::midiByteTime;
-  EXPECT_NEAR(double(bus.now), double(expected), double(pc98::microseconds(2) * 384));
+  EXPECT_NEAR(double(bus.now()), double(expected), double(pc98::microseconds(2) * 384));
 }
 
-TEST_F(DriversOnModels, StalledMpuIsGivenUpAfterItsBounds) {
+TEST(DriversOnModels, StalledMpuIsGivenUpAfterItsBounds) {
+  Bus bus;
   mpuDetect();
-  bus.mpu.stalled = true;
-  bus.reads = 0;
+  bus.machine.mpu401()->stalled = true;
+  bus.counted.reads = 0;
   const uint8_t bytes[] = {0x90, 0x3C, 0x4F};
   EXPECT_EQ(mpuSendBytes(bytes, 3), -1);
-  EXPECT_EQ(bus.reads, 256 * 255);
-  EXPECT_EQ(bus.now, 256 * 255 * pc98::ioCycle);
-  EXPECT_TRUE(wire.bytes.empty());
+  EXPECT_EQ(bus.counted.reads, 256 * 255);
+  EXPECT_EQ(bus.now(), 256 * 255 * pc98::ioCycle);
+  EXPECT_TRUE(bus.wire.bytes.empty());
 }
 
-TEST_F(DriversOnModels, SerialDetectionSeesTheTransmitterBusyOnlyWithAnInterface) {
-  bus.serial.ctsActive = true;
-  EXPECT_EQ(serialDetect(), 0);
-  EXPECT_EQ(bus.counter2, 5u);
-  ASSERT_EQ(wire.bytes.size(), 11u);
-  // Two bytes go at once (shift register and buffer), then one a character
-  // time: 10 bits x 16 x 5 / 2.4576 MHz.
-  const pc98::Time frame = bus.serial.frameTime();
-  EXPECT_EQ(frame, 325'521);
-  EXPECT_EQ(wire.bytes[1].first, 0);
-  EXPECT_NEAR(double(wire.bytes[10].first), double(9 * frame), double(9 * pc98::ioCycle));
-
-  wire.bytes.clear();
-  bus.serial = pc98::I8251{};
-  bus.serial.clock.divisor = [this] { return bus.counter2; };
-  bus.serial.out = &wire;
-  bus.now = 0;
+TEST(DriversOnModels, SerialDetectionSeesTheTransmitterBusyOnlyWithAnInterface) {
+  {
+    Bus bus(true, true);
+    EXPECT_EQ(serialDetect(), 0);
+    EXPECT_EQ(bus.machine.timer().counterDivisor(2), 5u);
+    ASSERT_EQ(bus.wire.bytes.size(), 11u);
+    // Two bytes go at once (shift register and buffer), then one a
+    // character time: 10 bits x 16 x 5 / 2.4576 MHz.
+    const pc98::Time frame = bus.machine.serialPort()->frameTime();
+    EXPECT_EQ(frame, 325'521);
+    EXPECT_EQ(bus.wire.bytes[1].first, 0);
+    EXPECT_NEAR(double(bus.wire.bytes[10].first), double(9 * frame), double(9 * pc98::ioCycle));
+  }
+  Bus bus(true, false);
   EXPECT_EQ(serialDetect(), -1);
-  EXPECT_TRUE(wire.bytes.empty());
+  EXPECT_TRUE(bus.wire.bytes.empty());
   // The first byte's attempts, then the status read that finds TxEMPTY.
-  EXPECT_EQ(bus.now, (256 * 255 + 1) * pc98::ioCycle);
+  EXPECT_EQ(bus.now(), (256 * 255 + 1) * pc98::ioCycle);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The YM2203 driver against the chip model, on a bus whose time runs one
-// I/O cycle for every status read that finds the chip busy and 0.6 µs for
-// every delay-port write: what the driver writes lands at distinct moments
-// and sounds as the chip would play it.
+// The YM2203 driver against the chip model on the software PC-9801 with the
+// sound board, whose time runs one I/O cycle for every status read that
+// finds the chip busy and 0.6 µs for every delay-port write: what the
+// driver writes lands at distinct moments and sounds as the chip would
+// play it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "base/hardware.hpp"
 #include "drivers/ym2203.hpp"
+#include "machine/machine.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "machine/ym2203/testing/signal.hpp"
 #include "machine/ym2203/ym2203.hpp"
@@ -24,26 +26,22 @@ struct Write {
   int value;
 };
 
-class Bus : public pc98::RecordingMachine {
- public:
-  explicit Bus(const std::string& folder) : RecordingMachine(folder), chip(&sound) {
-    recordPortReads = false;
-    chip.setWriteHook([this](pc98::Time when, uint8_t reg, int value) { writes.push_back({when, reg, value}); });
-  }
-  uint8_t in(uint16_t port) override {
-    if (port != pc98::fmStatusPort && port != pc98::fmDataPort) return 0xFF;
-    const uint8_t v = chip.read(port, now);
-    if (chip.waiting(port, now)) now += pc98::ioCycle;
-    return v;
-  }
-  void out(uint16_t port, uint8_t value) override {
-    if (port == 0x5F) now += pc98::delayPortWrite;
-    if (port == pc98::fmStatusPort || port == pc98::fmDataPort) chip.write(port, value, now);
-  }
+pc98::MachineConfig soundBoardOver(const std::string& folder) {
+  pc98::MachineConfig config;
+  config.dos.folder = folder;
+  config.fmBoard = true;
+  return config;
+}
 
-  pc98::FmSound sound;
-  pc98::Ym2203 chip;
-  pc98::Time now = 0;
+// The machine with the sound board, the chip's writes noted with their
+// moments.
+struct Bus {
+  explicit Bus(const std::string& folder) : machine(soundBoardOver(folder)), sound(*machine.fmSound()) {
+    machine.fmChip()->setWriteHook(
+        [this](pc98::Time when, uint8_t reg, int value) { writes.push_back({when, reg, value}); });
+  }
+  pc98::Machine machine;
+  pc98::FmSound& sound;
   std::vector<Write> writes;
 };
 
@@ -56,7 +54,7 @@ class FmDriverOnModel : public ::testing::Test {
  protected:
   void SetUp() override {
     folder.write("FM.TDT", SineVoice);
-    attachMachine(&bus);
+    attachMachine(&bus.machine);
     for (auto& v : fmLastHigh) v = 0;
     for (auto& v : fmLastLow) v = 0;
     playSettings = PlaySettings{};
@@ -123,7 +121,7 @@ TEST(ShippedVoices, EveryRecordLoadsAndSounds) {
   folder.write("FM.TDT", text);
   for (int k = 0; k < 128; ++k) {
     Bus bus(folder.path());
-    attachMachine(&bus);
+    attachMachine(&bus.machine);
     playSettings.voice = int16_t(k);
     ASSERT_EQ(fmLoadVoice(playSettings.voice), 0);
     ASSERT_EQ(playSettings.voice, k) << "record " << k << " is missing";

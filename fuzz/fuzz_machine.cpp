@@ -53,16 +53,15 @@ std::string makeFolder() {
 struct FuzzRig {
   std::string folder = makeFolder();
   ClickingHost host;
-  pc98::Ym2203 fm;
   std::unique_ptr<pc98::Machine> machine;
   bool started = false;
 
   FuzzRig() {
     pc98::MachineConfig config;
     config.dos = pc98::DosConfig{folder, {TAVRI_SOURCE_DATA_DIR}, {"TAVRI.GDT"}};
+    config.fmBoard = true;
     machine = std::make_unique<pc98::Machine>(config);
     machine->setHost(&host);
-    machine->attachPorts(fm, {pc98::fmStatusPort, pc98::fmDataPort});
     attachMachine(machine.get());
   }
   // At the process's end: the machine goes with the editor's memory on its

@@ -53,6 +53,7 @@ Machine::Machine(MachineConfig config)
   systemPort_.slowTimerClock = config_.slowTimerClock;
   pit_.inputClock = config_.slowTimerClock ? 1'996'800 : 2'457'600;
   vectors_[timerInterrupt] = &systemTimerHandler;
+  buildBoards();
   if (steady_) thread_ = std::thread([this] { timerThread(); });
 }
 
@@ -65,6 +66,25 @@ Machine::~Machine() {
     stopping_ = true;
     wakeTimerThread();
     thread_.join();
+  }
+}
+
+void Machine::buildBoards() {
+  if (config_.mpu401) {
+    mpu_ = std::make_unique<Mpu401>();
+    attachPorts(*mpu_, {PortMpuData, PortMpuStatus});
+  }
+  if (config_.serialPort) {
+    serial_ = std::make_unique<I8251>();
+    serial_->ctsActive = config_.serialMidi;
+    serial_->clock.divisor = [this] { return uint32_t(pit_.counterDivisor(2)); };
+    serial_->clock.inputClockHz = [this] { return pit_.inputClockHz(); };
+    attachPorts(*serial_, {PortSerialData, PortSerialControl});
+  }
+  if (config_.fmBoard) {
+    fmSound_ = std::make_unique<FmSound>();
+    fm_ = std::make_unique<Ym2203>(fmSound_.get());
+    attachPorts(*fm_, {fmStatusPort, fmDataPort});
   }
 }
 

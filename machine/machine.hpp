@@ -47,12 +47,16 @@
 #include "machine/keyboard/keyboard.hpp"
 #include "machine/machine_host.hpp"
 #include "machine/mouse/mouse.hpp"
+#include "machine/mpu401/mpu401.hpp"
+#include "machine/serial/i8251.hpp"
 #include "machine/textlayer/console.hpp"
 #include "machine/textlayer/textlayer.hpp"
 #include "machine/time.hpp"
 #include "machine/timer/i8253.hpp"
 #include "machine/timer/i8259.hpp"
 #include "machine/timer/system_port.hpp"
+#include "machine/ym2203/sound.hpp"
+#include "machine/ym2203/ym2203.hpp"
 
 namespace pc98 {
 
@@ -87,6 +91,12 @@ struct MachineConfig {
   bool realTime = false;        // the steady clock and a timer thread
   DosConfig dos;
   size_t heapBytes = 480 * 1024;
+  // The boards the machine builds and puts on its bus. A bare machine has
+  // none, and their ports read 0xFF as on a PC-9801 without them.
+  bool mpu401 = false;      // the MPU-401 board (0xE0D0, 0xE0D2)
+  bool serialPort = false;  // the i8251 of the RS-232C port (0x30, 0x32), clocked by counter 2
+  bool serialMidi = false;  // a MIDI interface on that line: its CTS is active
+  bool fmBoard = false;     // the sound board: the YM2203 (0x188, 0x18A) and its sound
 };
 
 // The machine's own INT 08h handler, in the vector table until a program
@@ -107,9 +117,18 @@ class Machine : public MachineInterface {
   // polls on.
   MachineHost* host() const { return host_; }
 
-  // Puts a device on the bus at the given ports (the MPU-401, the i8251,
-  // the YM2203). A port another device already has is taken over.
+  // Puts a device on the bus at the given ports. A port another device
+  // already has is taken over (a test may stand a device of its own in
+  // front of a board).
   void attachPorts(PortDevice& device, std::initializer_list<uint16_t> ports);
+
+  // The boards the configuration asked for; nullptr for one it did not.
+  // Their MIDI bytes go to the board's `out` (none: they are dropped);
+  // the sound board's sound is fmSound(), an AudioSource.
+  Mpu401* mpu401() { return mpu_.get(); }
+  I8251* serialPort() { return serial_.get(); }
+  Ym2203* fmChip() { return fm_.get(); }
+  FmSound* fmSound() { return fmSound_.get(); }
 
   // MachineInterface.
   uint8_t in(uint16_t port) override;
@@ -180,6 +199,7 @@ class Machine : public MachineInterface {
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;
 
+  void buildBoards();
   Time accessTime();
   void passTime(Time duration);
   void runTo(Time t);
@@ -217,6 +237,10 @@ class Machine : public MachineInterface {
   SystemPort systemPort_;
   Dos dos_;
   Heap heap_;
+  std::unique_ptr<Mpu401> mpu_;
+  std::unique_ptr<I8251> serial_;
+  std::unique_ptr<FmSound> fmSound_;
+  std::unique_ptr<Ym2203> fm_;
   std::function<void(const SongCopy&)> songKeeper_;
   SongCopy songCopy_;  // the copy being handed over
   std::vector<std::pair<uint16_t, PortDevice*>> devices_;  // attached, by port

@@ -12,7 +12,7 @@
 
 #include "base/hardware.hpp"
 #include "base/options.hpp"
-#include "app/testing/headless.hpp"
+#include "app/testing/host.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "playback/audition.hpp"
 #include "playback/compile.hpp"

@@ -52,15 +52,13 @@ class PlaybackOnMachine : public ::testing::TestWithParam<Setup> {
   void SetUp() override {
     pc98::MachineConfig config;
     config.slowTimerClock = GetParam().slowClock;
+    config.mpu401 = GetParam().device == DeviceMpu401;
+    config.serialPort = true;
+    config.serialMidi = true;
     machine_ = std::make_unique<pc98::Machine>(config);
     machine_->setHost(&host_);
-    mpu_.out = GetParam().device == DeviceMpu401 ? &wire_ : &other_;
-    serial_.out = GetParam().device == DeviceRs232c ? &wire_ : &other_;
-    serial_.ctsActive = true;
-    serial_.clock.divisor = [this] { return uint32_t(machine_->timer().counterDivisor(2)); };
-    serial_.clock.inputClockHz = [this] { return machine_->timer().inputClockHz(); };
-    if (GetParam().device == DeviceMpu401) machine_->attachPorts(mpu_, {0xE0D0, 0xE0D2});
-    machine_->attachPorts(serial_, {0x30, 0x32});
+    if (pc98::Mpu401* mpu = machine_->mpu401()) mpu->out = &wire_;
+    machine_->serialPort()->out = GetParam().device == DeviceRs232c ? &wire_ : &other_;
     attachMachine(machine_.get());
     ASSERT_TRUE(scoreCreate());
     songHeader = {};
@@ -77,8 +75,6 @@ class PlaybackOnMachine : public ::testing::TestWithParam<Setup> {
 
   std::unique_ptr<pc98::Machine> machine_;
   ClickHost host_;
-  pc98::Mpu401 mpu_;
-  pc98::I8251 serial_;
   Wire wire_;   // the playing device's
   Wire other_;  // the other device's (the serial detection's reset)
 };

@@ -33,19 +33,17 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   pc98::MachineConfig config;
   config.realTime = true;
   config.dos.folder = folder.path();
+  config.mpu401 = true;
+  config.fmBoard = true;
   pc98::Machine machine(config);
   playtest::Player player;
   machine.setHost(&player);
   playtest::Wire wire;
-  pc98::Mpu401 mpu;
-  mpu.out = &wire;
-  pc98::Ym2203 fm;
+  machine.mpu401()->out = &wire;
   std::vector<Time> fmWrites;  // written on the timer thread, read after the playback
-  fm.setWriteHook([&](Time when, uint8_t, int value) {
+  machine.fmChip()->setWriteHook([&](Time when, uint8_t, int value) {
     if (value >= 0) fmWrites.push_back(when);
   });
-  machine.attachPorts(mpu, {pc98::PortMpuData, pc98::PortMpuStatus});
-  machine.attachPorts(fm, {pc98::fmStatusPort, pc98::fmDataPort});
   attachMachine(&machine);
   ASSERT_TRUE(scoreCreate());
   songHeader = {};

@@ -33,17 +33,18 @@ using pc98::Time;
 
 constexpr Time ms = pc98::milliseconds(1);
 
-// An MPU-401 on the bus whose refused status reads are counted.
+// Stands in front of the machine's MPU-401 on the bus and counts its
+// refused status reads.
 struct CountedMpu : pc98::PortDevice {
-  pc98::Mpu401 board;
+  pc98::Mpu401* board = nullptr;
   int64_t refusedReads = 0;  // status reads that found the board not writable
   uint8_t read(uint16_t port, Time now) override {
-    const uint8_t v = board.read(port, now);
+    const uint8_t v = board->read(port, now);
     if (port == pc98::PortMpuStatus && (v & pc98::mpuNotWritable)) ++refusedReads;
     return v;
   }
-  void write(uint16_t port, uint8_t value, Time now) override { board.write(port, value, now); }
-  bool waiting(uint16_t port, Time now) const override { return board.waiting(port, now); }
+  void write(uint16_t port, uint8_t value, Time now) override { board->write(port, value, now); }
+  bool waiting(uint16_t port, Time now) const override { return board->waiting(port, now); }
 };
 
 class Playback : public ::testing::Test {
@@ -51,12 +52,14 @@ class Playback : public ::testing::Test {
   void SetUp() override {
     pc98::MachineConfig config;
     config.dos.folder = folder_.path();
+    config.mpu401 = true;
+    config.fmBoard = true;
     machine_ = std::make_unique<pc98::Machine>(config);
     machine_->setHost(&player_);
-    mpu_.board.out = &wire_;
+    mpu_.board = machine_->mpu401();
+    mpu_.board->out = &wire_;
     machine_->attachPorts(mpu_, {pc98::PortMpuData, pc98::PortMpuStatus});
-    machine_->attachPorts(fm_, {pc98::fmStatusPort, pc98::fmDataPort});
-    fm_.setWriteHook([this](Time when, uint8_t reg, int value) {
+    machine_->fmChip()->setWriteHook([this](Time when, uint8_t reg, int value) {
       if (value >= 0) fmWrites_.push_back({when, reg});
     });
     std::ifstream voices(std::string(TAVRI_SOURCE_DIR) + "/data/FM.TDT", std::ios::binary);
@@ -97,7 +100,6 @@ class Playback : public ::testing::Test {
   Player player_;
   Wire wire_;
   CountedMpu mpu_;
-  pc98::Ym2203 fm_;
   std::vector<std::pair<Time, uint8_t>> fmWrites_;
 };
 
@@ -202,7 +204,7 @@ TEST_F(Playback, AStalledMpuIsGivenUpOnAndPlaybackGoesOn) {
   Time playingSince = -1;
   player_.alsoAt = [&](pc98::Machine& m, Time now) {
     if (playingSince < 0 && m.textLayer().cells[12][40].code == stopWord) playingSince = now;
-    if (playingSince >= 0 && now >= playingSince + 1'000 * ms) mpu_.board.stalled = true;
+    if (playingSince >= 0 && now >= playingSince + 1'000 * ms) mpu_.board->stalled = true;
   };
   playSong();
   EXPECT_EQ(groupIndex.load(), groups.size()) << "played to its end";
@@ -224,7 +226,7 @@ TEST_F(Playback, AStalledMpuIsGivenUpOnAndPlaybackGoesOn) {
   EXPECT_EQ(mpu_.refusedReads, int64_t(255 * 256) * int64_t(groups.size() - sentGroups + 128))
       << "each failed send (the groups after the stall and the 128 note-offs) gave up at its bound";
 
-  mpu_.board.stalled = false;
+  mpu_.board->stalled = false;
   player_.alsoAt = nullptr;
   wire_.bytes.clear();
   playSong();

@@ -14,7 +14,7 @@
 
 #include "base/hardware.hpp"
 #include "base/options.hpp"
-#include "host/midi/midi_devices.hpp"
+#include "app/testing/host.hpp"
 #include "machine/machine.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
@@ -67,6 +67,7 @@ void realClockPlayback(benchmark::State& state) {
   for (auto _ : state) {
     pc98::MachineConfig config;
     config.realTime = true;
+    config.mpu401 = true;
     pc98::Machine machine(config);
     ClickHost clicks;
     machine.setHost(&clicks);
@@ -75,9 +76,7 @@ void realClockPlayback(benchmark::State& state) {
     std::string error;
     if (logged) log.open("/tmp/tavri-timing-benchmark.midi.log", error);
     host::MidiTap tap("mpu", logged ? &log : nullptr, &recorder);
-    pc98::Mpu401 mpu;
-    mpu.out = &tap;
-    machine.attachPorts(mpu, {0xE0D0, 0xE0D2});
+    machine.mpu401()->out = &tap;
     attachMachine(&machine);
 
     // Three-note chords of eighths for a minute: 2 x tempo steps.

@@ -9,14 +9,13 @@
 namespace apptest {
 
 namespace {
-pc98::MachineConfig configFor(const std::string& folder) {
-  pc98::MachineConfig c;
+pc98::MachineConfig configFor(const std::string& folder, pc98::MachineConfig c) {
   c.dos.folder = folder;
   return c;
 }
 }  // namespace
 
-Session::Session() : machine(configFor(folder.path())) {
+Session::Session(pc98::MachineConfig boards) : machine(configFor(folder.path(), std::move(boards))) {
   machine.setHost(this);
   attachMachine(&machine);
   mouseReset();

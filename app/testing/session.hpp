@@ -14,7 +14,9 @@ namespace apptest {
 
 class Session : public pc98::MachineHost {
  public:
-  Session();
+  // The machine's boards as `boards` asks (its DOS folder is the session's
+  // own).
+  explicit Session(pc98::MachineConfig boards = {});
   ~Session() override;
 
   pc98::TemporaryFolder folder;

@@ -18,7 +18,7 @@ std::vector<std::string> dataFolders(const HostOptions& options) {
 MachineSetup::~MachineSetup() {
   std::string ignored;
   close(ignored);
-  machine_.reset();  // before the devices on its bus (its timer thread may use them)
+  machine_.reset();  // before the sinks behind its boards (its timer thread may use them)
 }
 
 bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& error,
@@ -33,24 +33,23 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   if (!placement.startFolder.empty()) data.insert(data.begin(), placement.startFolder);
   config.dos = pc98::DosConfig{placement.folder, data, {"TAVRI.GDT", "FM.TDT"}};
   config.heapBytes = placement.heapBytes;
+  // The MPU-401 board only when a sink is named; the serial port always,
+  // with a MIDI interface on its line when a sink is named.
+  config.mpu401 = options.mpu.present();
+  config.serialPort = true;
+  config.serialMidi = options.serial.present();
+  config.fmBoard = options.fm;
   machine_ = std::make_unique<pc98::Machine>(config);
   pc98::Machine& m = *machine_;
 
-  // The MIDI devices: the MPU-401 board only when a sink is named; the
-  // serial port is always there, clocked by counter 2 of the timer.
   if (!midi_.open(options, error)) return false;
-  if (midi_.mpuPresent()) m.attachPorts(midi_.mpu, {pc98::PortMpuData, pc98::PortMpuStatus});
-  midi_.serial.clock.divisor = [&m] { return uint32_t(m.timer().counterDivisor(2)); };
-  midi_.serial.clock.inputClockHz = [&m] { return m.timer().inputClockHz(); };
-  m.attachPorts(midi_.serial, {pc98::PortSerialData, pc98::PortSerialControl});
+  if (pc98::Mpu401* mpu = m.mpu401()) mpu->out = midi_.mpuOut();
+  m.serialPort()->out = midi_.serialOut();
   for (pc98::AudioSource* s : midi_.audioSources()) audio_.push_back(s);
 
-  // The sound board with the YM2203, its sound and its register log.
-  if (options.fm) {
-    fmSound_ = std::make_unique<pc98::FmSound>();
-    fm_ = std::make_unique<pc98::Ym2203>(fmSound_.get());
-    m.attachPorts(*fm_, {pc98::fmStatusPort, pc98::fmDataPort});
-    audio_.push_back(fmSound_.get());
+  // The sound board's sound and its register log.
+  if (pc98::Ym2203* fm = m.fmChip()) {
+    audio_.push_back(m.fmSound());
     if (!options.fmLog.empty()) {
       fmLog_ = std::fopen(options.fmLog.c_str(), "w");
       if (!fmLog_) {
@@ -58,7 +57,7 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
         return false;
       }
       fmLogPath_ = options.fmLog;
-      fm_->setWriteHook([this](pc98::Time when, uint8_t reg, int value) {
+      fm->setWriteHook([this](pc98::Time when, uint8_t reg, int value) {
         const std::string line = pc98::fmLogLine(when, reg, value);
         if (std::fwrite(line.data(), 1, line.size(), fmLog_) != line.size()) fmLogFailed_ = true;
       });

@@ -1,6 +1,7 @@
 // A machine as the long options describe it: the mouse driver, the timer
-// clock, the data folders, and on the bus the MIDI devices and the sound
-// board with what is behind them (sinks, logs, the FM sound).
+// clock, the data folders, the boards it builds (the MPU-401 with an --mpu=
+// sink, the serial port always, the sound board unless --fm=off), and what
+// is behind them (the MIDI sinks, the logs).
 #pragma once
 
 #include <cstdio>
@@ -9,11 +10,9 @@
 #include <vector>
 
 #include "host/common/options.hpp"
-#include "host/midi/midi_devices.hpp"
+#include "host/midi/midi_outputs.hpp"
 #include "machine/audio.hpp"
 #include "machine/machine.hpp"
-#include "machine/ym2203/sound.hpp"
-#include "machine/ym2203/ym2203.hpp"
 
 namespace host {
 
@@ -56,15 +55,13 @@ class MachineSetup {
   const std::vector<pc98::AudioSource*>& audioSources() const { return audio_; }
   // The YM2203 on the bus, or nullptr without the sound board. Its write
   // hook is the register log's when --fm-log is given.
-  pc98::Ym2203* fmChip() { return fm_.get(); }
+  pc98::Ym2203* fmChip() { return machine_->fmChip(); }
   // Every MIDI byte either device sends also goes to the observer.
   void observeMidi(pc98::MidiOut* observer) { midi_.setObserver(observer); }
 
  private:
   std::unique_ptr<pc98::Machine> machine_;
-  MidiDevices midi_;
-  std::unique_ptr<pc98::FmSound> fmSound_;
-  std::unique_ptr<pc98::Ym2203> fm_;
+  MidiOutputs midi_;
   FILE* fmLog_ = nullptr;
   bool fmLogFailed_ = false;
   std::string fmLogPath_;

@@ -1,10 +1,11 @@
-#include "host/midi/midi_devices.hpp"
+#include "host/midi/midi_outputs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "host/common/machine_setup.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace host {
@@ -43,20 +44,24 @@ TEST(MidiDevices, BytesOfBothDevicesReachTheLog) {
   options.mpu = {MidiSinkSpec::Log, ""};
   options.serial = {MidiSinkSpec::Log, ""};
   options.midiLog = folder.file("out.log");
-  MidiDevices devices;
+  options.fm = false;
+  MachineSetup setup;
   std::string error;
-  ASSERT_TRUE(devices.open(options, error)) << error;
-  EXPECT_TRUE(devices.mpuPresent());
-  EXPECT_TRUE(devices.serial.ctsActive);
-  EXPECT_TRUE(devices.audioSources().empty());
-  devices.mpu.write(pc98::PortMpuStatus, 0x3F, 0);
-  devices.mpu.write(pc98::PortMpuData, 0x90, pc98::milliseconds(5));
-  devices.mpu.write(pc98::PortMpuData, 0x3C, pc98::milliseconds(5));
-  devices.serial.write(pc98::PortSerialControl, 0x40, 0);
-  devices.serial.write(pc98::PortSerialControl, 0x4E, 0);
-  devices.serial.write(pc98::PortSerialControl, 0x35, 0);
-  devices.serial.write(pc98::PortSerialData, 0xF0, pc98::milliseconds(7));
-  devices.close();
+  ASSERT_TRUE(setup.open(options, false, error, MachinePlacement(folder.path()))) << error;
+  pc98::Mpu401* mpu = setup.machine().mpu401();
+  pc98::I8251* serial = setup.machine().serialPort();
+  ASSERT_NE(mpu, nullptr);
+  ASSERT_NE(serial, nullptr);
+  EXPECT_TRUE(serial->ctsActive);
+  EXPECT_TRUE(setup.audioSources().empty());
+  mpu->write(pc98::PortMpuStatus, 0x3F, 0);
+  mpu->write(pc98::PortMpuData, 0x90, pc98::milliseconds(5));
+  mpu->write(pc98::PortMpuData, 0x3C, pc98::milliseconds(5));
+  serial->write(pc98::PortSerialControl, 0x40, 0);
+  serial->write(pc98::PortSerialControl, 0x4E, 0);
+  serial->write(pc98::PortSerialControl, 0x35, 0);
+  serial->write(pc98::PortSerialData, 0xF0, pc98::milliseconds(7));
+  ASSERT_TRUE(setup.close(error)) << error;
   EXPECT_EQ(readFile(options.midiLog), "5000 mpu 90 3c\n7000 serial f0\n");
 }
 
@@ -80,19 +85,21 @@ TEST(MidiDevices, SinksThatCannotStartAreReported) {
     options.mpu = c.mpu;
     options.serial = c.serial;
     options.midiLog = c.log;
-    MidiDevices devices;
+    MidiOutputs outputs;
     std::string error;
-    EXPECT_FALSE(devices.open(options, error)) << c.what;
+    EXPECT_FALSE(outputs.open(options, error)) << c.what;
     EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.what;
   }
 }
 
 TEST(MidiDevices, NoSinkNoBoardNoInterface) {
-  MidiDevices devices;
+  pc98::TemporaryFolder folder;
+  MachineSetup setup;
   std::string error;
-  ASSERT_TRUE(devices.open(HostOptions{}, error));
-  EXPECT_FALSE(devices.mpuPresent());
-  EXPECT_FALSE(devices.serial.ctsActive);
+  ASSERT_TRUE(setup.open(HostOptions{}, false, error, MachinePlacement(folder.path()))) << error;
+  EXPECT_EQ(setup.machine().mpu401(), nullptr);
+  ASSERT_NE(setup.machine().serialPort(), nullptr);
+  EXPECT_FALSE(setup.machine().serialPort()->ctsActive);
 }
 
 }  // namespace

@@ -10,10 +10,6 @@
 #include "host/web/page_calls.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/machine.hpp"
-#include "machine/mpu401/mpu401.hpp"
-#include "machine/serial/i8251.hpp"
-#include "machine/ym2203/sound.hpp"
-#include "machine/ym2203/ym2203.hpp"
 
 namespace {
 
@@ -25,25 +21,16 @@ constexpr const char* dataFolder = "/data";    // TAVRI.GDT and FM.TDT, with the
 int main(int argc, char** argv) {
   pc98::MachineConfig config;
   config.dos = pc98::DosConfig{songsFolder, {dataFolder}, {"TAVRI.GDT", "FM.TDT"}};
-  pc98::Machine pc98Machine(config);
-
   // As on the desktop: the sound board with the YM2203; the serial port
   // with nothing on its line; the MPU-401 board only when the page has a
   // Web MIDI output for it.
-  pc98::FmSound fmSound;
-  pc98::Ym2203 fm(&fmSound);
-  pc98Machine.attachPorts(fm, {pc98::fmStatusPort, pc98::fmDataPort});
-  pc98::I8251 serial;
-  serial.clock.divisor = [&pc98Machine] { return uint32_t(pc98Machine.timer().counterDivisor(2)); };
-  serial.clock.inputClockHz = [&pc98Machine] { return pc98Machine.timer().inputClockHz(); };
-  pc98Machine.attachPorts(serial, {pc98::PortSerialData, pc98::PortSerialControl});
+  config.fmBoard = true;
+  config.serialPort = true;
+  config.mpu401 = host::web::pageHasMidiOutput();
+  pc98::Machine pc98Machine(config);
 
-  host::web::WebHost webHost({&fmSound});
-  pc98::Mpu401 mpu;
-  if (host::web::pageHasMidiOutput()) {
-    mpu.out = &webHost;
-    pc98Machine.attachPorts(mpu, {pc98::PortMpuData, pc98::PortMpuStatus});
-  }
+  host::web::WebHost webHost({pc98Machine.fmSound()});
+  if (pc98::Mpu401* mpu = pc98Machine.mpu401()) mpu->out = &webHost;
   pc98Machine.setHost(&webHost);
 
   const host::Program program = [](pc98::MachineInterface& m, int count, char** arguments) {

@@ -11,7 +11,7 @@
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/song_session.hpp"
-#include "tools/export/tool_machine.hpp"
+#include "machine/machine.hpp"
 
 namespace {
 
@@ -22,7 +22,10 @@ int info(const std::string& path) {
     host::complain(error);
     return host::exportBadUsage;
   }
-  host::ToolMachine tool(where.folder);
+  pc98::MachineConfig config;
+  config.dos = pc98::DosConfig{where.folder, {}, {}};
+  config.heapBytes = host::exportHeapBytes;
+  pc98::Machine tool(config);
   attachMachine(&tool);
   if (!scoreCreate()) {
     host::complain("out of memory");

@@ -16,9 +16,6 @@ namespace host {
 
 namespace {
 
-// The heap of the export machine: a whole Score compiled without limits
-// needs about 2 MB beside the editor's own buffers.
-constexpr size_t exportHeapBytes = size_t(16) << 20;
 constexpr int64_t fastTimerClock = 2'457'600;  // Hz, the machine's default
 
 bool found(pc98::Machine& m, const char* name) {

@@ -12,6 +12,10 @@
 
 namespace host {
 
+// The heap of the export machines: a whole Score compiled without limits
+// needs about 2 MB beside the editor's own buffers.
+constexpr size_t exportHeapBytes = size_t(16) << 20;
+
 // A song file's host path as the DOS services take it.
 struct SongPath {
   std::string folder;   // host folder, the DOS current folder

@@ -17,31 +17,21 @@
 
 #include "base/hardware.hpp"
 #include "drivers/ym2203.hpp"
-#include "machine/ym2203/ym2203.hpp"
+#include "machine/machine.hpp"
 #include "playback/compile.hpp"
-#include "tools/export/tool_machine.hpp"
 
 namespace {
 
-// The tool machine with the sound board: time moves one I/O cycle for a
-// busy status read and 0.6 µs for a delay-port write, and when told to.
-class VoiceMachine : public host::ToolMachine {
- public:
-  explicit VoiceMachine(const std::string& folder) : ToolMachine(folder), chip(&sound) {}
-  uint8_t in(uint16_t port) override {
-    if (port != pc98::fmStatusPort && port != pc98::fmDataPort) return 0xFF;
-    const uint8_t v = chip.read(port, now);
-    if (chip.waiting(port, now)) now += pc98::ioCycle;
-    return v;
-  }
-  void out(uint16_t port, uint8_t value) override {
-    if (port == 0x5F) now += pc98::delayPortWrite;
-    if (port == pc98::fmStatusPort || port == pc98::fmDataPort) chip.write(port, value, now);
-  }
-  pc98::FmSound sound;
-  pc98::Ym2203 chip;
-  pc98::Time now = 0;
-};
+// The software PC-9801 with the sound board over DIR: time moves as the
+// bus's accesses take it, and between the notes as the tool lets it.
+pc98::MachineConfig voiceMachine(const std::string& folder) {
+  pc98::MachineConfig config;
+  config.dos = pc98::DosConfig{folder, {}, {}};
+  config.fmBoard = true;
+  return config;
+}
+
+void letTimePass(pc98::Machine& m, int ms) { m.runUntil(m.now() + pc98::milliseconds(ms)); }
 
 struct ChordFigures {
   double attackMs, holdDb, releaseMs, brightnessHz;
@@ -85,16 +75,16 @@ ChordFigures analyse(const std::vector<float>& mono, int from, int held, int rel
   return f;
 }
 
-void playNotes(VoiceMachine& m, std::vector<int> notes, int heldMs, int releasedMs) {
+void playNotes(pc98::Machine& m, std::vector<int> notes, int heldMs, int releasedMs) {
   uint16_t blocks[4] = {}, fnums[4] = {};
   for (size_t c = 0; c < notes.size() && c < 3; ++c) {
     blocks[c] = fmNoteBlock(notes[c]);
     fnums[c] = fmNoteFnum(notes[c]);
   }
   fmSetNotes(blocks, fnums);
-  m.now += pc98::milliseconds(heldMs);
+  letTimePass(m, heldMs);
   fmAllNotesOff();
-  m.now += pc98::milliseconds(releasedMs);
+  letTimePass(m, releasedMs);
 }
 
 bool writeWav(const std::string& path, const std::vector<float>& stereo) {
@@ -145,7 +135,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < recordCount(dir); ++k) records.push_back(k);
   }
   for (int k : records) {
-    VoiceMachine m(dir);
+    pc98::Machine m(voiceMachine(dir));
     attachMachine(&m);
     playSettings.voice = int16_t(k);
     if (fmLoadVoice(playSettings.voice) != 0) {
@@ -154,14 +144,14 @@ int main(int argc, char** argv) {
     }
     for (auto& v : fmLastHigh) v = 0;
     for (auto& v : fmLastLow) v = 0;
-    m.now += pc98::milliseconds(20);
+    letTimePass(m, 20);
     playNotes(m, {36}, 700, 500);
     for (int note : {60, 64, 67, 72}) playNotes(m, {note}, 350, 150);
-    const int chordFrom = int(m.now * pc98::audioRate / pc98::nanosecondsPerSecond);
+    const int chordFrom = int(m.now() * pc98::audioRate / pc98::nanosecondsPerSecond);
     playNotes(m, {60, 64, 67}, 1200, 1000);
-    const int frames = int(m.now * pc98::audioRate / pc98::nanosecondsPerSecond);
+    const int frames = int(m.now() * pc98::audioRate / pc98::nanosecondsPerSecond);
     std::vector<float> stereo(size_t(2 * frames), 0.0f);
-    m.sound.mix(0, frames, stereo.data());
+    m.fmSound()->mix(0, frames, stereo.data());
     double peak = 0, sum = 0;
     for (float v : stereo) {
       peak = std::fmax(peak, std::fabs(v));

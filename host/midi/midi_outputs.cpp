@@ -1,8 +1,8 @@
-#include "host/midi/midi_devices.hpp"
+#include "host/midi/midi_outputs.hpp"
 
 namespace host {
 
-bool MidiDevices::open(const HostOptions& options, std::string& error) {
+bool MidiOutputs::open(const HostOptions& options, std::string& error) {
   if (!options.midiLog.empty()) {
     if (!log_.open(options.midiLog, error)) return false;
     logging_ = true;
@@ -15,8 +15,6 @@ bool MidiDevices::open(const HostOptions& options, std::string& error) {
       return false;
     }
     mpuTap_ = std::make_unique<MidiTap>("mpu", log, mpuSink_.get());
-    mpu.out = mpuTap_.get();
-    mpuPresent_ = true;
   }
   if (options.serial.present()) {
     serialSink_ = openMidiSink(options.serial, "RS-232C", error);
@@ -25,15 +23,13 @@ bool MidiDevices::open(const HostOptions& options, std::string& error) {
       return false;
     }
     serialTap_ = std::make_unique<MidiTap>("serial", log, serialSink_.get());
-    serial.out = serialTap_.get();
-    serial.ctsActive = true;
   }
   return true;
 }
 
-void MidiDevices::close() { log_.close(); }
+void MidiOutputs::close() { log_.close(); }
 
-std::vector<pc98::AudioSource*> MidiDevices::audioSources() const {
+std::vector<pc98::AudioSource*> MidiOutputs::audioSources() const {
   std::vector<pc98::AudioSource*> sources;
   for (MidiSink* sink : {mpuSink_.get(), serialSink_.get()}) {
     if (sink && sink->audio()) sources.push_back(sink->audio());

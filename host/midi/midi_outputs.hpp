@@ -1,7 +1,6 @@
-// The two MIDI devices of a run with what is behind them: the MPU-401 board
-// (present only with an --mpu= sink) and the i8251 of the RS-232C port
-// (always there; a MIDI interface on its line only with a --serial= sink),
-// each byte going to the device's sink and, with --midi-log, to the log.
+// What is behind the two MIDI devices of a run (the machine's MPU-401
+// board and the i8251 of its RS-232C port): each device's sink, as --mpu=
+// and --serial= name it, and with --midi-log the log of both.
 #pragma once
 
 #include <memory>
@@ -11,8 +10,7 @@
 #include "host/common/options.hpp"
 #include "host/midi/midi_log.hpp"
 #include "host/midi/sink.hpp"
-#include "machine/mpu401/mpu401.hpp"
-#include "machine/serial/i8251.hpp"
+#include "machine/midi.hpp"
 
 namespace host {
 
@@ -36,14 +34,17 @@ class MidiTap : public pc98::MidiOut {
   MidiSink* sink_;
 };
 
-class MidiDevices {
+class MidiOutputs {
  public:
   // Starts the sinks and the log the options ask for. false with a message
   // when one cannot start.
   bool open(const HostOptions& options, std::string& error);
   void close();  // flushes the log
 
-  bool mpuPresent() const { return mpuPresent_; }
+  // Where each device's bytes go: nullptr without a sink (the MPU-401
+  // board is then absent, the serial line has no MIDI interface).
+  pc98::MidiOut* mpuOut() const { return mpuTap_.get(); }
+  pc98::MidiOut* serialOut() const { return serialTap_.get(); }
   // Every byte of both devices also goes to the observer.
   void setObserver(pc98::MidiOut* observer) {
     if (mpuTap_) mpuTap_->observer = observer;
@@ -52,13 +53,9 @@ class MidiDevices {
   // The audio sources of the sinks that make sound (the built-in synth).
   std::vector<pc98::AudioSource*> audioSources() const;
 
-  pc98::Mpu401 mpu;
-  pc98::I8251 serial;
-
  private:
   MidiLog log_;
   bool logging_ = false;
-  bool mpuPresent_ = false;
   std::unique_ptr<MidiSink> mpuSink_, serialSink_;
   std::unique_ptr<MidiTap> mpuTap_, serialTap_;
 };
