@@ -65,6 +65,62 @@ TEST(MachineBus, UnclaimedPortsReadFFAndAttachedDevicesGetTheirPorts) {
   EXPECT_EQ(mpu.log.size(), 2u);
 }
 
+// The boards the configuration asks for answer at their ports; those it
+// does not ask for read 0xFF as on a machine without them.
+TEST(MachineBoards, TheConfigurationSaysWhichBoardsAnswer) {
+  struct Case {
+    const char* what;
+    bool mpu, serial, fm;
+  };
+  const Case cases[] = {
+      {"bare", false, false, false},
+      {"MPU-401", true, false, false},
+      {"serial port", false, true, false},
+      {"sound board", false, false, true},
+      {"all", true, true, true},
+  };
+  for (const Case& c : cases) {
+    pc98::MachineConfig config;
+    config.mpu401 = c.mpu;
+    config.serialPort = c.serial;
+    config.fmBoard = c.fm;
+    Machine m(config);
+    EXPECT_EQ(m.mpu401() != nullptr, c.mpu) << c.what;
+    EXPECT_EQ(m.serialPort() != nullptr, c.serial) << c.what;
+    EXPECT_EQ(m.fmChip() != nullptr && m.fmSound() != nullptr, c.fm) << c.what;
+    EXPECT_EQ(m.in(pc98::PortMpuStatus) != 0xFF, c.mpu) << c.what;  // ready, nothing received
+    EXPECT_EQ(m.in(pc98::PortSerialControl) != 0xFF, c.serial) << c.what;
+    EXPECT_EQ(m.in(pc98::fmStatusPort) != 0xFF, c.fm) << c.what;
+  }
+}
+
+// The serial port's bit clock is counter 2 of the machine's own i8253, at
+// the timer clock the configuration gives; the transmitter is ready
+// (TxRDY) only with a MIDI interface on its line.
+TEST(MachineBoards, TheSerialPortIsClockedByCounterTwo) {
+  for (bool slow : {false, true}) {
+    for (bool interface : {false, true}) {
+      pc98::MachineConfig config;
+      config.slowTimerClock = slow;
+      config.serialPort = true;
+      config.serialMidi = interface;
+      Machine m(config);
+      m.out(0x77, 0xB6);  // counter 2: low then high byte, mode 3
+      m.out(0x75, 4);
+      m.out(0x75, 0);
+      for (int i = 0; i < 3; ++i) m.out(pc98::PortSerialControl, 0);
+      m.out(pc98::PortSerialControl, 0x40);  // internal reset
+      m.out(pc98::PortSerialControl, 0x4E);  // x16, 8 bits, no parity, 1 stop bit
+      m.out(pc98::PortSerialControl, 0x37);  // transmit enabled
+      // 10 bits of 16 clocks of 4 counts each.
+      EXPECT_NEAR(double(m.serialPort()->frameTime()), 10 * 16 * 4 * 1e9 / (slow ? 1'996'800.0 : 2'457'600.0),
+                  1.0)
+          << slow;
+      EXPECT_EQ((m.in(pc98::PortSerialControl) & 0x01) != 0, interface) << interface;
+    }
+  }
+}
+
 TEST(MachineBus, WaitingOnADeviceAndTheDelayPortTakeTime) {
   Machine m;
   LoggingDevice chip;
