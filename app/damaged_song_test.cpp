@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
@@ -166,8 +167,7 @@ TEST_P(DamagedSong, IsDrawnAuditionedAndPlayedOnMidiAndFm) {
   std::ifstream voices(std::string(TAVRI_SOURCE_DIR) + "/data/FM.TDT", std::ios::binary);
   s.folder.write("FM.TDT", std::string(std::istreambuf_iterator<char>(voices), {}));
   s.folder.write("SONG.SDT", c.file);
-  songHeader = {};
-  editorState = {};
+  resetRunState();
   ASSERT_EQ(startup(), 0);
   const size_t blocks = s.machine.heap().blocks();
   ASSERT_NE(songFileRead("SONG.SDT", score.code, score.place, songHeader), SongFileMissing);

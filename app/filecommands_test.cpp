@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "app/mainloop.hpp"
 #include "base/options.hpp"
@@ -47,25 +48,12 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-void resetProgramState() {
-  displayScheme = 0;
-  songName[0] = '\0';
-  songHeader = {};
-  editorState = {};
-  repeatCount = 0;
-  cursorColumn = 0;
-  cursorPageStep = 0;
-  paletteMode = 0;
-  currentSymbol = initialSymbol;
-  lastPaletteCell = initialSymbol;
-}
-
 // The editor brought up on the software PC-9801 over a folder, as the main
 // loop has it when it calls a command: pointer hidden.
 class Editor {
  public:
   Editor() {
-    resetProgramState();
+    resetRunState();
     started_ = startup() == 0;
     EXPECT_TRUE(started_);
     mouseHide();

@@ -63,9 +63,9 @@ void checkGroups(const CompiledSong& c) {
   }
 }
 
+// `length` is the song's.
 void compileAndAssign(int start, int length, int channel) {
-  check(stepTablesObtain(length), "the step tables fit");
-  buildStepTables(start, length, false);
+  check(stepTablesFrom(start, false), "the step tables fit");
   CompiledSong c;
   if (compileSong(length, channel, compileEditorLimits, c) == CompileDone) {
     checkGroups(c);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/options.hpp"
 #include "drivers/ym2203.hpp"
 #include "playback/compile.hpp"
@@ -23,12 +24,7 @@ class Audition : public ::testing::Test {
   void SetUp() override {
     attachMachine(&machine_);
     ASSERT_TRUE(scoreCreate());
-    songHeader = {};
-    editorState = {};
-    deviceChosen = false;
-    outputDevice = DeviceFm;
-    loadedFmVoice = 255;
-    requestedDevice = 0;
+    resetRunState();
     machine_.present = {true, false, false};
     // The right button is held for a few reads, then released.
     machine_.buttons = {{false, true}, {false, true}, {false, false}};

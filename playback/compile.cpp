@@ -193,6 +193,13 @@ void stepTablesRelease() {
   stepTableSteps = 0;
 }
 
+bool stepTablesFrom(int start, bool showProgress) {
+  const int length = songLength();
+  if (!stepTablesObtain(length)) return false;
+  buildStepTables(start, length, showProgress);
+  return true;
+}
+
 void buildStepTables(int start, int length, bool showProgress) {
   std::memset(voiceTimers, 0, sizeof voiceTimers);
   std::memset(pendingLengths, 0, sizeof pendingLengths);
@@ -376,6 +383,11 @@ int16_t compilePlayBuffer(const CompileLimits& limits) {
   eventCount = uint16_t(compiled.eventCount);
   groupCount = uint16_t(compiled.groupCount);
   return int16_t(eventCount);
+}
+
+int16_t compileSongFrom(int start, const CompileLimits& limits) {
+  if (!stepTablesFrom(start, false)) return -2;
+  return compilePlayBuffer(limits);
 }
 
 void playReleaseBuffers() {

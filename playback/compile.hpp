@@ -95,6 +95,11 @@ void stepTablesRelease();
 // printed for each step.
 void buildStepTables(int start, int length, bool showProgress);
 
+// Pass 1 as Play begins it: the step tables obtained for the Score's
+// songLength() steps and filled from step `start`. false, with nothing
+// obtained and nothing shown, when memory is short.
+bool stepTablesFrom(int start, bool showProgress);
+
 // ---- Passes 2 to 4 ----
 
 // How large a compilation may grow. The editor's Play keeps the event list
@@ -138,3 +143,11 @@ void compiledSongRelease(CompiledSong& compiled);
 // still fit their 16 bits.
 int16_t compilePlayBuffer(const CompileLimits& limits = compileEditorLimits);
 void playReleaseBuffers();
+
+// What Play does to the song before it sends, short of choosing a device:
+// the step tables from step `start` (stepTablesFrom), then
+// compilePlayBuffer. Returns eventCount; -1 when the compilation ran short
+// of memory (its message shown), -2 when the step tables did not fit
+// (nothing shown). The caller releases the step tables and the buffers
+// (stepTablesRelease, playReleaseBuffers).
+int16_t compileSongFrom(int start, const CompileLimits& limits = compileEditorLimits);

@@ -78,17 +78,14 @@ void compileWhole(benchmark::State& state, const std::function<void()>& write) {
   trimToLimits();
   const int length = songLength();
   for (auto _ : state) {
-    stepTablesObtain(length);
-    buildStepTables(0, length, true);
+    stepTablesFrom(0, true);  // as Play: with the "MAKE STEP" lines
     compilePlayBuffer();
     benchmark::DoNotOptimize(playbuf);
     playReleaseBuffers();
     stepTablesRelease();
   }
   state.counters["steps"] = length;
-  stepTablesObtain(length);
-  buildStepTables(0, length, false);
-  compilePlayBuffer();
+  compileSongFrom(0);
   state.counters["events"] = eventCount;
   state.counters["groups"] = groupCount;
   playReleaseBuffers();

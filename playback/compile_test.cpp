@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 
@@ -42,8 +43,7 @@ class Compile : public ::testing::Test {
   void SetUp() override {
     attachMachine(&machine_);
     ASSERT_TRUE(scoreCreate());
-    songHeader = {};
-    editorState = {};
+    resetRunState();
     baseBlocks_ = machine_.heap.blocks();
   }
   void TearDown() override {
@@ -61,10 +61,7 @@ class Compile : public ::testing::Test {
   int16_t compile(int start = 0) {
     playReleaseBuffers();
     stepTablesRelease();
-    const int length = songLength();
-    if (!stepTablesObtain(length)) return -2;
-    buildStepTables(start, length, false);
-    return compilePlayBuffer();
+    return compileSongFrom(start);
   }
 
   std::vector<Group> groups() const {
@@ -386,8 +383,7 @@ TEST_F(CompileLimitsTest, OutOfMemoryMessagesReleaseEverything) {
   fillSteps(3);
   for (const Case& c : cases) {
     stepTablesRelease();
-    ASSERT_TRUE(stepTablesObtain(songLength()));
-    buildStepTables(0, songLength(), false);
+    ASSERT_TRUE(stepTablesFrom(0, false));
     const size_t blocks = machine_.heap.blocks();
     machine_.typedLines = {""};  // Return alone
     machine_.consoleOutput.clear();
@@ -423,8 +419,8 @@ TEST_F(CompileLimitsTest, ToolsCompileLongSongsWhole) {
   for (int i = 0; i < scoreCapacity; ++i) {
     for (int slot = 0; slot < 8; ++slot) put(i, slot, code(Quarter), uint8_t(slot));
   }
-  ASSERT_TRUE(stepTablesObtain(scoreCapacity));
-  buildStepTables(0, scoreCapacity, false);
+  ASSERT_EQ(songLength(), scoreCapacity);
+  ASSERT_TRUE(stepTablesFrom(0, false));
   CompiledSong compiled;
   ASSERT_EQ(compileSong(scoreCapacity, 3, compileUnlimited, compiled), CompileDone);
   EXPECT_EQ(compiled.eventCount, 1u + 2 * 8 * scoreCapacity);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/options.hpp"
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
@@ -43,12 +44,7 @@ class Device : public ::testing::Test {
   void SetUp() override {
     attachMachine(&machine_);
     ASSERT_TRUE(scoreCreate());
-    songHeader = {};
-    editorState = {};
-    deviceChosen = false;
-    outputDevice = DeviceFm;
-    loadedFmVoice = 255;
-    requestedDevice = 0;
+    resetRunState();
     machine_.buttons = {{false, true}};  // messages are acknowledged by a right click
   }
   void TearDown() override {
@@ -61,9 +57,7 @@ class Device : public ::testing::Test {
   }
   // Pass 1 and the rest of the Play command, as playSong runs it.
   int16_t play() {
-    const int length = songLength();
-    EXPECT_TRUE(stepTablesObtain(length));
-    buildStepTables(editorState.playStartStep, length, false);
+    EXPECT_TRUE(stepTablesFrom(editorState.playStartStep, false));
     machine_.consoleOutput.clear();
     const int16_t result = playOnDevice();
     stepTablesRelease();
@@ -248,9 +242,7 @@ TEST_F(Device, FailedChoiceIsTriedAgainAtTheNextPlay) {
 TEST_F(Device, CompilationShortOfMemoryPlaysNothing) {
   machine_.present = {true, false, false};
   put(0, 0, Quarter, 14);
-  const int length = songLength();
-  ASSERT_TRUE(stepTablesObtain(length));
-  buildStepTables(0, length, false);
+  ASSERT_TRUE(stepTablesFrom(0, false));
   const size_t blocks = machine_.heap.blocks();
   machine_.typedLines = {""};
   machine_.heap.failAllocation(1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "app/testing/host.hpp"
@@ -19,6 +20,7 @@
 #include "playback/device.hpp"
 #include "playback/playcommand.hpp"
 #include "playback/scheduler.hpp"
+#include "playback/testing/play_groups.hpp"
 
 namespace {
 
@@ -60,28 +62,15 @@ void writeSong() {
   songHeader.voice = 10;
 }
 
-void resetPlayback() {
-  songHeader = {};
-  editorState = {};
-  deviceChosen = false;
-  outputDevice = DeviceFm;
-  loadedFmVoice = 255;
-}
-
 int playProgram(pc98::MachineInterface& m, int argc, char** argv) {
   attachMachine(&m);
+  resetRunState();
   readOptionLetters(argc, argv);
-  resetPlayback();
   scoreCreate();
   writeSong();
   playSong();
   // The same compilation once more, to check the log against.
-  stepTablesObtain(songLength());
-  buildStepTables(0, songLength(), false);
-  compilePlayBuffer();
-  compiledGroups.assign(playbuf + 1, playbuf + 1 + groupCount);
-  playReleaseBuffers();
-  stepTablesRelease();
+  compiledGroups = playtest::playGroupsFrom(0);
   scoreRelease();
   return 0;
 }
@@ -90,8 +79,8 @@ int playProgram(pc98::MachineInterface& m, int argc, char** argv) {
 // starts it on a right click.
 int auditionProgram(pc98::MachineInterface& m, int argc, char** argv) {
   attachMachine(&m);
+  resetRunState();
   readOptionLetters(argc, argv);
-  resetPlayback();
   scoreCreate();
   writeSong();
   pc98::Registers r;

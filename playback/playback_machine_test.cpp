@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "machine/machine.hpp"
@@ -13,6 +14,7 @@
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/scheduler.hpp"
+#include "playback/testing/play_groups.hpp"
 
 namespace {
 
@@ -61,11 +63,8 @@ class PlaybackOnMachine : public ::testing::TestWithParam<Setup> {
     machine_->serialPort()->out = GetParam().device == DeviceRs232c ? &wire_ : &other_;
     attachMachine(machine_.get());
     ASSERT_TRUE(scoreCreate());
-    songHeader = {};
+    resetRunState();
     songHeader.tempo = int16_t(GetParam().tempo);
-    editorState = {};
-    deviceChosen = false;
-    outputDevice = DeviceFm;
     requestedDevice = int16_t(GetParam().device);
   }
   void TearDown() override {
@@ -88,18 +87,13 @@ TEST_P(PlaybackOnMachine, EveryGroupGoesOutAtItsInterrupt) {
   score.code[2][0] = makeSymbolCode(Eighth, 0, 0, 1), score.place[2][0] = 12;
   score.code[3][0] = Tie, score.place[3][0] = 12;
   score.code[4][0] = makeSymbolCode(Half, 0, 0, 0), score.place[4][0] = 12;
-  ASSERT_TRUE(stepTablesObtain(songLength()));
-  buildStepTables(0, songLength(), false);
+  ASSERT_TRUE(stepTablesFrom(0, false));
 
   // Keep what the compilation makes to compare with the wire.
   ASSERT_EQ(playOnDevice(), 0);
   stepTablesRelease();
-  ASSERT_TRUE(stepTablesObtain(songLength()));
-  buildStepTables(0, songLength(), false);
-  ASSERT_GT(compilePlayBuffer(), 0);
-  std::vector<PlayGroup> groups(playbuf + 1, playbuf + 1 + groupCount);
-  playReleaseBuffers();
-  stepTablesRelease();
+  const std::vector<PlayGroup> groups = playtest::playGroupsFrom(0);
+  ASSERT_FALSE(groups.empty());
 
   // The detection's reset (serial), the playback's reset and program change.
   size_t at = GetParam().device == DeviceRs232c ? 11 : 0;

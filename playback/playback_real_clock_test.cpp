@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "machine/machine.hpp"
@@ -18,6 +19,7 @@
 #include "playback/device.hpp"
 #include "playback/playcommand.hpp"
 #include "playback/scheduler.hpp"
+#include "playback/testing/play_groups.hpp"
 #include "playback/testing/player_host.hpp"
 #include "score/song.hpp"
 
@@ -46,9 +48,8 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   });
   attachMachine(&machine);
   ASSERT_TRUE(scoreCreate());
-  songHeader = {};
+  resetRunState();
   songHeader.tempo = 208;
-  editorState = {};
   for (int s = 0; s < 8; ++s) {  // half a second of sixteenths and chords
     for (int i = 0; i <= s % 3; ++i) {
       score.code[s][i] = makeSymbolCode(Sixteenth, 0, 0, 0);
@@ -63,15 +64,8 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   EXPECT_EQ(groupIndex.load(), groupCount);
   EXPECT_EQ(machine.in(0x02) & 1, 1);
   EXPECT_EQ(machine.getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);
-  std::vector<PlayGroup> groups;
-  {
-    ASSERT_TRUE(stepTablesObtain(songLength()));
-    buildStepTables(0, songLength(), false);
-    ASSERT_GT(compilePlayBuffer(), 0);
-    groups.assign(playbuf + 1, playbuf + 1 + groupCount);
-    playReleaseBuffers();
-    stepTablesRelease();
-  }
+  const std::vector<PlayGroup> groups = playtest::playGroupsFrom(0);
+  ASSERT_FALSE(groups.empty());
   // Every byte of every group in order. A group goes at its rise, or a
   // little later when the timer thread came to the rise late (the machine
   // never shows a device time running back), so the last group lies where

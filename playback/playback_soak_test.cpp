@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "playback/fmplayback.hpp"
@@ -16,6 +17,7 @@
 #include "machine/mpu401/mpu401.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "machine/ym2203/ym2203.hpp"
+#include "playback/testing/play_groups.hpp"
 #include "playback/testing/player_host.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
@@ -66,8 +68,7 @@ class Playback : public ::testing::Test {
     folder_.write("FM.TDT", std::string(std::istreambuf_iterator<char>(voices), {}));
     attachMachine(machine_.get());
     ASSERT_TRUE(scoreCreate());
-    songHeader = {};
-    editorState = {};
+    resetRunState();
   }
   void TearDown() override {
     scoreRelease();
@@ -82,12 +83,8 @@ class Playback : public ::testing::Test {
   }
   // The groups the Play command makes of the Score.
   std::vector<PlayGroup> compiledGroups() {
-    EXPECT_TRUE(stepTablesObtain(songLength()));
-    buildStepTables(0, songLength(), false);
-    EXPECT_GT(compilePlayBuffer(), 0);
-    std::vector<PlayGroup> groups(playbuf + 1, playbuf + 1 + groupCount);
-    playReleaseBuffers();
-    stepTablesRelease();
+    std::vector<PlayGroup> groups = playtest::playGroupsFrom(0);
+    EXPECT_FALSE(groups.empty());
     return groups;
   }
   bool timerGivenBack() {

@@ -91,8 +91,7 @@ void realClockPlayback(benchmark::State& state) {
     }
     requestedDevice = 1;
     deviceChosen = false;
-    stepTablesObtain(songLength());
-    buildStepTables(0, songLength(), false);
+    stepTablesFrom(0, false);
     const Time offset = wallNow() - machine.now();
     playOnDevice();
     // The same compilation again, to know the groups' delays.

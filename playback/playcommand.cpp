@@ -16,14 +16,13 @@ void playSong(const CompileLimits& limits) {
     consoleEraseRow(13);
     return;
   }
-  if (!stepTablesObtain(length)) {
+  if (!stepTablesFrom(editorState.playStartStep, true)) {
     consoleMoveTo(13, 27);
     consolePrint("ﾒﾓﾘ不足 [ﾘﾀｰﾝ] ");
     consoleReadChar();
     consoleEraseRow(13);
     return;
   }
-  buildStepTables(editorState.playStartStep, length, true);
   consoleMoveTo(1, 31);
   if (songName[0] != '\0') {
     consolePrint("【   %8s   】", songName);

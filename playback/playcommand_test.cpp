@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/main.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
 #include "playback/compile.hpp"
@@ -18,12 +19,7 @@ class PlayCommand : public ::testing::Test {
   void SetUp() override {
     attachMachine(&machine_);
     ASSERT_TRUE(scoreCreate());
-    songHeader = {};
-    editorState = {};
-    songName[0] = '\0';
-    deviceChosen = false;
-    outputDevice = DeviceFm;
-    requestedDevice = 0;
+    resetRunState();
     machine_.present = {true, false, false};
     machine_.buttons = playtest::clickThenUp();
     blocks_ = machine_.heap.blocks();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
@@ -30,10 +31,7 @@ class Composition : public ::testing::Test {
     attachMachine(&machine_);
     machine_.recordPortReads = false;
     loadSyntheticSheet(machine_);
-    displayScheme = 0;
-    songHeader = {};
-    editorState = {};
-    songName[0] = '\0';
+    resetRunState();
     paletteRowImage = obtain(24, 365, 639, 394);
     cornerCellImage = obtain(336, 280, 359, 319);
     sideToolImage = obtain(556, 242, 576, 276);

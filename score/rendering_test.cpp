@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
@@ -32,10 +33,7 @@ class Rendering : public ::testing::Test {
       if (r.ax == 0) r.ax = 0xFFFF, r.bx = 0;
     };
     loadSyntheticSheet(machine_);
-    displayScheme = 0;
-    songHeader = {};
-    editorState = {};
-    songName[0] = '\0';
+    resetRunState();
     ASSERT_EQ(startup(), 0);
   }
   void TearDown() override { shutdown(); }

@@ -129,11 +129,10 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
     error = path_ + " holds no notes";
     return false;
   }
-  if (!stepTablesObtain(length_)) {
+  if (!stepTablesFrom(editorState.playStartStep, false)) {
     error = "out of memory";
     return false;
   }
-  buildStepTables(editorState.playStartStep, length_, false);
   takePlaySettings();
   const CompileResult result =
       compileSong(length_, playSettings.channel, compileUnlimited, out.compiled);
