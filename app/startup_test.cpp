@@ -85,7 +85,7 @@ TEST_F(Run, NoMouseDriverEndsWith255BeforeAnythingIsTouched) {
   driverInstalled_ = false;
   const std::vector<std::string> argumentLists[] = {{}, {"n"}, {"m", "c"}, {"f", "x", "-c"}};
   for (const auto& args : argumentLists) {
-    machine_.calls.clear();
+    machine_.clearCalls();
     machine_.consoleOutput.clear();
     EXPECT_EQ(run(args), 255) << args.size() << " arguments";
     EXPECT_EQ(machine_.calls, (Calls{mouseResetCall, "console " + noMouseMessage}));
@@ -109,7 +109,7 @@ TEST_F(Run, StartUpAndShutdownInOrder) {
 
   for (const Case& c : cases) {
     SetUp();
-    machine_.calls.clear();
+    machine_.clearCalls();
     machine_.consoleOutput.clear();
     ASSERT_EQ(run(c.args), 0);
 
@@ -250,7 +250,7 @@ TEST_F(Run, OutOfMemoryAtStartUpStopsInOrder) {
                                  "*commandIconImage", "*score", "*score"};
   for (int n = 1; n <= int(std::size(buffers)); ++n) {
     SetUp();
-    machine_.calls.clear();
+    machine_.clearCalls();
     machine_.consoleOutput.clear();
     machine_.heap.failAllocation(n);
     EXPECT_EQ(run({"n"}), exitOutOfMemory) << "allocation " << n;

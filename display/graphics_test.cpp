@@ -67,7 +67,7 @@ TEST_F(Graphics, InitGraphicsAsStartUpAndShutdownCallIt) {
         "out a2 0d"}},
   };
   for (const Case& c : cases) {
-    machine_.calls.clear();
+    machine_.clearCalls();
     initGraphics(c.args[0], c.args[1], c.args[2], c.args[3], c.args[4]);
     EXPECT_EQ(machine_.calls, c.expected) << c.caller;
   }
@@ -84,7 +84,7 @@ TEST_F(Graphics, DigitalPaletteCombinesTwoIndicesAPort) {
       {{7, 1, 2, 3, 0, 5, 6, 0}, {"out ae 70", "out aa 15", "out ac 26", "out a8 30"}},
   };
   for (const Case& c : cases) {
-    machine_.calls.clear();
+    machine_.clearCalls();
     setDigitalPalette(c.c[0], c.c[1], c.c[2], c.c[3], c.c[4], c.c[5], c.c[6], c.c[7]);
     EXPECT_EQ(machine_.calls, c.expected) << int(c.c[0]) << int(c.c[4]);
   }
@@ -92,12 +92,12 @@ TEST_F(Graphics, DigitalPaletteCombinesTwoIndicesAPort) {
 
 TEST_F(Graphics, OnlyAnalogModeTouchesTheEntries) {
   for (int16_t mode : {0, 2, -1}) {
-    machine_.calls.clear();
+    machine_.clearCalls();
     setPaletteMode(mode);
     EXPECT_EQ(machine_.calls, Calls{out(0x6A, uint8_t(mode))}) << mode;
   }
   // A change made before analog mode is chosen does not survive it.
-  machine_.calls.clear();
+  machine_.clearCalls();
   setAnalogPaletteEntry(0, 13, 12, 10);
   setPaletteMode(1);
   EXPECT_EQ(machine_.calls, join({{"out a8 00", "out ac 0d", "out aa 0c", "out ae 0a", "out 6a 01"},

@@ -33,13 +33,7 @@ class MpuDriver : public ::testing::Test {
   int count(const std::string& call) const {
     return int(std::count(machine_.calls.begin(), machine_.calls.end(), call));
   }
-  std::vector<std::string> writes() const {
-    std::vector<std::string> out;
-    for (const auto& c : machine_.calls) {
-      if (c.rfind("out ", 0) == 0) out.push_back(c);
-    }
-    return out;
-  }
+  std::vector<std::string> writes() const { return machine_.writeCalls(); }
 
   pc98::RecordingMachine machine_;
   int statusReadings_ = 0;
@@ -86,7 +80,7 @@ TEST_F(MpuDriver, SendRetriesEachByteUpTo256Times) {
 
   // Never writable: 256 attempts of 255 readings on the first byte, then
   // the run is given up.
-  machine_.calls.clear();
+  machine_.clearCalls();
   statusReadings_ = 0;
   busyReadings_ = 1 << 30;
   EXPECT_EQ(mpuSendBytes(bytes, 3), -1);
@@ -94,7 +88,7 @@ TEST_F(MpuDriver, SendRetriesEachByteUpTo256Times) {
   EXPECT_TRUE(writes().empty());
 
   // A failed 0xFF is a failure like any other byte.
-  machine_.calls.clear();
+  machine_.clearCalls();
   const uint8_t reset[] = {0xFF};
   EXPECT_EQ(mpuSendBytes(reset, 1), -1);
   EXPECT_TRUE(writes().empty());
@@ -110,7 +104,7 @@ TEST_F(MpuDriver, CommandWaitsForTheAcknowledge) {
 
   // A board that answers something else: 255 data reads, then failure; the
   // command is written even when the board never became writable.
-  machine_.calls.clear();
+  machine_.clearCalls();
   answer_ = 0x00;
   busyReadings_ = 1 << 30;
   EXPECT_EQ(mpuCommand(mpuCommandReset), -1);
@@ -129,7 +123,7 @@ TEST_F(MpuDriver, DetectionDecidesByTheFirstStatusReading) {
   EXPECT_EQ(writes(), (std::vector<std::string>{"out e0d2 ff", "out e0d2 3f"}));
 
   // No acknowledge at all: still present.
-  machine_.calls.clear();
+  machine_.clearCalls();
   answer_ = 0x12;
   EXPECT_EQ(mpuDetect(), 0);
   EXPECT_EQ(count("in e0d0"), 2 * 255);

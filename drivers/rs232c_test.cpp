@@ -25,13 +25,7 @@ class SerialDriver : public ::testing::Test {
       return segment == 0 && offset == 0x0501 ? biosByte_ : 0;
     };
   }
-  std::vector<std::string> writes() const {
-    std::vector<std::string> out;
-    for (const auto& c : machine_.calls) {
-      if (c.rfind("out ", 0) == 0) out.push_back(c);
-    }
-    return out;
-  }
+  std::vector<std::string> writes() const { return machine_.writeCalls(); }
 
   pc98::RecordingMachine machine_;
   int statusReadings_ = 0;
@@ -50,7 +44,7 @@ TEST_F(SerialDriver, RateFollowsTheTimerClockOfTheBiosByte) {
                         {0x00, 512, "out 75 05"}, {0x7F, 512, "out 75 05"}};
   for (const Case& c : cases) {
     biosByte_ = c.bios;
-    machine_.calls.clear();
+    machine_.clearCalls();
     EXPECT_EQ(serialBaseDivisor(), c.base);
     serialSetBaudRate();
     EXPECT_EQ(writes(), (std::vector<std::string>{"out 77 b6", c.low, "out 75 00"}));
@@ -74,7 +68,7 @@ TEST_F(SerialDriver, WriteAndSendBounds) {
   for (const Case& c : cases) {
     statusReadings_ = 0;
     busyReadings_ = c.busy;
-    machine_.calls.clear();
+    machine_.clearCalls();
     EXPECT_EQ(serialWriteByte(0xFF), c.write) << c.busy;
     EXPECT_EQ(statusReadings_, c.readings);
     EXPECT_EQ(writes().size(), c.write == 0 ? 1u : 0u);
@@ -86,7 +80,7 @@ TEST_F(SerialDriver, WriteAndSendBounds) {
   EXPECT_EQ(serialSendBytes(bytes, 2), -1);  // a failed 0xFF is not taken as sent
   EXPECT_EQ(statusReadings_, 256 * 255);
 
-  machine_.calls.clear();
+  machine_.clearCalls();
   statusReadings_ = 0;
   busyReadings_ = 600;  // the first byte goes on its third attempt
   EXPECT_EQ(serialSendBytes(bytes, 2), 0);

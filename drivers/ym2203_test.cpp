@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/hardware.hpp"
+#include "drivers/testing/fm_writes.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "playback/compile.hpp"
 
@@ -35,33 +36,7 @@ class FmDriver : public ::testing::Test {
   }
 
   // The register writes made, as "RR=VV", and "RR" for an address alone.
-  std::vector<std::string> registerWrites() const {
-    std::vector<std::string> out;
-    int address = -1;
-    for (const std::string& c : machine_->calls) {
-      unsigned port, value;
-      if (std::sscanf(c.c_str(), "out %x %x", &port, &value) != 2) continue;
-      char text[16];
-      if (port == PortFmStatus) {
-        if (address >= 0) {
-          std::snprintf(text, sizeof text, "%02x", address);
-          out.push_back(text);
-        }
-        address = int(value);
-      } else if (port == PortFmData) {
-        std::snprintf(text, sizeof text, "%02x=%02x", address, value);
-        out.push_back(text);
-        address = -1;
-      }
-    }
-    if (address >= 0) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%02x", address);
-      out.push_back(text);
-    }
-    return out;
-  }
-  void clearCalls() { machine_->calls.clear(); }
+  std::vector<std::string> registerWrites() const { return drivertest::fmRegisterWrites(*machine_, true); }
 
   void setNotes(std::vector<int> notes, bool rekey = false) {
     uint16_t blocks[4] = {}, fnums[4] = {};
@@ -84,7 +59,7 @@ using Writes = std::vector<std::string>;
 TEST_F(FmDriver, DetectReadsTheStatusUpTo255Times) {
   EXPECT_EQ(fmDetect(), 0);
   machine_->onIn = [](uint16_t) -> uint8_t { return 0xFF; };
-  machine_->calls.clear();
+  machine_->clearCalls();
   EXPECT_EQ(fmDetect(), -1);
   EXPECT_EQ(machine_->calls.size(), 255u);
 }
@@ -119,7 +94,7 @@ TEST_F(FmDriver, AllZerosKeysOffOnly) {
 TEST_F(FmDriver, SameNotesTwiceKeepSounding) {
   setNotes({60, 0, 0});
   EXPECT_EQ(registerWrites(), (Writes{"28=00", "a4=22", "a0=6a", "28=f0", "28=01", "28=02"}));
-  clearCalls();
+  machine_->clearCalls();
   setNotes({60, 0, 0});
   EXPECT_EQ(registerWrites(), (Writes{"a4=22", "a0=6a", "28=f0", "28=01", "28=02"}));
 }
@@ -134,7 +109,7 @@ TEST_F(FmDriver, KeyOffOnlyWhenBothBytesChange) {
     for (auto& v : fmLastHigh) v = 0;
     for (auto& v : fmLastLow) v = 0;
     setNotes({c.from});
-    clearCalls();
+    machine_->clearCalls();
     setNotes({c.to});
     const Writes w = registerWrites();
     EXPECT_EQ(w.front() == "28=00", c.keyOff) << c.from << " -> " << c.to;
@@ -144,10 +119,10 @@ TEST_F(FmDriver, KeyOffOnlyWhenBothBytesChange) {
 
 TEST_F(FmDriver, RekeyFlagKeysOffAndTheNextCallDoesNot) {
   setNotes({69});
-  clearCalls();
+  machine_->clearCalls();
   setNotes({69}, true);
   EXPECT_EQ(registerWrites(), (Writes{"28=00", "a4=a4", "a0=10", "28=f0", "28=01", "28=02"}));
-  clearCalls();
+  machine_->clearCalls();
   setNotes({69});  // only the high byte differs: held on
   EXPECT_EQ(registerWrites(), (Writes{"a4=24", "a0=10", "28=f0", "28=01", "28=02"}));
 }
@@ -155,7 +130,7 @@ TEST_F(FmDriver, RekeyFlagKeysOffAndTheNextCallDoesNot) {
 TEST_F(FmDriver, ChannelKeyedOffKeepsItsLastPair) {
   setNotes({60});
   setNotes({0});
-  clearCalls();
+  machine_->clearCalls();
   setNotes({62});  // compared with note 60's pair: high equal, no key-off
   EXPECT_EQ(registerWrites().front(), "a4=22");
 }
@@ -236,7 +211,7 @@ TEST_F(FmDriver, MissingFileShowsTheMessage) {
   };
   for (const Case c : {Case{"no file", nullptr}, Case{"empty file", ""}, Case{"only Ctrl-Z", "\x1a"}}) {
     if (c.file) folder_.write("FM.TDT", c.file);
-    machine_->calls.clear();
+    machine_->clearCalls();
     machine_->consoleOutput.clear();
     mouseReads_ = 0;
     playSettings.voice = 5;

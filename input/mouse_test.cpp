@@ -147,7 +147,7 @@ TEST_F(Mouse, DriverCallsCarryTheirRegisters) {
 TEST_F(Mouse, NoShapeIsSentToADriverThatCountsButtons) {
   resetBx_ = 2;
   mouseReset();
-  machine_.calls.clear();
+  machine_.clearCalls();
   mouseSetCursorShape(1, 1, arrowPointerShape);
   EXPECT_EQ(machine_.calls, Calls{});
 }

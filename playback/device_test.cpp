@@ -213,7 +213,7 @@ TEST_F(Device, SecondPlayUsesTheSameDeviceWithoutProbing) {
   put(0, 0, Quarter, 14);
   machine_.buttons = playtest::clickThenUp();
   EXPECT_EQ(play(), 0);
-  machine_.calls.clear();
+  machine_.clearCalls();
   machine_.mpuBytes.clear();
   machine_.serialBytes.clear();
   songHeader.voice = 40;
@@ -233,7 +233,7 @@ TEST_F(Device, FailedChoiceIsTriedAgainAtTheNextPlay) {
   EXPECT_EQ(machine_.consoleOutput, noSerial);
   EXPECT_FALSE(deviceChosen);
   machine_.present = {true, true, false};
-  machine_.calls.clear();
+  machine_.clearCalls();
   machine_.buttons = playtest::clickThenUp();
   EXPECT_EQ(play(), 0);
   EXPECT_EQ(outputDevice, DeviceRs232c);

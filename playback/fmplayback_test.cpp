@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "drivers/testing/fm_writes.hpp"
 #include "drivers/ym2203.hpp"
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
@@ -75,21 +76,7 @@ class FmPlayback : public ::testing::Test {
   }
 
   // The FM register writes, "RR=VV".
-  std::vector<std::string> registerWrites() const {
-    std::vector<std::string> out;
-    int address = -1;
-    for (const std::string& c : machine_.calls) {
-      unsigned port, value;
-      if (std::sscanf(c.c_str(), "out %x %x", &port, &value) != 2) continue;
-      if (port == PortFmStatus) address = int(value);
-      if (port == PortFmData) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%02x=%02x", address, value);
-        out.push_back(text);
-      }
-    }
-    return out;
-  }
+  std::vector<std::string> registerWrites() const { return drivertest::fmRegisterWrites(machine_, false); }
 
   playtest::PlaybackMachine machine_;
   std::vector<PlayGroup> records_;
@@ -205,7 +192,7 @@ TEST_F(FmPlayback, ShortOfMemoryForEitherTable) {
   for (const Case c : {Case{1, "ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] "}, Case{2, "ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] "}}) {
     setGroups({{{60, 79}}});
     machine_.consoleOutput.clear();
-    machine_.calls.clear();
+    machine_.clearCalls();
     machine_.typedLines = {""};
     const size_t blocks = machine_.heap.blocks();
     machine_.heap.failAllocation(c.failing);

@@ -49,7 +49,7 @@ class Scheduler : public ::testing::Test {
       if (c.rfind("out 02 ", 0) == 0) mask_ = uint8_t(std::stoi(c.substr(7), nullptr, 16));
       if (c.rfind("in ", 0) != 0) out.push_back(c);
     }
-    machine_.calls.clear();
+    machine_.clearCalls();
     return out;
   }
 

@@ -46,7 +46,7 @@ class Composition : public ::testing::Test {
 
   // What the console printed and the ports written by one composition.
   void compose() {
-    machine_.calls.clear();
+    machine_.clearCalls();
     machine_.consoleOutput.clear();
     ASSERT_EQ(composeScreen(), nullptr);
   }
@@ -269,7 +269,7 @@ TEST_F(Composition, AMissingImageIsNamed) {
   for (int n = 1; n <= 13; ++n) {
     SCOPED_TRACE(names[n - 1]);
     releaseCompositionImages();
-    machine_.calls.clear();
+    machine_.clearCalls();
     machine_.heap.failAllocation(n);
     const char* missing = composeScreen();
     ASSERT_NE(missing, nullptr);

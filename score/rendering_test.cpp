@@ -166,7 +166,7 @@ TEST_F(Rendering, EmptyStepsAndColumnsOutsideThePage) {
   }
 
   // Columns outside 0..47 draw nothing at all.
-  machine_.calls.clear();
+  machine_.clearCalls();
   for (int j : {48, -1, 100}) drawColumn(int16_t(j), 0);
   EXPECT_EQ(difference(expected, pageOf(machine_, 0)), "");
   EXPECT_TRUE(machine_.calls.empty());

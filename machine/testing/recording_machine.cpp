@@ -23,6 +23,14 @@ RecordingMachine::RecordingMachine(std::string folder) {
   if (!folder.empty()) dos = std::make_unique<Dos>(DosConfig{folder, {}, {}});
 }
 
+std::vector<std::string> RecordingMachine::writeCalls() const {
+  std::vector<std::string> out;
+  for (const std::string& c : calls) {
+    if (c.rfind("out ", 0) == 0) out.push_back(c);
+  }
+  return out;
+}
+
 uint8_t RecordingMachine::in(uint16_t port) {
   if (recordPortReads) calls.push_back("in " + hex(port, 2));
   return onIn(port);
@@ -30,6 +38,7 @@ uint8_t RecordingMachine::in(uint16_t port) {
 
 void RecordingMachine::out(uint16_t port, uint8_t value) {
   calls.push_back("out " + hex(port, 2) + " " + hex(value, 2));
+  portWrites.push_back({port, value});
   if (port == 0xA6) drawingPage = value & 1;
 }
 

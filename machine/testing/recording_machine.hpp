@@ -53,6 +53,20 @@ class RecordingMachine : public MachineInterface {
   // "console \x1b[2J", "cli", "sti", "vector 08".
   std::vector<std::string> calls;
   bool recordPortReads = true;
+  // The port writes among the calls, typed, in order.
+  struct PortWrite {
+    uint16_t port;
+    uint8_t value;
+    bool operator==(const PortWrite&) const = default;
+  };
+  std::vector<PortWrite> portWrites;
+  // Forgets what was recorded so far (the calls and the port writes).
+  void clearCalls() {
+    calls.clear();
+    portWrites.clear();
+  }
+  // The "out" entries of calls, in order.
+  std::vector<std::string> writeCalls() const;
   std::string consoleOutput;  // every console byte, in order
 
   // Answers of port reads and of the mouse driver.
