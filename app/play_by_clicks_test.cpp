@@ -34,34 +34,24 @@ struct Sent {
   int byte;
 };
 
+// The log's bytes one by one.
 std::vector<Sent> readMidiLog(const std::string& path) {
-  std::ifstream in(path);
   std::vector<Sent> sent;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream s(line);
-    int64_t us;
-    std::string device, b;
-    s >> us >> device;
-    while (s >> b) sent.push_back({us, device, std::stoi(b, nullptr, 16)});
+  for (const apptest::MidiLogLine& l : apptest::readMidiLog(path)) {
+    for (int b : l.bytes) sent.push_back({l.us, l.device, b});
   }
   return sent;
-}
-
-int editor(pc98::MachineInterface& m, int argc, char** argv) {
-  attachMachine(&m);
-  return tavriMain(argc, argv);
 }
 
 class PlayByClicks : public ::testing::Test {
  protected:
   int run(const char* letter, host::HostOptions options) {
-    folder_.write("script.txt", playScript);
-    options.headless = true;
-    options.script = folder_.file("script.txt");
-    options.dataDir = TAVRI_SOURCE_DIR "/data";
-    options.programArguments = {"tavri", letter};
-    return host::runHeadless(options, editor);
+    const host::HostOptions run = apptest::headlessRun(folder_, playScript, {"tavri", letter});
+    options.headless = run.headless;
+    options.script = run.script;
+    options.dataDir = run.dataDir;
+    options.programArguments = run.programArguments;
+    return host::runHeadless(options, apptest::editorProgram);
   }
   TemporaryFolder folder_;
 };

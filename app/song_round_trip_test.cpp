@@ -17,11 +17,6 @@ namespace {
 
 using pc98::TemporaryFolder;
 
-int editor(pc98::MachineInterface& m, int argc, char** argv) {
-  attachMachine(&m);
-  return tavriMain(argc, argv);
-}
-
 // The two grand-staff rows with their symbols and the column cursor.
 std::vector<uint8_t> staffArea(const std::vector<uint8_t>& rgb) {
   std::vector<uint8_t> area;
@@ -35,16 +30,9 @@ std::vector<uint8_t> staffArea(const std::vector<uint8_t>& rgb) {
 class SongRoundTrip : public ::testing::Test {
  protected:
   int run(const std::string& script) {
-    folder_.write("script.txt", script);
-    host::HostOptions options;
-    options.headless = true;
+    host::HostOptions options = apptest::headlessRun(folder_, script);
     options.fm = false;
-    options.script = folder_.file("script.txt");
-    options.dataDir = TAVRI_SOURCE_DIR "/data";
-    options.programArguments = {"tavri"};
-    host::MachinePlacement placement;
-    placement.folder = folder_.path();
-    return host::runHeadless(options, editor, placement);
+    return host::runHeadless(options, apptest::editorProgram, host::MachinePlacement(folder_.path()));
   }
   TemporaryFolder folder_;
 };

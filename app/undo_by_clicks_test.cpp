@@ -49,15 +49,9 @@ std::string saveAs(const std::string& name) {
 class UndoByClicks : public ::testing::Test {
  protected:
   int run(const std::string& script) {
-    folder_.write("script.txt", script);
-    host::HostOptions options;
-    options.headless = true;
+    host::HostOptions options = apptest::headlessRun(folder_, script);
     options.fm = fm_;
-    options.script = folder_.file("script.txt");
-    options.dataDir = TAVRI_SOURCE_DIR "/data";
-    options.programArguments = {"tavri"};
-    host::MachinePlacement placement;
-    placement.folder = folder_.path();
+    const host::MachinePlacement placement(folder_.path());
     const host::Program editor = [this](pc98::MachineInterface& m, int argc, char** argv) {
       static_cast<pc98::Machine&>(m).setSongKeeper(
           [this](const pc98::SongCopy& copy) { copies_.push_back(copy); });

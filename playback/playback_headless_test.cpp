@@ -26,26 +26,8 @@ namespace {
 
 using pc98::TemporaryFolder;
 
-struct LogLine {
-  int64_t us;
-  std::string device;
-  std::vector<int> bytes;
-};
-
-std::vector<LogLine> readLog(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<LogLine> lines;
-  std::string text;
-  while (std::getline(in, text)) {
-    std::istringstream s(text);
-    LogLine l;
-    s >> l.us >> l.device;
-    std::string b;
-    while (s >> b) l.bytes.push_back(std::stoi(b, nullptr, 16));
-    lines.push_back(l);
-  }
-  return lines;
-}
+using LogLine = apptest::MidiLogLine;
+using apptest::readMidiLog;
 
 // The song every scenario plays: a C major chord, a half rest, G4, on
 // channel 3 with voice 10; what it compiles to, kept for the checks.
@@ -98,15 +80,11 @@ class Headless : public ::testing::Test {
  protected:
   int run(const host::Program& program, const char* letter, const std::string& script,
           host::MidiSinkSpec mpu, host::MidiSinkSpec serial = {}) {
-    folder_.write("script.txt", script);
-    host::HostOptions options;
-    options.headless = true;
-    options.script = folder_.file("script.txt");
+    host::HostOptions options = apptest::headlessRun(folder_, script, {"tavri", letter});
     options.mpu = mpu;
     options.serial = serial;
     options.fm = false;
     options.midiLog = folder_.file("midi.log");
-    options.programArguments = {"tavri", letter};
     return host::runHeadless(options, program);
   }
   TemporaryFolder folder_;
@@ -146,7 +124,7 @@ void expectGroupsAtTheirTimes(const std::vector<std::pair<int64_t, int>>& sent, 
 
 TEST_F(Headless, PlayOnTheMpu401IntoTheMidiLog) {
   EXPECT_EQ(run(playProgram, "m", "wait 300\nclick 320 200\nwait 3000\n", {host::MidiSinkSpec::Log, ""}), 0);
-  const auto log = readLog(folder_.file("midi.log"));
+  const auto log = readMidiLog(folder_.file("midi.log"));
   const auto sent = bytesOf(log, "mpu");
   ASSERT_GT(sent.size(), 13u);
   // The reset and the program change go out together, before the click.
@@ -165,7 +143,7 @@ TEST_F(Headless, PlayOnTheSerialInterfaceIntoTheMidiLog) {
   EXPECT_EQ(run(playProgram, "r", "wait 300\nclick 320 200\nwait 3000\n", {},
                 {host::MidiSinkSpec::Log, ""}),
             0);
-  const auto sent = bytesOf(readLog(folder_.file("midi.log")), "serial");
+  const auto sent = bytesOf(readMidiLog(folder_.file("midi.log")), "serial");
   // The detection's reset, then the playback's reset and program change;
   // the line takes a byte every 325.5 us.
   ASSERT_GT(sent.size(), 24u);
@@ -183,7 +161,7 @@ TEST_F(Headless, AuditionOfAChordUntilTheButtonIsLetGo) {
   EXPECT_EQ(run(auditionProgram, "m", "wait 100\ndown right\nwait 400\nup right\nwait 100\n",
                 {host::MidiSinkSpec::Log, ""}),
             0);
-  const auto log = readLog(folder_.file("midi.log"));
+  const auto log = readMidiLog(folder_.file("midi.log"));
   ASSERT_EQ(log.size(), 2u);
   std::vector<int> on = gsReset;
   on.insert(on.end(), {0xC3, 10, 0x93, 60, 79, 64, 79, 67, 79});
@@ -226,7 +204,7 @@ TEST_F(Headless, SynthSoundsTheNotesAtTheirTimes) {
   options.wav = wav;
   options.programArguments = {"tavri", "m"};
   ASSERT_EQ(host::runHeadless(options, playProgram), 0);
-  const auto sent = bytesOf(readLog(folder_.file("midi.log")), "mpu");
+  const auto sent = bytesOf(readMidiLog(folder_.file("midi.log")), "mpu");
   ASSERT_GT(sent.size(), 13u);
   // Chord at t0; the last G4 three quarters later: 3 x 98 interrupts.
   const int64_t t0 = sent[13].first;
