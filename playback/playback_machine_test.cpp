@@ -1,6 +1,7 @@
 // The Play command on the software PC-9801 in virtual time: every group of
-// playbuf reaches the MIDI wire at the timer interrupt the counting rule
-// gives, on both MIDI devices and both timer clocks.
+// playbuf reaches the MIDI wire at the timer interrupt its delay gives (d + 1
+// interrupts after the group before), on both MIDI devices and both timer
+// clocks.
 #include <gtest/gtest.h>
 
 #include <vector>

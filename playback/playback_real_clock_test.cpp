@@ -1,7 +1,8 @@
 // Playback with the real clock: the timer thread runs the tick handler,
 // sending the groups and moving groupIndex on, while the program's thread
 // polls the mouse, the keyboard and groupIndex. The groups go out in order
-// at the moments the counting rule gives, and the timer is given back.
+// at the moments their delays give (d + 1 interrupts after the group
+// before), and the timer is given back.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,6 +1,6 @@
 // Long and hard playback on the software PC-9801 in virtual time: ten
 // minutes of the densest song the Play command takes at tempo 208, every
-// group at the interrupt the counting rule gives; an MPU-401 that stops
+// group at the interrupt its delay gives; an MPU-401 that stops
 // taking bytes; a hundred playbacks stopped and started again.
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ void writeDensestSong() {
 }
 
 // Ten minutes of the densest song on each output, played again and again:
-// each group at the rise of timer counter 0 the counting rule gives from
+// each group at the rise of timer counter 0 its delay gives counted from
 // the first (delay d: d + 1 interrupts after the group before), the rises
 // exactly where the divisor puts them from the counter's load, so nothing
 // is missed and nothing drifts however long it plays.

@@ -2,8 +2,9 @@
 // tempo 120 and 208 played through the MPU-401 on the software PC-9801 with
 // the steady clock and its timer thread. For every group, the moment its
 // first byte reaches the MIDI sink (wall time) is compared with the moment
-// the counting rule gives (the rise of counter 0 at which it is due); the
-// figures are percentiles of |actual - ideal| in microseconds.
+// its delay gives (the rise of counter 0 at which it is due, d + 1
+// interrupts after the group before); the figures are percentiles of
+// |actual - ideal| in microseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -48,5 +48,8 @@ int16_t slowTimerClock();        // 1 for the 1.9968 MHz input clock
 int32_t tickDivisor(int tempo, bool slowClock);
 void programTickRate();
 
-// The INT 08h handler.
+// The INT 08h handler. Each interrupt either sends the next group or
+// counts in timerCount: a group of delay d goes out at the (d + 1)th
+// interrupt after the group before it (the first group counts from the
+// unmask), so its moment is fixed by the delays alone.
 void tickHandler();

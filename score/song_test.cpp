@@ -42,7 +42,7 @@ struct PitchCase {
   int position, accidental, octaveShift, key, expected;
 };
 
-TEST(NotePitch, DocumentedExamples) {
+TEST(NotePitch, PlacesAccidentalsOctaveShiftsAndKeys) {
   const PitchCase cases[] = {
       {28, 0, 0, 0, 36}, {14, 0, 0, 0, 60}, {0, 0, 0, 0, 84},
       {4, 0, 0, 1, 78},   // F in one sharp
