@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "machine/utf8.hpp"
+
 namespace pc98 {
 
 namespace {
@@ -57,21 +59,9 @@ std::optional<std::string> utf8ToSjis(std::string_view utf8) { return toSjis().r
 
 namespace {
 
-char32_t decodeUtf8(const std::string& utf8) {
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  if (n == 1 && s[0] < 0x80) return s[0];
-  if (n == 2 && (s[0] & 0xE0) == 0xC0) return char32_t((s[0] & 0x1F) << 6 | (s[1] & 0x3F));
-  if (n == 3 && (s[0] & 0xF0) == 0xE0)
-    return char32_t((s[0] & 0x0F) << 12 | (s[1] & 0x3F) << 6 | (s[2] & 0x3F));
-  if (n == 4 && (s[0] & 0xF8) == 0xF0)
-    return char32_t((s[0] & 0x07) << 18 | (s[1] & 0x3F) << 12 | (s[2] & 0x3F) << 6 | (s[3] & 0x3F));
-  return 0;
-}
-
 char32_t convertOne(std::string_view bytes) {
   auto utf8 = sjisToUtf8(bytes);
-  return utf8 ? decodeUtf8(*utf8) : 0;
+  return utf8 ? onlyUtf8Character(*utf8) : 0;
 }
 
 // Every character of the code page, converted once: the text layer looks

@@ -3,6 +3,7 @@
 
 #include "machine/sjis.hpp"
 #include "machine/sjis_table.hpp"
+#include "machine/utf8.hpp"
 
 namespace pc98 {
 
@@ -14,39 +15,6 @@ uint32_t look(const CodePagePair* table, size_t count, uint32_t from) {
   const CodePagePair* p =
       std::lower_bound(table, end, from, [](const CodePagePair& a, uint32_t v) { return a.from < v; });
   return p != end && p->from == from ? p->to : 0;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
-// The next character of UTF-8 text, or -1 for a broken sequence.
-int64_t nextUtf8(std::string_view s, size_t& i) {
-  const auto b = [&](size_t k) { return uint8_t(s[k]); };
-  const uint8_t lead = b(i);
-  size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return -1;
-  uint32_t c = n == 1 ? lead : lead & (0x7F >> n);
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return -1;
-    c = c << 6 | (b(i + k) & 0x3F);
-  }
-  i += n;
-  return c;
 }
 
 }  // namespace

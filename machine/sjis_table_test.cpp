@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/sjis.hpp"
+#include "machine/utf8.hpp"
 
 namespace {
 
@@ -26,21 +27,6 @@ std::optional<std::string> iconvConvert(const char* to, const char* from, const 
   return out;
 }
 
-std::string utf8Of(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += char(c);
-  } else if (c < 0x800) {
-    s += char(0xC0 | (c >> 6));
-    s += char(0x80 | (c & 0x3F));
-  } else {
-    s += char(0xE0 | (c >> 12));
-    s += char(0x80 | ((c >> 6) & 0x3F));
-    s += char(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 TEST(CodePageTable, EveryCodeConvertsAsIconvConvertsIt) {
   for (uint32_t code = 0; code <= 0xFFFF; ++code) {
     if (code > 0xFF && !pc98::isSjisLeadByte(uint8_t(code >> 8))) continue;
@@ -54,7 +40,7 @@ TEST(CodePageTable, EveryCodeConvertsAsIconvConvertsIt) {
 TEST(CodePageTable, EveryCharacterConvertsAsIconvConvertsIt) {
   for (uint32_t c = 0; c <= 0xFFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::string text = utf8Of(c);
+    const std::string text = pc98::utf8Of(c);
     ASSERT_EQ(pc98::utf8ToSjis(text), iconvConvert("CP932", "UTF-8", text)) << std::hex << c;
   }
 }

@@ -122,7 +122,7 @@ WindowRequests InputEvents::deliver(pc98::Machine& machine) {
         ++requests.inputs;
       }
     } else if (e.type == SDL_TEXTINPUT) {
-      const std::string sjis = typedTextToSjis(e.text.text);
+      const std::string sjis = pc98::typedTextToSjis(e.text.text);
       if (!sjis.empty()) machine.typeKeys(sjis);
       ++requests.inputs;
     } else if (e.type == SDL_QUIT) {

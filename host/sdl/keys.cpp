@@ -35,15 +35,6 @@ constexpr ControlKey ControlKeys[] = {
     {SDLK_z, true, "\x19"},   // Ctrl+Shift+Z: redo
 };
 
-// Bytes in the first byte of a UTF-8 sequence's length.
-size_t utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;  // a stray continuation byte: on its own, and dropped below
-}
-
 }  // namespace
 
 std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key, uint16_t modifiers) {
@@ -57,16 +48,6 @@ std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key, uint16_t modifiers
     if (k.key == key) return pc98::namedKeyBytes(k.name);
   }
   return std::nullopt;
-}
-
-std::string typedTextToSjis(std::string_view utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const size_t n = std::min(utf8Length(uint8_t(utf8[i])), utf8.size() - i);
-    if (auto sjis = pc98::utf8ToSjis(utf8.substr(i, n))) out += *sjis;
-    i += n;
-  }
-  return out;
 }
 
 }  // namespace host

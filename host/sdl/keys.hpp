@@ -20,8 +20,5 @@ namespace host {
 // no counterpart for send nothing.
 std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key, uint16_t modifiers = KMOD_NONE);
 
-// Typed text (UTF-8, as SDL hands it over) in Shift-JIS; characters that
-// code page 932 lacks are left out.
-std::string typedTextToSjis(std::string_view utf8);
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #include "host/sdl/keys.hpp"
+#include "machine/keyboard/keyboard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ TEST(WindowKeys, TypedTextInShiftJisWithoutWhatCodePage932Lacks) {
       {"x\xe2\x82" , "x"},                      // a cut sequence is dropped
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(typedTextToSjis(c.utf8), c.sjis) << c.utf8;
+  for (const Case& c : cases) EXPECT_EQ(pc98::typedTextToSjis(c.utf8), c.sjis) << c.utf8;
 }
 
 }  // namespace

@@ -14,25 +14,7 @@ bool isMouseEvent(const PageEvent& e) {
   return e.kind == PageEventMove || e.kind == PageEventButton;
 }
 
-size_t utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
 }  // namespace
-
-std::string typedTextToSjis(std::string_view utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const size_t n = std::min(utf8Length(uint8_t(utf8[i])), utf8.size() - i);
-    if (auto sjis = pc98::utf8ToSjis(utf8.substr(i, n))) out += *sjis;
-    i += n;
-  }
-  return out;
-}
 
 void WebInput::push(const PageEvent& event) {
   // Moves that wait behind a button change need only the last place.
@@ -67,7 +49,7 @@ int WebInput::deliver(pc98::Machine& machine) {
     } else if (e.kind == PageEventKey) {
       if (auto bytes = pc98::namedKeyBytes(e.text)) machine.typeKeys(*bytes);
     } else if (e.kind == PageEventText) {
-      const std::string sjis = typedTextToSjis(e.text);
+      const std::string sjis = pc98::typedTextToSjis(e.text);
       if (!sjis.empty()) machine.typeKeys(sjis);
     }
     ++delivered;

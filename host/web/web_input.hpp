@@ -31,8 +31,5 @@ class WebInput {
   uint64_t readsAtHold_ = 0;  // MouseDriver::reads when it changed
 };
 
-// Typed text (UTF-8) in Shift-JIS; characters code page 932 lacks are
-// left out.
-std::string typedTextToSjis(std::string_view utf8);
 
 }  // namespace host::web

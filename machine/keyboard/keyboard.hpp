@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace pc98 {
@@ -28,6 +29,11 @@ constexpr NamedKey NamedKeys[] = {
 
 // The bytes of a named key, or nullopt for a name the keyboard lacks.
 std::optional<std::string_view> namedKeyBytes(std::string_view name);
+
+// Typed text (UTF-8, as a window or a page hands it over) as the Shift-JIS
+// bytes the keyboard gives; characters that code page 932 lacks, and a
+// sequence cut off, are left out.
+std::string typedTextToSjis(std::string_view utf8);
 
 struct Keyboard {
   std::deque<uint8_t> queue;  // bytes not yet read, oldest first

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/utf8.hpp"
+
 namespace pc98 {
 
 // Attribute bits of a cell. The colour is 0-7 as the console numbers it:
@@ -41,7 +43,6 @@ int textCharacterWidth(uint16_t code);
 // The Unicode character of a cell's code (0x86A8: U+2502), 0 when there
 // is none.
 char32_t textCharacter(uint16_t code);
-void appendUtf8(std::string& out, char32_t c);
 
 struct TextLayer {
   static constexpr int columns = 80;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/utf8.hpp"
+
 namespace host {
 
 namespace {
@@ -41,40 +43,6 @@ void putWait(std::vector<uint8_t>& out, uint32_t samples) {
   }
 }
 
-// UTF-8 to UTF-16LE, ended by a zero character. Characters beyond the
-// basic plane take a surrogate pair; a byte that begins no character
-// stands for itself.
-void putUtf16(std::vector<uint8_t>& out, const std::string& text) {
-  auto unit = [&](uint32_t u) {
-    out.push_back(uint8_t(u));
-    out.push_back(uint8_t(u >> 8));
-  };
-  for (size_t i = 0; i < text.size();) {
-    const uint8_t b = uint8_t(text[i]);
-    size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (i + extra >= text.size()) extra = 0;
-    uint32_t c = extra ? b & (0x3Fu >> extra) : b;
-    for (size_t k = 1; k <= extra; ++k) {
-      const uint8_t t = uint8_t(text[i + k]);
-      if ((t & 0xC0) != 0x80) {
-        extra = 0;
-        c = b;
-        break;
-      }
-      c = c << 6 | (t & 0x3Fu);
-    }
-    i += extra + 1;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      unit(0xD800 + (c >> 10));
-      unit(0xDC00 + (c & 0x3FF));
-    } else {
-      unit(c);
-    }
-  }
-  unit(0);
-}
-
 }  // namespace
 
 std::vector<uint8_t> vgmFile(const VgmSong& song) {
@@ -100,7 +68,7 @@ std::vector<uint8_t> vgmFile(const VgmSong& song) {
   std::vector<uint8_t> strings;
   const std::string fields[11] = {song.title, song.title, "", "", "NEC PC-9801", "", "", "", "",
                                   "tavri-export", ""};
-  for (const std::string& f : fields) putUtf16(strings, f);
+  for (const std::string& f : fields) pc98::appendUtf16le(strings, f);
   out.insert(out.end(), {'G', 'd', '3', ' '});
   put32(out, 0x100);
   put32(out, uint32_t(strings.size()));

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "machine/utf8.hpp"
+
 namespace glyphsheet {
 
 const FontGlyph* Font::find(char32_t c) const {
@@ -43,17 +45,9 @@ bool loadFont(const std::string& path, Font& font, std::string& error) {
 bool decodeUtf8(const std::string& text, std::u32string& out) {
   out.clear();
   for (size_t i = 0; i < text.size();) {
-    const unsigned char c = text[i];
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size()) return false;
-    char32_t code = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) {
-      const unsigned char d = text[i + k];
-      if ((d & 0xC0) != 0x80) return false;
-      code = (code << 6) | (d & 0x3F);
-    }
-    out.push_back(code);
-    i += extra + 1;
+    const int64_t code = pc98::nextUtf8(text, i);
+    if (code < 0) return false;
+    out.push_back(char32_t(code));
   }
   return true;
 }

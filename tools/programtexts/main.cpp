@@ -15,6 +15,7 @@
 #include <string>
 
 #include "machine/sjis.hpp"
+#include "machine/utf8.hpp"
 #include "tools/programtexts/literals.hpp"
 
 namespace {
@@ -112,33 +113,6 @@ int listing(bool escaped, const std::string& output, const std::string& root, in
   return writeFile(output, program) ? 0 : fail("cannot write " + output);
 }
 
-// The one character of UTF-8 text, or 0 when it is not exactly one.
-uint32_t onlyCharacter(const std::string& s) {
-  const auto b = [&](size_t k) { return uint32_t(uint8_t(s[k])); };
-  if (s.size() == 1 && b(0) < 0x80) return b(0);
-  if (s.size() == 2 && (b(0) & 0xE0) == 0xC0) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-  if (s.size() == 3 && (b(0) & 0xF0) == 0xE0)
-    return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-  if (s.size() == 4 && (b(0) & 0xF8) == 0xF0)
-    return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-  return 0;
-}
-
-std::string utf8Of(uint32_t c) {
-  std::string s;
-  if (c < 0x80) {
-    s += char(c);
-  } else if (c < 0x800) {
-    s += char(0xC0 | (c >> 6));
-    s += char(0x80 | (c & 0x3F));
-  } else {
-    s += char(0xE0 | (c >> 12));
-    s += char(0x80 | ((c >> 6) & 0x3F));
-    s += char(0x80 | (c & 0x3F));
-  }
-  return s;
-}
-
 std::string pair(uint32_t from, uint32_t to) {
   char text[32];
   std::snprintf(text, sizeof text, "{0x%x, 0x%x},", from, to);
@@ -155,7 +129,7 @@ int codePage(const std::string& output) {
     if (twoBytes) bytes += char(code >> 8);
     bytes += char(code & 0xFF);
     const auto utf8 = pc98::sjisToUtf8(bytes);
-    const uint32_t c = utf8 ? onlyCharacter(*utf8) : 0;
+    const uint32_t c = utf8 ? pc98::onlyUtf8Character(*utf8) : 0;
     if (c == 0) continue;
     forward += pair(code, c) + (++forwardCount % 4 == 0 ? "\n" : " ");
   }
@@ -163,7 +137,7 @@ int codePage(const std::string& output) {
   size_t reverseCount = 0;
   for (uint32_t c = 1; c <= 0xFFFF; ++c) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const auto sjis = pc98::utf8ToSjis(utf8Of(c));
+    const auto sjis = pc98::utf8ToSjis(pc98::utf8Of(c));
     if (!sjis || sjis->empty() || sjis->size() > 2) continue;
     const uint32_t code = sjis->size() == 1 ? uint8_t((*sjis)[0])
                                             : uint32_t(uint8_t((*sjis)[0])) << 8 | uint8_t((*sjis)[1]);
