@@ -58,7 +58,7 @@ class PlayByClicks : public ::testing::Test {
 
 TEST_F(PlayByClicks, TheMpu401PutsOutResetProgramGroupsAndNoteOffs) {
   host::HostOptions options;
-  options.mpu = {host::MidiSinkSpec::Log, ""};
+  options.mpu = {host::MidiSinkChoice::Log, ""};
   options.fm = false;
   options.midiLog = folder_.file("midi.log");
   ASSERT_EQ(run("m", options), 0);

@@ -20,7 +20,6 @@ void MachineHost::idle(Time duration) {
 
 namespace {
 
-constexpr uint16_t mouseFunctionRead = 3;
 constexpr uint8_t crtBiosSetMode = 0x42;
 
 // Releases the whole hold of the calling thread on a recursive mutex for a
@@ -84,7 +83,7 @@ void Machine::buildBoards() {
   if (config_.fmBoard) {
     fmSound_ = std::make_unique<FmSound>();
     fm_ = std::make_unique<Ym2203>(fmSound_.get());
-    attachPorts(*fm_, {fmStatusPort, fmDataPort});
+    attachPorts(*fm_, {PortFmStatus, PortFmData});
   }
 }
 
@@ -462,7 +461,7 @@ void Machine::int18h(Registers& r) {
 
 void Machine::int33h(Registers& r) {
   Lock lock(lock_);
-  if (r.ax != mouseFunctionRead) {
+  if (r.ax != MouseFunctionRead) {
     mouse_.call(r);
     return;
   }

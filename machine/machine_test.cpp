@@ -90,7 +90,7 @@ TEST(MachineBoards, TheConfigurationSaysWhichBoardsAnswer) {
     EXPECT_EQ(m.fmChip() != nullptr && m.fmSound() != nullptr, c.fm) << c.what;
     EXPECT_EQ(m.in(pc98::PortMpuStatus) != 0xFF, c.mpu) << c.what;  // ready, nothing received
     EXPECT_EQ(m.in(pc98::PortSerialControl) != 0xFF, c.serial) << c.what;
-    EXPECT_EQ(m.in(pc98::fmStatusPort) != 0xFF, c.fm) << c.what;
+    EXPECT_EQ(m.in(pc98::PortFmStatus) != 0xFF, c.fm) << c.what;
   }
 }
 

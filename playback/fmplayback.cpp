@@ -7,8 +7,8 @@
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
 
-uint16_t (*FMdata1)[4] = nullptr;
-uint16_t (*FMdata2)[4] = nullptr;
+uint16_t (*fmBlockRows)[4] = nullptr;
+uint16_t (*fmFnumRows)[4] = nullptr;
 
 namespace {
 
@@ -69,10 +69,10 @@ void fillRow(ChannelState* ch, uint16_t i) {
       ch[c].fresh = false;
       // A new note at the pitch the channel had a row before must attack
       // again: fmSetNotes keys off on the flag.
-      if ((block & 0x3F) == (FMdata1[i - 1][c] & 0x3F) && fnum == FMdata2[i - 1][c]) block |= rekeyFlag;
+      if ((block & 0x3F) == (fmBlockRows[i - 1][c] & 0x3F) && fnum == fmFnumRows[i - 1][c]) block |= rekeyFlag;
     }
-    FMdata1[i][c] = block;
-    FMdata2[i][c] = fnum;
+    fmBlockRows[i][c] = block;
+    fmFnumRows[i][c] = fnum;
   }
 }
 
@@ -93,10 +93,10 @@ uint16_t (*obtainTable(const char* message))[4] {
 }
 
 void releaseTables() {
-  memRelease(FMdata1);
-  memRelease(FMdata2);
-  FMdata1 = nullptr;
-  FMdata2 = nullptr;
+  memRelease(fmBlockRows);
+  memRelease(fmFnumRows);
+  fmBlockRows = nullptr;
+  fmFnumRows = nullptr;
 }
 
 }  // namespace
@@ -113,10 +113,10 @@ void fmAssignChannels() {
 }
 
 void runFmPlayback() {
-  FMdata1 = obtainTable("ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] ");
-  if (!FMdata1) return;
-  FMdata2 = obtainTable("ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] ");
-  if (!FMdata2) {
+  fmBlockRows = obtainTable("ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] ");
+  if (!fmBlockRows) return;
+  fmFnumRows = obtainTable("ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] ");
+  if (!fmFnumRows) {
     releaseTables();
     return;
   }

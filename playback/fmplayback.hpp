@@ -7,13 +7,15 @@
 
 // groupCount + 1 rows of four entries (entry c for channel c, entry 3
 // always 0); row 0 is the silence before the first group. Obtained and
-// released by runFmPlayback.
-extern uint16_t (*FMdata1)[4];  // block values, bit 7 the re-key flag; 0 silent
-extern uint16_t (*FMdata2)[4];  // F-numbers; 0 silent
+// released by runFmPlayback (its memory messages name them *FMdata1 and
+// *FMdata2).
+extern uint16_t (*fmBlockRows)[4];  // block values, bit 7 the re-key flag; 0 silent
+extern uint16_t (*fmFnumRows)[4];   // F-numbers; 0 silent
 
 // Plays playbuf on the YM2203 with the start and stop prompts.
 void runFmPlayback();
 
-// The channel assignment: fills rows 1..groupCount of FMdata1 and FMdata2
-// (obtained zero-filled, groupCount + 1 rows) from the groups of playbuf.
+// The channel assignment: fills rows 1..groupCount of fmBlockRows and
+// fmFnumRows (obtained zero-filled, groupCount + 1 rows) from the groups of
+// playbuf.
 void fmAssignChannels();

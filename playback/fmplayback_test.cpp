@@ -52,8 +52,8 @@ class FmPlayback : public ::testing::Test {
   void assign() {
     table1_.assign(size_t(groupCount) + 1, {});
     table2_.assign(size_t(groupCount) + 1, {});
-    FMdata1 = reinterpret_cast<uint16_t(*)[4]>(table1_.data());
-    FMdata2 = reinterpret_cast<uint16_t(*)[4]>(table2_.data());
+    fmBlockRows = reinterpret_cast<uint16_t(*)[4]>(table1_.data());
+    fmFnumRows = reinterpret_cast<uint16_t(*)[4]>(table2_.data());
     fmAssignChannels();
   }
   // Row i as the notes it plays: 0 for a silent channel, the note number
@@ -152,8 +152,8 @@ TEST_F(FmPlayback, PlaysEveryGroupBetweenTheSilences) {
   EXPECT_EQ(std::vector<std::string>(w.begin() + 3, w.begin() + 9), group1);
   EXPECT_EQ(std::vector<std::string>(w.begin() + 9, w.begin() + 12), silence);
   EXPECT_EQ(groupIndex.load(), 2);
-  EXPECT_EQ(FMdata1, nullptr);
-  EXPECT_EQ(FMdata2, nullptr);
+  EXPECT_EQ(fmBlockRows, nullptr);
+  EXPECT_EQ(fmFnumRows, nullptr);
   EXPECT_EQ(machine_.heap.blocks(), blocks);
   EXPECT_EQ(machine_.mask & 1, 1);
   const std::string& out = machine_.consoleOutput;
@@ -172,7 +172,7 @@ TEST_F(FmPlayback, NoGroupsEndsAtTheStartClick) {
   runFmPlayback();
   EXPECT_NE(machine_.consoleOutput.find("左ﾎﾞﾀﾝ/停止"), std::string::npos);
   EXPECT_EQ(registerWrites().size(), 6u);  // silence before and after
-  EXPECT_EQ(FMdata1, nullptr);
+  EXPECT_EQ(fmBlockRows, nullptr);
 }
 
 TEST_F(FmPlayback, KeyStopsThePlaybackAndIsDiscarded) {
@@ -200,7 +200,7 @@ TEST_F(FmPlayback, ShortOfMemoryForEitherTable) {
     EXPECT_EQ(machine_.consoleOutput, std::string("\x1b[13;27H") + c.message + "\x1b[13;77H\x1b[1K");
     EXPECT_TRUE(registerWrites().empty());
     EXPECT_EQ(machine_.heap.blocks(), blocks);
-    EXPECT_EQ(FMdata1, nullptr);
+    EXPECT_EQ(fmBlockRows, nullptr);
   }
 }
 

@@ -79,7 +79,7 @@ int auditionProgram(pc98::MachineInterface& m, int argc, char** argv) {
 class Headless : public ::testing::Test {
  protected:
   int run(const host::Program& program, const char* letter, const std::string& script,
-          host::MidiSinkSpec mpu, host::MidiSinkSpec serial = {}) {
+          host::MidiSinkChoice mpu, host::MidiSinkChoice serial = {}) {
     host::HostOptions options = apptest::headlessRun(folder_, script, {"tavri", letter});
     options.mpu = mpu;
     options.serial = serial;
@@ -123,7 +123,7 @@ void expectGroupsAtTheirTimes(const std::vector<std::pair<int64_t, int>>& sent, 
 }
 
 TEST_F(Headless, PlayOnTheMpu401IntoTheMidiLog) {
-  EXPECT_EQ(run(playProgram, "m", "wait 300\nclick 320 200\nwait 3000\n", {host::MidiSinkSpec::Log, ""}), 0);
+  EXPECT_EQ(run(playProgram, "m", "wait 300\nclick 320 200\nwait 3000\n", {host::MidiSinkChoice::Log, ""}), 0);
   const auto log = readMidiLog(folder_.file("midi.log"));
   const auto sent = bytesOf(log, "mpu");
   ASSERT_GT(sent.size(), 13u);
@@ -141,7 +141,7 @@ TEST_F(Headless, PlayOnTheMpu401IntoTheMidiLog) {
 
 TEST_F(Headless, PlayOnTheSerialInterfaceIntoTheMidiLog) {
   EXPECT_EQ(run(playProgram, "r", "wait 300\nclick 320 200\nwait 3000\n", {},
-                {host::MidiSinkSpec::Log, ""}),
+                {host::MidiSinkChoice::Log, ""}),
             0);
   const auto sent = bytesOf(readMidiLog(folder_.file("midi.log")), "serial");
   // The detection's reset, then the playback's reset and program change;
@@ -159,7 +159,7 @@ TEST_F(Headless, PlayOnTheSerialInterfaceIntoTheMidiLog) {
 
 TEST_F(Headless, AuditionOfAChordUntilTheButtonIsLetGo) {
   EXPECT_EQ(run(auditionProgram, "m", "wait 100\ndown right\nwait 400\nup right\nwait 100\n",
-                {host::MidiSinkSpec::Log, ""}),
+                {host::MidiSinkChoice::Log, ""}),
             0);
   const auto log = readMidiLog(folder_.file("midi.log"));
   ASSERT_EQ(log.size(), 2u);
@@ -198,7 +198,7 @@ TEST_F(Headless, SynthSoundsTheNotesAtTheirTimes) {
   host::HostOptions options;
   options.headless = true;
   options.script = folder_.file("script.txt");
-  options.mpu = {host::MidiSinkSpec::Synth, ""};
+  options.mpu = {host::MidiSinkChoice::Synth, ""};
   options.fm = false;
   options.midiLog = folder_.file("midi.log");
   options.wav = wav;

@@ -69,7 +69,7 @@ void sendGroup(uint16_t g) {
   switch (outputDevice) {
     case DeviceMpu401: mpuSendBytes(bytes, findByte(bytes, groupEnd)); break;
     case DeviceRs232c: serialSendBytes(bytes, findByte(bytes, groupEnd)); break;
-    case DeviceFm: fmSetNotes(FMdata1[g], FMdata2[g]); break;
+    case DeviceFm: fmSetNotes(fmBlockRows[g], fmFnumRows[g]); break;
     default: break;
   }
 }

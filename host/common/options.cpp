@@ -8,23 +8,23 @@ namespace host {
 
 namespace {
 
-bool parseSink(const std::string& value, MidiSinkSpec& sink) {
+bool parseSink(const std::string& value, MidiSinkChoice& sink) {
   auto startsWith = [&](const char* prefix) { return value.rfind(prefix, 0) == 0; };
   if (value == "none") {
-    sink = {MidiSinkSpec::None, ""};
+    sink = {MidiSinkChoice::None, ""};
   } else if (value == "log") {
-    sink = {MidiSinkSpec::Log, ""};
+    sink = {MidiSinkChoice::Log, ""};
   } else if (value == "synth") {
-    sink = {MidiSinkSpec::Synth, ""};
+    sink = {MidiSinkChoice::Synth, ""};
   } else if (startsWith("synth:") && value.size() > 6) {
-    sink = {MidiSinkSpec::Synth, value.substr(6)};
+    sink = {MidiSinkChoice::Synth, value.substr(6)};
   } else if (value == "alsa") {
-    sink = {MidiSinkSpec::Alsa, ""};
+    sink = {MidiSinkChoice::Alsa, ""};
   } else if (startsWith("alsa:") && value.size() > 5) {
     const std::string target = value.substr(5);
     const size_t colon = target.find(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == target.size()) return false;
-    sink = {MidiSinkSpec::Alsa, target};
+    sink = {MidiSinkChoice::Alsa, target};
   } else {
     return false;
   }

@@ -8,7 +8,7 @@
 namespace host {
 
 // Where the bytes of one MIDI device go.
-struct MidiSinkSpec {
+struct MidiSinkChoice {
   enum Kind { None, Log, Synth, Alsa } kind = None;
   std::string argument;  // synth: sound font file; alsa: "CLIENT:PORT" ("" = own port)
   bool present() const { return kind != None; }
@@ -19,8 +19,8 @@ enum class MouseDriverKind { Pc98, Mask, None };
 struct HostOptions {
   bool headless = false;
   std::string script;       // headless input script
-  MidiSinkSpec mpu;         // MPU-401 board
-  MidiSinkSpec serial;      // MIDI interface on the RS-232C port
+  MidiSinkChoice mpu;         // MPU-401 board
+  MidiSinkChoice serial;      // MIDI interface on the RS-232C port
   bool fm = true;           // sound board with the YM2203
   std::string midiLog;
   std::string fmLog;

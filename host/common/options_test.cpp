@@ -8,7 +8,7 @@
 namespace {
 
 using host::HostOptions;
-using host::MidiSinkSpec;
+using host::MidiSinkChoice;
 
 bool parse(std::vector<const char*> args, HostOptions& o, std::string& error) {
   args.insert(args.begin(), "tavri");
@@ -25,8 +25,8 @@ TEST(HostOptions, LongOptionsAndLettersAreKeptApart) {
       << error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.script, "a.txt");
-  EXPECT_EQ(o.mpu.kind, MidiSinkSpec::Log);
-  EXPECT_EQ(o.serial.kind, MidiSinkSpec::Alsa);
+  EXPECT_EQ(o.mpu.kind, MidiSinkChoice::Log);
+  EXPECT_EQ(o.serial.kind, MidiSinkChoice::Alsa);
   EXPECT_EQ(o.serial.argument, "128:0");
   EXPECT_FALSE(o.fm);
   EXPECT_EQ(o.midiLog, "m.log");
@@ -42,14 +42,14 @@ TEST(HostOptions, LongOptionsAndLettersAreKeptApart) {
 TEST(HostOptions, SinkForms) {
   struct Case {
     const char* arg;
-    MidiSinkSpec::Kind kind;
+    MidiSinkChoice::Kind kind;
     const char* argument;
   } cases[] = {
-      {"--mpu=none", MidiSinkSpec::None, ""},
-      {"--mpu=synth", MidiSinkSpec::Synth, ""},
-      {"--mpu=synth:my.sf2", MidiSinkSpec::Synth, "my.sf2"},
-      {"--mpu=alsa", MidiSinkSpec::Alsa, ""},
-      {"--mpu=alsa:FLUID Synth:0", MidiSinkSpec::Alsa, "FLUID Synth:0"},
+      {"--mpu=none", MidiSinkChoice::None, ""},
+      {"--mpu=synth", MidiSinkChoice::Synth, ""},
+      {"--mpu=synth:my.sf2", MidiSinkChoice::Synth, "my.sf2"},
+      {"--mpu=alsa", MidiSinkChoice::Alsa, ""},
+      {"--mpu=alsa:FLUID Synth:0", MidiSinkChoice::Alsa, "FLUID Synth:0"},
   };
   for (const auto& c : cases) {
     HostOptions o;
@@ -171,7 +171,7 @@ TEST(HostOptions, SettingsFileLinesAndTheirMessages) {
   HostOptions o;
   std::vector<std::string> messages;
   host::applySettings(text, "/c/tavri.conf", o, messages);
-  EXPECT_EQ(o.mpu.kind, MidiSinkSpec::Synth);
+  EXPECT_EQ(o.mpu.kind, MidiSinkChoice::Synth);
   EXPECT_EQ(o.scale, 2) << "a bad line changes nothing";
   EXPECT_EQ(o.audio, "USB Audio");
   EXPECT_FALSE(o.fm);
@@ -191,7 +191,7 @@ TEST(HostOptions, SettingsFileLinesAndTheirMessages) {
   ASSERT_TRUE(host::parseHostOptions(4, argv, o, error)) << error;
   EXPECT_EQ(o.scale, 3);
   EXPECT_TRUE(o.fm);
-  EXPECT_EQ(o.mpu.kind, MidiSinkSpec::Synth);
+  EXPECT_EQ(o.mpu.kind, MidiSinkChoice::Synth);
 }
 
 TEST(HostOptions, SettingsValuesInTheHomeFolder) {

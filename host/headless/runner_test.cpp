@@ -231,7 +231,7 @@ TEST_F(RunnerFixture, TheSoundAndTheRegisterLogOfTheBoardAreRecorded) {
 }
 
 TEST_F(RunnerFixture, TheSerialPortIsClockedByTimerCounter2) {
-  options.serial = {host::MidiSinkSpec::Log, ""};
+  options.serial = {host::MidiSinkChoice::Log, ""};
   options.midiLog = folder.file("midi.log");
   EXPECT_EQ(run("wait 10\n", serialProgram), 0);
   // A byte takes 10 bits at 30,720 bits/s, 325.5 us: the transmitter holds

@@ -41,8 +41,8 @@ TEST(MidiLog, ALinePerRunOfBytesOfOneDeviceAtOneMoment) {
 TEST(MidiDevices, BytesOfBothDevicesReachTheLog) {
   pc98::TemporaryFolder folder;
   HostOptions options;
-  options.mpu = {MidiSinkSpec::Log, ""};
-  options.serial = {MidiSinkSpec::Log, ""};
+  options.mpu = {MidiSinkChoice::Log, ""};
+  options.serial = {MidiSinkChoice::Log, ""};
   options.midiLog = folder.file("out.log");
   options.fm = false;
   MachineSetup setup;
@@ -68,16 +68,16 @@ TEST(MidiDevices, BytesOfBothDevicesReachTheLog) {
 TEST(MidiDevices, SinksThatCannotStartAreReported) {
   struct Case {
     const char* what;
-    MidiSinkSpec mpu, serial;
+    MidiSinkChoice mpu, serial;
     std::string log;
     std::string error;  // start of the message
   };
   const Case cases[] = {
-      {"sound font", {MidiSinkSpec::Synth, "/nonexistent/x.sf2"}, {}, "",
+      {"sound font", {MidiSinkChoice::Synth, "/nonexistent/x.sf2"}, {}, "",
        "--mpu=synth: no sound font /nonexistent/x.sf2"},
-      {"serial sound font", {}, {MidiSinkSpec::Synth, "/nonexistent/y.sf2"}, "",
+      {"serial sound font", {}, {MidiSinkChoice::Synth, "/nonexistent/y.sf2"}, "",
        "--serial=synth: no sound font /nonexistent/y.sf2"},
-      {"log file", {MidiSinkSpec::Log, ""}, {}, "/nonexistent/dir/midi.log",
+      {"log file", {MidiSinkChoice::Log, ""}, {}, "/nonexistent/dir/midi.log",
        "cannot create the MIDI log /nonexistent/dir/midi.log"},
   };
   for (const Case& c : cases) {

@@ -23,17 +23,17 @@ std::string defaultSoundFont() {
   return timgm6mbSoundFont;
 }
 
-std::unique_ptr<MidiSink> openMidiSink(const MidiSinkSpec& spec, const std::string& portName,
+std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& spec, const std::string& portName,
                                        std::string& error) {
   switch (spec.kind) {
-    case MidiSinkSpec::None: return nullptr;
-    case MidiSinkSpec::Log: return std::make_unique<DroppingSink>();
-    case MidiSinkSpec::Alsa: {
+    case MidiSinkChoice::None: return nullptr;
+    case MidiSinkChoice::Log: return std::make_unique<DroppingSink>();
+    case MidiSinkChoice::Alsa: {
       auto sink = std::make_unique<AlsaSink>();
       if (!sink->start(portName, spec.argument, error)) return nullptr;
       return sink;
     }
-    case MidiSinkSpec::Synth: {
+    case MidiSinkChoice::Synth: {
       auto sink = std::make_unique<SynthSink>();
       if (!sink->start(spec.argument.empty() ? defaultSoundFont() : spec.argument, error))
         return nullptr;

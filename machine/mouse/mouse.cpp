@@ -11,14 +11,6 @@ const PointerShape DriverArrowPointer = {
     0};
 
 namespace {
-enum MouseFunction : uint16_t {
-  MouseReset = 0,
-  MouseShow = 1,
-  MouseHide = 2,
-  MouseRead = 3,
-  MouseSetPosition = 4,
-  MouseSetShape = 9,
-};
 constexpr int screenRight = 639;
 constexpr int screenBottom = 399;
 }  // namespace
@@ -31,20 +23,20 @@ void MouseDriver::moveTo(int newX, int newY) {
 void MouseDriver::call(Registers& r) {
   if (!installed()) return;
   switch (r.ax) {
-    case MouseReset:
+    case MouseFunctionReset:
       r.ax = 0xFFFF;
       r.bx = convention == MouseMask ? 2 : 0;
       showCounter = -1;
       shape = DriverArrowPointer;
       moveTo(320, 200);
       break;
-    case MouseShow:
+    case MouseFunctionShow:
       if (showCounter < 0) ++showCounter;
       break;
-    case MouseHide:
+    case MouseFunctionHide:
       if (showCounter > -32768) --showCounter;
       break;
-    case MouseRead:
+    case MouseFunctionRead:
       ++reads;
       r.cx = uint16_t(x);
       r.dx = uint16_t(y);
@@ -55,10 +47,10 @@ void MouseDriver::call(Registers& r) {
         r.bx = buttons[MouseRight] ? 0xFFFF : 0;
       }
       break;
-    case MouseSetPosition:
+    case MouseFunctionSetPosition:
       moveTo(int16_t(r.cx), int16_t(r.dx));
       break;
-    case MouseSetShape:
+    case MouseFunctionSetShape:
       if (convention != MousePc98 || !r.esdx) break;
       for (int row = 0; row < 16; ++row) {
         shape.rows[row] = uint16_t(r.esdx[2 * row] << 8 | r.esdx[2 * row + 1]);

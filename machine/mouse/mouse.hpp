@@ -24,6 +24,16 @@
 
 namespace pc98 {
 
+// The functions, by AX.
+enum MouseFunction : uint16_t {
+  MouseFunctionReset = 0,
+  MouseFunctionShow = 1,
+  MouseFunctionHide = 2,
+  MouseFunctionRead = 3,
+  MouseFunctionSetPosition = 4,
+  MouseFunctionSetShape = 9,
+};
+
 enum MouseConvention : int {
   MousePc98 = 0,  // no button count at reset, a register per button
   MouseMask,      // a button count at reset, the buttons as a bit mask

@@ -23,24 +23,24 @@ std::string fmLogLine(Time when, uint8_t reg, int value) {
 }
 
 uint8_t Ym2203::read(uint16_t port, Time now) {
-  if (port == fmStatusPort) return busy(now) ? 0x80 : 0x00;
-  if (port == fmDataPort && address_ < 0x10) return ssgRegisters_[address_];
+  if (port == PortFmStatus) return busy(now) ? 0x80 : 0x00;
+  if (port == PortFmData && address_ < 0x10) return ssgRegisters_[address_];
   return 0xFF;
 }
 
 void Ym2203::write(uint16_t port, uint8_t value, Time now) {
-  if (port == fmStatusPort) {
+  if (port == PortFmStatus) {
     address_ = value;
     busyUntil_ = std::max(busyUntil_, now + fmClocksToTime(fmAddressBusyClocks));
     if (value >= 0x2D && value <= 0x2F) deliver(now, value, -1);
-  } else if (port == fmDataPort) {
+  } else if (port == PortFmData) {
     if (address_ < 0x10) ssgRegisters_[address_] = value;
     busyUntil_ = std::max(busyUntil_, now + fmDataBusyTime(address_));
     deliver(now, address_, value);
   }
 }
 
-bool Ym2203::waiting(uint16_t port, Time now) const { return port == fmStatusPort && busy(now); }
+bool Ym2203::waiting(uint16_t port, Time now) const { return port == PortFmStatus && busy(now); }
 
 void Ym2203::deliver(Time when, uint8_t reg, int value) {
   if (sink_) sink_->fmWrite(when, reg, value);

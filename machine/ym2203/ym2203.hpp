@@ -27,8 +27,8 @@
 
 namespace pc98 {
 
-constexpr uint16_t fmStatusPort = 0x188;   // read: status; write: address
-constexpr uint16_t fmDataPort = 0x18A;     // write: data
+constexpr uint16_t PortFmStatus = 0x188;   // read: status; write: address
+constexpr uint16_t PortFmData = 0x18A;     // write: data
 
 // Master clocks of busy time, from the data sheet.
 constexpr int fmAddressBusyClocks = 17;

@@ -37,24 +37,24 @@ TEST(Ym2203Device, BusyAfterEachWriteForTheDataSheetTime) {
   for (const Case& c : cases) {
     Ym2203 chip;
     const Time t = microseconds(1000);
-    chip.write(fmStatusPort, c.reg, t - microseconds(100));  // address written long before
-    chip.write(c.data ? fmDataPort : fmStatusPort, c.reg, t);
+    chip.write(PortFmStatus, c.reg, t - microseconds(100));  // address written long before
+    chip.write(c.data ? PortFmData : PortFmStatus, c.reg, t);
     if (c.busy > 0) {
-      EXPECT_EQ(chip.read(fmStatusPort, t + c.busy - 1), 0x80) << c.what;
-      EXPECT_TRUE(chip.waiting(fmStatusPort, t + c.busy - 1)) << c.what;
+      EXPECT_EQ(chip.read(PortFmStatus, t + c.busy - 1), 0x80) << c.what;
+      EXPECT_TRUE(chip.waiting(PortFmStatus, t + c.busy - 1)) << c.what;
     }
-    EXPECT_EQ(chip.read(fmStatusPort, t + c.busy), 0x00) << c.what;
-    EXPECT_FALSE(chip.waiting(fmStatusPort, t + c.busy)) << c.what;
-    EXPECT_FALSE(chip.waiting(fmDataPort, t)) << c.what;
+    EXPECT_EQ(chip.read(PortFmStatus, t + c.busy), 0x00) << c.what;
+    EXPECT_FALSE(chip.waiting(PortFmStatus, t + c.busy)) << c.what;
+    EXPECT_FALSE(chip.waiting(PortFmData, t)) << c.what;
   }
 }
 
 TEST(Ym2203Device, AnAddressWriteDoesNotCutADataBusyShort) {
   Ym2203 chip;
-  chip.write(fmStatusPort, 0x40, 0);
-  chip.write(fmDataPort, 0x10, 10'000);
-  chip.write(fmStatusPort, 0x41, 11'000);
-  EXPECT_EQ(chip.read(fmStatusPort, 10'000 + 20'000), 0x80);
+  chip.write(PortFmStatus, 0x40, 0);
+  chip.write(PortFmData, 0x10, 10'000);
+  chip.write(PortFmStatus, 0x41, 11'000);
+  EXPECT_EQ(chip.read(PortFmStatus, 10'000 + 20'000), 0x80);
 }
 
 TEST(Ym2203Device, HandsOnDataWritesAndThePrescalerSelect) {
@@ -62,12 +62,12 @@ TEST(Ym2203Device, HandsOnDataWritesAndThePrescalerSelect) {
   Ym2203 chip(&sink);
   std::vector<Received> logged;
   chip.setWriteHook([&](Time when, uint8_t reg, int value) { logged.push_back({when, reg, value}); });
-  chip.write(fmStatusPort, 0x2D, 100);  // acts alone
-  chip.write(fmStatusPort, 0xA4, 200);
-  chip.write(fmDataPort, 0x22, 300);
-  chip.write(fmStatusPort, 0x30, 400);  // an address without data does nothing
-  chip.write(fmStatusPort, 0x28, 500);
-  chip.write(fmDataPort, 0xF1, 600);
+  chip.write(PortFmStatus, 0x2D, 100);  // acts alone
+  chip.write(PortFmStatus, 0xA4, 200);
+  chip.write(PortFmData, 0x22, 300);
+  chip.write(PortFmStatus, 0x30, 400);  // an address without data does nothing
+  chip.write(PortFmStatus, 0x28, 500);
+  chip.write(PortFmData, 0xF1, 600);
   const std::vector<Received> expected = {{100, 0x2D, -1}, {300, 0xA4, 0x22}, {600, 0x28, 0xF1}};
   EXPECT_EQ(sink.writes, expected);
   EXPECT_EQ(logged, expected);
@@ -75,11 +75,11 @@ TEST(Ym2203Device, HandsOnDataWritesAndThePrescalerSelect) {
 
 TEST(Ym2203Device, ReadsBackSsgRegisters) {
   Ym2203 chip;
-  chip.write(fmStatusPort, 0x07, 0);
-  chip.write(fmDataPort, 0x3E, 0);
-  EXPECT_EQ(chip.read(fmDataPort, 100'000), 0x3E);
-  chip.write(fmStatusPort, 0x40, 200'000);
-  EXPECT_EQ(chip.read(fmDataPort, 300'000), 0xFF);
+  chip.write(PortFmStatus, 0x07, 0);
+  chip.write(PortFmData, 0x3E, 0);
+  EXPECT_EQ(chip.read(PortFmData, 100'000), 0x3E);
+  chip.write(PortFmStatus, 0x40, 200'000);
+  EXPECT_EQ(chip.read(PortFmData, 300'000), 0xFF);
 }
 
 TEST(Ym2203Device, LogLines) {

@@ -105,7 +105,7 @@ class MidiExport : public ::testing::Test {
 
     exporttest::HeadlessRun run;
     run.song = path;
-    run.options.mpu = {host::MidiSinkSpec::Log, ""};
+    run.options.mpu = {host::MidiSinkChoice::Log, ""};
     run.options.midiLog = path + ".midi-log";
     run.fromStep = fromStep;
     run.runOnMs = 120'000;

@@ -29,7 +29,7 @@ HostOptions playOptions(const ExportRequest& request) {
   HostOptions options;
   options.dataDir = request.dataDir;
   if (request.synth) {
-    options.mpu = {MidiSinkSpec::Synth, request.soundFont};
+    options.mpu = {MidiSinkChoice::Synth, request.soundFont};
     options.fm = false;
   }
   return options;
