@@ -1,6 +1,7 @@
 #include "app/startup.hpp"
 
 #include "base/hardware.hpp"
+#include "base/imagerects.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
 #include "display/graphics.hpp"
@@ -27,17 +28,17 @@ namespace {
 struct RunImage {
   ImageBlock** block;
   const char* name;  // as an out-of-memory message names it
-  int16_t x1, y1, x2, y2;
+  ScreenRect rect;   // on the glyph sheet
   bool cutAtStartup;
 };
 const RunImage RunImages[] = {
-    {&columnBackgroundImage, "*columnBackgroundImage", 400, 0, 423, 175, true},
-    {&columnCursorImage, "*columnCursorImage", 440, 0, 463, 175, true},
-    {&symbolWorkImage, "*symbolWorkImage", 120, 0, 143, 39, true},
-    {&paletteRowImage, "*paletteRowImage", 24, 365, 639, 394, false},
-    {&cornerCellImage, "*cornerCellImage", 336, 280, 359, 319, false},
-    {&sideToolImage, "*sideToolImage", 556, 242, 576, 276, false},
-    {&narrowWorkImage, "*narrowWorkImage", 527, 48, 532, 128, false},
+    {&columnBackgroundImage, "*columnBackgroundImage", columnBackgroundRect, true},
+    {&columnCursorImage, "*columnCursorImage", columnCursorRect, true},
+    {&symbolWorkImage, "*symbolWorkImage", symbolGlyphRect, true},
+    {&paletteRowImage, "*paletteRowImage", paletteRowSheetRect, false},
+    {&cornerCellImage, "*cornerCellImage", noKeySignatureRect, false},
+    {&sideToolImage, "*sideToolImage", editToolIconSheetRect, false},
+    {&narrowWorkImage, "*narrowWorkImage", barLineGlyphRect, false},
 };
 
 // Marks at the heights of the ledger lines, drawn into the column cursor's
@@ -64,10 +65,10 @@ void drawLedgerMarks() {
 // obtained, or nullptr.
 const char* obtainRunImages() {
   for (const RunImage& image : RunImages) {
-    *image.block = static_cast<ImageBlock*>(
-        memAllocate(imageBlockSize(image.x1, image.y1, image.x2, image.y2)));
+    const ScreenRect& r = image.rect;
+    *image.block = static_cast<ImageBlock*>(memAllocate(imageBlockSize(r.x1, r.y1, r.x2, r.y2)));
     if (!*image.block) return image.name;
-    if (image.cutAtStartup) getImage(image.x1, image.y1, image.x2, image.y2, *image.block);
+    if (image.cutAtStartup) getImage(r.x1, r.y1, r.x2, r.y2, *image.block);
   }
   return nullptr;
 }

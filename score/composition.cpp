@@ -23,8 +23,6 @@ ImageBlock* modifierWorkImage = nullptr;
 
 namespace {
 
-constexpr ScreenRect initialPaletteCellRect = {120, 368, 143, 399};
-
 // The images composition keeps, each sized by its rectangle. The palette
 // cell and the six buttons are cut from page 0 itself once the palette row
 // stands there; the work image is only sized here (a modifier glyph).
@@ -41,7 +39,7 @@ const KeptImage KeptImages[] = {
     {&flatButtonImage, "*flatButtonImage", flatButtonRect},
     {&octaveUpButtonImage, "*octaveUpButtonImage", octaveUpButtonRect},
     {&octaveDownButtonImage, "*octaveDownButtonImage", octaveDownButtonRect},
-    {&modifierWorkImage, "*modifierWorkImage", {368, 280, 376, 293}},
+    {&modifierWorkImage, "*modifierWorkImage", modifierGlyphRect},
 };
 
 // Colours of the three display schemes: the text colour, the erase colour

@@ -5,12 +5,8 @@
 
 #include <cstdint>
 
+#include "base/imagerects.hpp"
 #include "display/raster.hpp"
-
-// A rectangle of the screen or of the glyph sheet, inclusive corners.
-struct ScreenRect {
-  int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
 
 // Text colours of the display scheme. The console's colour code is
 // 30 + textColour; prompt lines are blanked in eraseColour.
@@ -27,14 +23,9 @@ extern ImageBlock* octaveUpButtonImage;    // 14 x 15
 extern ImageBlock* octaveDownButtonImage;  // 14 x 14
 extern ImageBlock* modifierWorkImage;      // 9 x 14: accidental and octave glyphs of the score
 
-// The modifier buttons where they stand on page 0; their normal look is
-// cut from there into the button images.
-constexpr ScreenRect tripletButtonRect = {577, 369, 590, 383};
-constexpr ScreenRect naturalButtonRect = {577, 385, 590, 398};
-constexpr ScreenRect sharpButtonRect = {593, 369, 606, 383};
-constexpr ScreenRect flatButtonRect = {593, 385, 606, 398};
-constexpr ScreenRect octaveUpButtonRect = {609, 369, 622, 383};
-constexpr ScreenRect octaveDownButtonRect = {609, 385, 622, 398};
+// The modifier buttons stand on page 0 at tripletButtonRect ..
+// octaveDownButtonRect (base/imagerects.hpp); their normal look is cut
+// from there into the button images.
 
 // Side cells and the palette row on page 0.
 constexpr int16_t keySignatureCellX = 0, keySignatureCellY = 360;
@@ -44,10 +35,8 @@ constexpr int16_t paletteCellTop = 368;  // cell k covers x 24k..24k + 23, y 368
 constexpr int16_t paletteCellWidth = 24;
 constexpr int16_t initialPaletteCell = 5;  // the quarter note
 
-// On the glyph sheet: the palette row with stem-up notes, and the icon of
-// edit mode m at x 556 + 20m.
-constexpr ScreenRect paletteRowSheetRect = {24, 365, 639, 394};
-constexpr ScreenRect editToolIconSheetRect = {556, 242, 576, 276};  // mode 0
+// On the glyph sheet the icon of edit mode m is editToolIconSheetRect
+// moved 20m to the right.
 constexpr int16_t editToolIconStep = 20;
 
 // The key-signature glyph of a key: 24 x 40 at y 280 of the sheet; flats

@@ -1,11 +1,18 @@
 #include "tools/glyphsheet/layout.hpp"
 
+#include "base/imagerects.hpp"
+
 namespace glyphsheet {
 namespace {
 
 void add(std::vector<SheetRect>& rects, std::string name, int x1, int y1, int x2, int y2,
          bool part = false) {
   rects.push_back({std::move(name), x1, y1, x2, y2, part});
+}
+
+// A picture the editor cuts by one of its own rectangles.
+void add(std::vector<SheetRect>& rects, std::string name, const ScreenRect& r) {
+  add(rects, std::move(name), r.x1, r.y1, r.x2, r.y2);
 }
 
 // The left edge of the glyph of key v: flats (even keys) from x 0, sharps
@@ -29,7 +36,7 @@ std::vector<SheetRect> buildLayout() {
   add(r, "tie.1", 264, 40, 287, 79);
   add(r, "tie.mark.0", 265, 30, 285, 39);
   add(r, "tie.mark.1", 265, 40, 285, 49);
-  add(r, "bar.22", 527, 48, 532, 128);
+  add(r, "bar.22", barLineGlyphRect);
   add(r, "bar.23", 569, 48, 574, 128);
   for (int v = 0; v <= 14; ++v) add(r, "key." + std::to_string(v), keyLeft(v), 280, keyLeft(v) + 23, 319);
   struct Modifier {
@@ -44,15 +51,15 @@ std::vector<SheetRect> buildLayout() {
   };
   for (const Modifier& m : modifiers) add(r, m.name, m.x, m.y, m.x + 8, m.y + 13);
   for (int m = 0; m <= 2; ++m) add(r, "edit." + std::to_string(m), 556 + 20 * m, 242, 576 + 20 * m, 276);
-  add(r, "palette.row", 24, 365, 639, 394);
+  add(r, "palette.row", paletteRowSheetRect);
   add(r, "palette.down", 24, 335, 263, 364);
   add(r, "brace", 347, 48, 356, 140);
   add(r, "clefs", 480, 40, 503, 128);
   add(r, "header.spinner", 481, 185, 496, 200);
   add(r, "header.tempo", 300, 200, 315, 215);
   add(r, "header.buttons", 364, 185, 475, 200);
-  add(r, "column.empty", 400, 0, 423, 175);
-  add(r, "column.cursor", 440, 0, 463, 175);
+  add(r, "column.empty", columnBackgroundRect);
+  add(r, "column.cursor", columnCursorRect);
 
   // Parts. Palette cells and buttons are cut from the screen, 4 lines
   // below where they stand on the sheet.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/imagerects.hpp"
 #include "tools/glyphsheet/bitmap.hpp"
 #include "tools/glyphsheet/layout.hpp"
 #include "tools/glyphsheet/sources.hpp"
@@ -36,6 +37,35 @@ const SheetRect& rect(const std::string& name) {
 bool ink(const std::string& name, int x, int y) {
   const SheetRect& r = rect(name);
   return x >= 0 && y >= 0 && x < r.width() && y < r.height() && sheet().get(r.x1 + x, r.y1 + y);
+}
+
+// The buffers the editor cuts from the sheet by its own rectangles hold the
+// sheet's pictures exactly: the rectangles are the layout's, and those that
+// only size a buffer are as large as every picture cut into it.
+TEST(SheetLayout, TheEditorsRectanglesAreTheSheets) {
+  struct Case {
+    const char* name;
+    ScreenRect rect;
+    bool sizeOnly;
+  };
+  const Case cases[] = {
+      {"column.empty", columnBackgroundRect, false},  {"column.cursor", columnCursorRect, false},
+      {"palette.row", paletteRowSheetRect, false},    {"key.0", noKeySignatureRect, false},
+      {"edit.0", editToolIconSheetRect, false},       {"bar.22", barLineGlyphRect, false},
+      {"note.5.0.0", symbolGlyphRect, true},          {"rest.15", symbolGlyphRect, true},
+      {"tie.0", symbolGlyphRect, true},               {"bar.23", barLineGlyphRect, true},
+      {"mod.sharp", modifierGlyphRect, true},         {"mod.natural.down", modifierGlyphRect, true},
+  };
+  for (const Case& c : cases) {
+    const SheetRect& r = rect(c.name);
+    const int width = c.rect.x2 - c.rect.x1 + 1, height = c.rect.y2 - c.rect.y1 + 1;
+    EXPECT_EQ(r.width(), width) << c.name;
+    EXPECT_EQ(r.height(), height) << c.name;
+    if (!c.sizeOnly) {
+      EXPECT_EQ(r.x1, c.rect.x1) << c.name;
+      EXPECT_EQ(r.y1, c.rect.y1) << c.name;
+    }
+  }
 }
 
 // Ink of a rectangle put at (dx, dy) of a scratch frame, as the editor puts
