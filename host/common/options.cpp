@@ -108,6 +108,15 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
     } else if (name == "--scale") {
       if (!needValue()) return false;
       if (!parseScale(value, o.scale)) return bad("a whole number from 1 to 16");
+    } else if (name == "--disk") {
+      if (!needValue()) return false;
+      o.disk = value;
+    } else if (name == "--partition") {
+      if (!needValue()) return false;
+      if (!parseScale(value, o.partition)) return bad("a whole number from 1 to 16");
+    } else if (name == "--disk-write") {
+      if (!noValue()) return false;
+      o.diskWrite = true;
     } else if (name == "--help") {
       if (!noValue()) return false;
       o.help = true;
@@ -118,6 +127,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
       error = "unknown option " + name + " (see --help)";
       return false;
     }
+  }
+  if (o.disk.empty() && (o.partition || o.diskWrite)) {
+    error = std::string(o.diskWrite ? "--disk-write" : "--partition") + " needs --disk=IMAGE";
+    return false;
   }
   return true;
 }
@@ -147,6 +160,10 @@ std::string usageText() {
          "  --data-dir=DIR          where TAVRI.GDT and FM.TDT are looked for\n"
          "                          after the current directory\n"
          "  --scale=N               window scale (default: fits the screen)\n"
+         "  --disk=IMAGE[:FOLDER]   songs from the FAT disk inside a PC-98 disk image\n"
+         "                          (raw, d88/d98/88d, fdi, hdi, nhd), read-only\n"
+         "  --partition=N           the hard disk's partition N (default: the first MS-DOS one)\n"
+         "  --disk-write            saves go into the disk image\n"
          "  --help, --version\n";
 }
 

@@ -29,6 +29,9 @@ struct HostOptions {
   bool slowTimerClock = false;  // 1.9968 MHz instead of 2.4576 MHz
   std::string dataDir;          // "" = the installed data
   int scale = 0;                // 0 = fit the screen
+  std::string disk;             // disk image served as the songs folder: IMAGE[:FOLDER]
+  int partition = 0;            // its hard disk's partition, 1-16; 0 = the first MS-DOS one
+  bool diskWrite = false;       // saves go into the image
   bool help = false;
   bool version = false;
   std::vector<std::string> programArguments;  // program name and option letters
