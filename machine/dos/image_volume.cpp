@@ -73,9 +73,9 @@ bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, Volu
     error = "the disk's first sector cannot be read";
     return false;
   }
-  if (!layout.hardDisk || (partition == 0 && looksLikeBootSector(boot))) {
+  if (!layout.hardDisk) {
     if (partition > 1) {
-      error = "the disk has no partitions; --partition=" + std::to_string(partition) +
+      error = "a floppy has no partitions; --partition=" + std::to_string(partition) +
               " names none";
       return false;
     }
@@ -97,6 +97,10 @@ bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, Volu
       chosen = i;
       break;
     }
+  }
+  if (chosen < 0 && partition == 0 && looksLikeBootSector(boot)) {
+    place = {0, layout.sectorCount, "the whole disk"};  // a disk formatted without a table
+    return true;
   }
   if (chosen < 0) {
     error = partition ? "the hard disk has no partition " + std::to_string(partition) +
