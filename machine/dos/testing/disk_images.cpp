@@ -229,7 +229,7 @@ std::string mcopyRead(const std::string& imagePath, uint64_t offset, const std::
   TemporaryFolder work;
   const std::string target = work.file("out");
   const std::string at = offset ? "@@" + std::to_string(offset) : "";
-  if (shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + imagePath + at + "' ::" + dosName + " '" + target + "' 2>/dev/null") !=
+  if (shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + imagePath + at + "' '::" + dosName + "' '" + target + "' 2>/dev/null") !=
       0) {
     return "";
   }
