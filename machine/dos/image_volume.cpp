@@ -14,12 +14,15 @@ constexpr uint8_t midDos = 0x20;
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// A boot sector with a BIOS parameter block: a jump, then a sector size a
-// FAT volume can have.
+bool powerOfTwo(unsigned v) { return v && !(v & (v - 1)); }
+
+// A boot sector with a BIOS parameter block: a jump, then a sector size,
+// a cluster size, reserved sectors, FAT copies and a media byte that a FAT
+// volume can have (which a hard disk's boot loader hardly has all of).
 bool looksLikeBootSector(const uint8_t* s) {
   const uint16_t bytes = le16(s + 11);
-  return (s[0] == 0xEB || s[0] == 0xE9) && bytes >= 128 && bytes <= 4096 &&
-         (bytes & (bytes - 1)) == 0;
+  return (s[0] == 0xEB || s[0] == 0xE9) && bytes >= 128 && bytes <= 4096 && powerOfTwo(bytes) &&
+         powerOfTwo(s[13]) && le16(s + 14) >= 1 && s[16] >= 1 && s[16] <= 4 && s[21] >= 0xF0;
 }
 
 std::string partitionName(const uint8_t* e) {
@@ -73,12 +76,11 @@ bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, Volu
     error = "the disk's first sector cannot be read";
     return false;
   }
-  if (!layout.hardDisk) {
-    if (partition > 1) {
-      error = "a floppy has no partitions; --partition=" + std::to_string(partition) +
-              " names none";
-      return false;
-    }
+  // A floppy is one volume; so is a disk formatted without a partition
+  // table. An image whose header says floppy but whose first sector holds
+  // no file system may still be a small hard disk: its table is read.
+  const bool bootSector = looksLikeBootSector(boot);
+  if (partition == 0 && bootSector && !layout.hardDisk) {
     place = {0, layout.sectorCount, "the whole disk"};
     return true;
   }
@@ -98,8 +100,10 @@ bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, Volu
       break;
     }
   }
-  if (chosen < 0 && partition == 0 && looksLikeBootSector(boot)) {
-    place = {0, layout.sectorCount, "the whole disk"};  // a disk formatted without a table
+  if (chosen < 0 && partition == 0 && (bootSector || !layout.hardDisk)) {
+    // A hard disk formatted without a table, or a floppy without a
+    // parameter block.
+    place = {0, layout.sectorCount, "the whole disk"};
     return true;
   }
   if (chosen < 0) {
