@@ -66,6 +66,32 @@ TEST(DiskImageRuns, EverySongOfEveryFormatIsListedAndLoadedByClicks) {
   }
 }
 
+TEST(DiskImageRuns, AnImageThatCannotBeServedIsAMessageAndStatus2BeforeTheEditorStarts) {
+  const std::vector<uint8_t> good = makeDiskImage(D88Of2hd, songs);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* option;
+    const char* told;
+  } cases[] = {
+      {"no image", std::vector<uint8_t>(4000, 'x'), "--disk=disk.img", "not a disk image"},
+      {"cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100000), "--disk=disk.img",
+       "cut short"},
+      {"missing", {}, "--disk=none.img", "cannot open none.img"},
+      {"no such folder", good, "--disk=disk.img:SONGS", "has no folder SONGS"},
+      {"no partition 2", good, "--disk=disk.img --partition=2", "no partition 2"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder work;
+    writeBytes(work.file("disk.img"), c.bytes);
+    EXPECT_EQ(runTavri(work, "", c.option), 2) << c.what;
+    EXPECT_NE(work.read("err.txt").find(std::string("tavri: ")), std::string::npos) << c.what;
+    EXPECT_NE(work.read("err.txt").find(c.told), std::string::npos) << c.what << ": "
+                                                                     << work.read("err.txt");
+    EXPECT_EQ(work.read("out.txt"), "") << "the editor never ran: " << c.what;
+  }
+}
+
 TEST(DiskImageRuns, ASaveOnAReadOnlyImageIsRefusedAndTheImageKeepsEveryByte) {
   for (DiskFormat format : {Raw2hd, D88Of2hd, Hdi}) {
     TemporaryFolder work;

@@ -107,7 +107,7 @@ bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, Volu
     return true;
   }
   if (chosen < 0) {
-    error = partition ? "the hard disk has no partition " + std::to_string(partition) +
+    error = partition ? "the disk has no partition " + std::to_string(partition) +
                             " (its table holds " + std::to_string(used) + ")"
                       : "the hard disk has no MS-DOS partition";
     return false;
