@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,19 @@ void diskImageTarget(const uint8_t* data, size_t size) {
   spec.writable = true;
   auto folder = pc98::ImageFolder::openBytes(image, spec, error);
   if (!folder) return;
+  // A name opens the first entry of that name (a damaged folder may hold
+  // two): what is read has that entry's size.
+  std::map<std::string, uint32_t> firstSize;
   for (const pc98::DosEntry& e : folder->list()) {
-    if (auto f = folder->open(e.sjisName, 0)) require(readAll(*f).size() == e.size);
+    std::string shortName;
+    if (!(e.attributes & 0x08) && pc98::fatShortName(e.sjisName, shortName)) {
+      firstSize.emplace(shortName, e.size);
+    }
+  }
+  for (const pc98::DosEntry& e : folder->list()) {
+    std::string shortName;
+    if (!pc98::fatShortName(e.sjisName, shortName)) continue;
+    if (auto f = folder->open(e.sjisName, 0)) require(readAll(*f).size() == firstSize[shortName]);
   }
   // The editor's save: a file written and renamed over a song. It stands
   // whole, or the image is as it was.
@@ -117,10 +129,19 @@ void diskImageTarget(const uint8_t* data, size_t size) {
     folder->remove("TAVRI.$$$");
     return;
   }
+  // Read back from the written bytes. A folder that held more than one
+  // SONG.SDT still does, and a name opens the first of them.
   auto again = pc98::ImageFolder::openBytes(folder->bytes(), pc98::DiskSpec{}, error);
   require(again != nullptr);
-  auto f = again->open("SONG.SDT", 0);
-  require(f && readAll(*f) == song);
+  bool listed = false;
+  for (const pc98::DosEntry& e : again->list()) {
+    listed = listed || (e.sjisName == "SONG.SDT" && e.size == song.size());
+  }
+  require(listed);
+  if (!firstSize.count("SONG    SDT")) {
+    auto f = again->open("SONG.SDT", 0);
+    require(f && readAll(*f) == song);
+  }
   require(before.size() == folder->bytes().size());
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/hardware.hpp"
 #include "app/main.hpp"
+#include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
 #include "host/headless/runner.hpp"
 #include "host/sdl/window.hpp"
@@ -23,6 +24,11 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::printf("tavri %s\n", TAVRI_VERSION);
     return 0;
+  }
+  // A disk image that cannot be served is told before a window opens.
+  if (!options.disk.empty() && !pc98::ImageFolder::open(host::diskSpec(options), error)) {
+    std::fprintf(stderr, "tavri: %s\n", error.c_str());
+    return host::exitBadInput;
   }
   const host::Program program = [](pc98::MachineInterface& m, int count, char** arguments) {
     attachMachine(&m);

@@ -120,7 +120,9 @@ bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, Volu
   // cylinder; the volume is taken to that cylinder's end, within the disk.
   uint64_t end = (uint64_t(le16(e + 14)) + 1) * heads * spt;
   if (end > layout.sectorCount) end = layout.sectorCount;
-  if (first >= layout.sectorCount || last < first) {
+  // A partition begins after the boot loader and the table.
+  if (first >= layout.sectorCount || last < first ||
+      first * layout.sectorBytes < tableOffset + sizeof table) {
     error = "partition " + std::to_string(chosen + 1) + " lies outside the disk";
     return false;
   }
