@@ -51,6 +51,24 @@ void walk(const pc98::FatFileSystem& fs, uint32_t folder, int depth, int& budget
   }
 }
 
+// The 11-byte form of a listed name, when the name is one a program can
+// give to reach that very entry: its form turned back into a name gives
+// the name again (a stored name may hold a '.' or bytes no name may).
+bool reachable(const std::string& name, std::string& shortName) {
+  if (!pc98::fatShortName(name, shortName)) return false;
+  std::string base = shortName.substr(0, 8), ext = shortName.substr(8);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  if (static_cast<unsigned char>(base[0]) == 0x05) base[0] = char(0xE5);
+  const std::string back = ext.empty() ? base : base + "." + ext;
+  if (back.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char a = name[i], b = back[i];
+    if (a != b && !(a >= 'a' && a <= 'z' && a - 'a' + 'A' == b)) return false;
+  }
+  return true;
+}
+
 std::string readAll(pc98::DosFile& f) {
   std::string s;
   char buffer[512];
@@ -107,13 +125,13 @@ void diskImageTarget(const uint8_t* data, size_t size) {
   std::map<std::string, uint32_t> firstSize;
   for (const pc98::DosEntry& e : folder->list()) {
     std::string shortName;
-    if (!(e.attributes & 0x08) && pc98::fatShortName(e.sjisName, shortName)) {
+    if (!(e.attributes & 0x08) && reachable(e.sjisName, shortName)) {
       firstSize.emplace(shortName, e.size);
     }
   }
   for (const pc98::DosEntry& e : folder->list()) {
     std::string shortName;
-    if (!pc98::fatShortName(e.sjisName, shortName)) continue;
+    if ((e.attributes & 0x08) || !reachable(e.sjisName, shortName)) continue;
     if (auto f = folder->open(e.sjisName, 0)) require(readAll(*f).size() == firstSize[shortName]);
   }
   // The editor's save: a file written and renamed over a song. It stands
