@@ -15,6 +15,7 @@ constexpr uint8_t attributeReadOnly = 0x01;
 constexpr uint8_t attributeArchive = 0x20;
 constexpr uint32_t fat12Limit = 4085;   // clusters: FAT12 below, FAT16 from here
 constexpr uint32_t fat16Limit = 65525;  // and FAT32 from here, which is no PC-98 DOS's
+constexpr const char* noSuchEntry = "no such file";  // findEntry's answer for a name not there
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
@@ -278,7 +279,7 @@ bool FatFileSystem::findEntry(uint32_t folder, const std::string& shortName, Fat
       return true;
     }
   }
-  error = "no such file";
+  error = noSuchEntry;
   return false;
 }
 
@@ -286,13 +287,12 @@ bool FatFileSystem::findFolder(const std::vector<std::string>& path, uint32_t& f
                                std::string& error) const {
   folder = rootFolder;
   for (const std::string& name : path) {
-    std::string shortName;
+    std::string shortName, why;
     FatEntry e;
-    if (!fatShortName(name, shortName) || !findEntry(folder, shortName, e, error) ||
-        !e.isFolder()) {
-      if (error.find("past") == std::string::npos && error.find("circle") == std::string::npos) {
-        error = "the disk has no folder " + name;
-      }
+    if (!fatShortName(name, shortName) || !findEntry(folder, shortName, e, why) || !e.isFolder()) {
+      const auto shown = sjisToUtf8(name);
+      error = why.empty() || why == noSuchEntry ? "the disk has no folder " + shown.value_or(name)
+                                                : why;
       return false;
     }
     folder = e.firstCluster();
@@ -409,7 +409,7 @@ bool FatFileSystem::writeFile(uint32_t folder, const std::string& shortName,
   FatEntry old;
   std::string missing;
   const bool exists = findEntry(folder, shortName, old, missing);
-  if (!exists && missing != "no such file") {
+  if (!exists && missing != noSuchEntry) {
     error = missing;
     return false;
   }
@@ -479,7 +479,7 @@ bool FatFileSystem::rename(uint32_t folder, const std::string& from, const std::
       !remove(folder, to, error)) {
     return false;
   }
-  if (!missing.empty() && missing != "no such file") {
+  if (!missing.empty() && missing != noSuchEntry) {
     error = missing;
     return false;
   }

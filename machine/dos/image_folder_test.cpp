@@ -238,6 +238,33 @@ TEST(DiskImages, AFullDiskRefusesTheSaveAndChangesNothing) {
   EXPECT_EQ(foundNames(dos, "TAVRI.*"), std::vector<std::string>{});
 }
 
+TEST(DiskImages, TheFirstMsDosPartitionIsServedUnlessAnotherIsNamed) {
+  // The table of the test hard disk with another system's partition put
+  // first, in cylinder 0 behind the table, the MS-DOS one second.
+  std::vector<uint8_t> image = makeDiskImage(Hdi, songs);
+  uint8_t* table = &image[4096 + 512];
+  std::copy(table, table + 32, table + 32);
+  std::fill(table, table + 32, 0);
+  table[0] = 0x14;  // no MS-DOS partition
+  table[1] = 0x44;
+  table[8] = 4;     // from sector 4 of cylinder 0, head 0
+  table[12] = 16;   // to its last sector
+  struct Case {
+    int partition;
+    const char* told;  // nullptr: served
+  } cases[] = {{0, nullptr}, {2, nullptr}, {1, "no FAT file system"}, {3, "no partition 3"}};
+  for (const Case& c : cases) {
+    std::string error;
+    auto folder = ImageFolder::openBytes(image, DiskSpec{"", "", c.partition, false}, error);
+    EXPECT_EQ(folder != nullptr, c.told == nullptr) << c.partition << ": " << error;
+    if (folder) {
+      EXPECT_EQ(folder->description(), "hdi hard-disk image, partition 2 (MS-DOS 5.00), FAT16");
+    } else {
+      EXPECT_NE(error.find(c.told), std::string::npos) << error;
+    }
+  }
+}
+
 void setFat12(std::vector<uint8_t>& image, uint64_t fat, uint32_t cluster, uint32_t value) {
   uint8_t* p = &image[fat + cluster + cluster / 2];
   uint16_t v = uint16_t(p[0] | p[1] << 8);
