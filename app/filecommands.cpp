@@ -5,6 +5,7 @@
 #include "app/filenames.hpp"
 #include "app/fileselector.hpp"
 #include "app/hardware.hpp"
+#include "app/history.hpp"
 #include "app/mainloop.hpp"
 #include "app/resources.hpp"
 #include "app/songfile.hpp"
@@ -147,7 +148,7 @@ void releaseLoadedSong(LoadedSong& song) {
 // Reads the file into the Score and the header: the songFileRead result,
 // or SongFileMissing with both as they were when memory was short or the
 // file could not be opened (each told).
-int16_t readSongFile(const char* fileName) {
+int16_t readSongFile(const char* fileName, const char* keptName) {
   LoadedSong song;
   song.header = songHeader;  // values a file without them leaves as they are
   if (!obtainLoadedSong(song)) {
@@ -158,6 +159,7 @@ int16_t readSongFile(const char* fileName) {
   const int16_t result = songFileRead(fileName, song.code, song.place, song.header);
   const bool read = result != SongFileMissing;
   if (read) {
+    historyReplaceSong(song.code, song.place, song.header, keptName, songName);
     std::memcpy(score.code, song.code, sizeof(uint16_t) * slotsPerStep * scoreCapacity);
     std::memcpy(score.place, song.place, sizeof(uint8_t) * slotsPerStep * scoreCapacity);
     songHeader = song.header;
@@ -207,6 +209,7 @@ bool askOnPromptRow(const char* question) {
 
 void startEmptySong() {
   mouseSetCursorShape(1, 1, arrowPointerShape);
+  historyReplaceSong(nullptr, nullptr, SongHeader{}, songName, "");
   clearScore();
   const int16_t playStartStep = editorState.playStartStep;
   editorState = {};
@@ -245,8 +248,9 @@ void loadCommand() {
     consolePrint("読込 %12s (右/中止)", fileName);
     const bool confirmed = confirmationWait();
     consoleEraseRow(confirmRow);
-    const int16_t result = confirmed ? readSongFile(fileName) : int16_t(SongFileMissing);
+    const int16_t result = confirmed ? readSongFile(fileName, keptName) : int16_t(SongFileMissing);
     if (result != SongFileMissing) {
+      historyMarkSaved();
       drawLoadedSong();
       tellPartlyRead(result);
     } else {
@@ -276,6 +280,7 @@ void saveCommand() {
       consoleEraseRow(confirmRow);
       const bool written =
           confirmed && songFileWrite(fileName, score.code, score.place, songHeader) == 0;
+      if (written) historyMarkSaved();
       if (!written) std::memcpy(songName, keptName, songNameBytes);
       if (confirmed && !written) showMessage("ﾌｧｲﾙを保存できません");
     }

@@ -12,7 +12,13 @@ packages=(
   unifont libpng-dev
   xvfb xdotool xauth libx11-dev
   dosfstools mtools
+  emscripten node-acorn nodejs chromium
 )
+# npm drives the browser test; a node that brings its own npm needs no
+# second one.
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(npm)
+fi
 # `install-deps.sh fuzz`: also clang with its fuzzer runtime (make fuzz).
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)

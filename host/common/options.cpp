@@ -117,6 +117,11 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
     } else if (name == "--disk-write") {
       if (!noValue()) return false;
       o.diskWrite = true;
+    } else if (name == "--recovery") {
+      if (!needValue()) return false;
+      if (value == "on") o.recovery = 1;
+      else if (value == "off") o.recovery = 0;
+      else return bad("on or off");
     } else if (name == "--help") {
       if (!noValue()) return false;
       o.help = true;
@@ -164,6 +169,9 @@ std::string usageText() {
          "                          (raw, d88/d98/88d, fdi, hdi, nhd), read-only\n"
          "  --partition=N           the hard disk's partition N (default: the first MS-DOS one)\n"
          "  --disk-write            saves go into the disk image\n"
+         "  --recovery=on|off       keep a song the run ends with unsaved in\n"
+         "                          $XDG_STATE_HOME/tavri/recovered (default: on in\n"
+         "                          the window, off headless)\n"
          "  --help, --version\n";
 }
 

@@ -32,9 +32,16 @@ struct HostOptions {
   std::string disk;             // disk image served as the songs folder: IMAGE[:FOLDER]
   int partition = 0;            // its hard disk's partition, 1-16; 0 = the first MS-DOS one
   bool diskWrite = false;       // saves go into the image
+  int recovery = -1;            // keep unsaved songs: 1 on, 0 off, -1 as the host decides
   bool help = false;
   bool version = false;
   std::vector<std::string> programArguments;  // program name and option letters
+
+  // Whether the run keeps a copy of a song it ends with unsaved: in the
+  // window unless --recovery=off, headless only with --recovery=on (a
+  // headless run's work is its script, and tests must not write into the
+  // user's state folder).
+  bool keepsRecovery() const { return recovery < 0 ? !headless : recovery == 1; }
 };
 
 // Reads the long options; the other arguments are kept for the program.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/png_writer.hpp"
+#include "host/common/recovery.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/headless/script.hpp"
 #include "machine/screen/screen.hpp"
@@ -53,12 +55,13 @@ class SoundRecorder {
 
 class HeadlessHost : public pc98::MachineHost {
  public:
-  HeadlessHost(std::vector<ScriptStep> steps, SoundRecorder& sound)
-      : steps_(std::move(steps)), sound_(sound) {}
+  HeadlessHost(std::vector<ScriptStep> steps, SoundRecorder& sound, SongRecovery* recovery)
+      : steps_(std::move(steps)), sound_(sound), recovery_(recovery) {}
 
   void poll(pc98::Machine& machine, pc98::Time now) override {
     runSteps(machine, now);
     sound_.catchUp(now);
+    if (recovery_) recovery_->poll(now);
     if (next_ < steps_.size()) return;
     if (now >= stepTime_ + giveUpAfter) {
       complain("the program did not end within 10 s after the script");
@@ -129,6 +132,7 @@ class HeadlessHost : public pc98::MachineHost {
 
   std::vector<ScriptStep> steps_;
   SoundRecorder& sound_;
+  SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
   size_t next_ = 0;
   pc98::Time stepTime_ = 0;    // the moment of steps_[next_]; after the last, the script's end
   pc98::Time nextEscape_ = 0;  // after the script: the next lone ESC
@@ -167,12 +171,23 @@ int runHeadless(const HostOptions& options, const Program& program,
     return exitBadInput;
   }
   pc98::Machine& machine = setup.machine();
-  HeadlessHost host(std::move(steps), sound);
+  std::optional<SongRecovery> recovery;
+  if (options.keepsRecovery()) {
+    recovery.emplace(recoveryFolder());
+    std::fputs(recoveryNotice(recoveredSinceLastTold(recoveryFolder())).line.c_str(), stdout);
+    machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
+  }
+  HeadlessHost host(std::move(steps), sound, recovery ? &*recovery : nullptr);
   machine.setHost(&host);
 
   const int status =
       runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
+  if (recovery) {
+    recovery->runEnded();
+    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+  }
   machine.setHost(nullptr);
+  machine.setSongKeeper(nullptr);
   if (!sound.close(error) || !setup.close(error)) {
     complain(error);
     return exitBadInput;

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
+#include "host/common/recovery.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/events.hpp"
 #include "host/sdl/frame_clock.hpp"
@@ -68,11 +70,13 @@ class Trace {
 
 class WindowHost : public pc98::MachineHost {
  public:
-  WindowHost(Display& display, SoundOutput& sound, const pc98::Font& font, Trace& trace)
+  WindowHost(Display& display, SoundOutput& sound, const pc98::Font& font, Trace& trace,
+             SongRecovery* recovery)
       : display_(display),
         sound_(sound),
         font_(font),
         trace_(trace),
+        recovery_(recovery),
         frames_(display.refreshRate()) {
     events_.setScreen(display.screenRect());
   }
@@ -100,6 +104,7 @@ class WindowHost : public pc98::MachineHost {
       frames_.looked(now, changed);
     }
     sound_.poll(now);
+    if (recovery_) recovery_->poll(now);
   }
 
   // Waits for an event, but not past the next frame: what the program drew
@@ -151,6 +156,7 @@ class WindowHost : public pc98::MachineHost {
   SoundOutput& sound_;
   const pc98::Font& font_;
   Trace& trace_;
+  SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
   pc98::Machine* machine_ = nullptr;
   InputEvents events_;
   FrameClock frames_;
@@ -194,9 +200,19 @@ int runWindow(const HostOptions& options, const Program& program) {
              "); without one, run tavri --headless --script=FILE");
     return exitBadInput;
   }
+  // A song kept when the editor last ended unsaved is told of first, on
+  // the terminal and in the window's title.
+  std::optional<SongRecovery> recovery;
+  RecoveryNotice notice;
+  if (options.keepsRecovery()) {
+    recovery.emplace(recoveryFolder());
+    notice = recoveryNotice(recoveredSinceLastTold(recoveryFolder()));
+    std::fputs(notice.line.c_str(), stdout);
+    std::fflush(stdout);
+  }
   Display display;
   std::string error;
-  if (!display.open(windowTitle, options.scale, error)) {
+  if (!display.open(notice.title.empty() ? windowTitle : notice.title.c_str(), options.scale, error)) {
     complain(error);
     return exitBadInput;
   }
@@ -213,11 +229,19 @@ int runWindow(const HostOptions& options, const Program& program) {
     return exitBadInput;
   }
   pc98::Machine& machine = setup.machine();
-  WindowHost host(display, sound, *font.get(), trace);
+  WindowHost host(display, sound, *font.get(), trace, recovery ? &*recovery : nullptr);
   host.attach(machine);
+  if (recovery) {
+    machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
+  }
 
   const int status = runProgram(machine, program, options.programArguments);
+  if (recovery) {
+    recovery->runEnded();
+    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+  }
   machine.setHost(nullptr);
+  machine.setSongKeeper(nullptr);
   const bool soundOk = sound.stop(error);
   if (!soundOk || !setup.close(error)) {
     complain(error);
