@@ -24,13 +24,14 @@ void put16(uint8_t* p, uint32_t v) {
   p[1] = uint8_t(v >> 8);
 }
 
-// Floppies formatted without a parameter block, known by the media byte of
-// their FAT and the size of their sectors.
-struct KnownFormat {
+// The layout a boot sector's parameter block gives, or, for floppies
+// formatted without one, the layout known by the media byte of their FAT
+// and the size of their sectors.
+struct ParameterBlock {
   uint8_t media;
-  uint16_t sectorBytes, sectorsPerCluster, reserved, fats, rootEntries, sectors, sectorsPerFat;
+  uint32_t sectorBytes, sectorsPerCluster, reserved, fats, rootEntries, sectors, sectorsPerFat;
 };
-constexpr KnownFormat KnownFormats[] = {
+constexpr ParameterBlock KnownFormats[] = {
     {0xFE, 1024, 1, 1, 2, 192, 1232, 2},  // 2HD, 1.25 MB
 };
 
@@ -61,6 +62,26 @@ std::string foldedShortName(const uint8_t* raw) {
     }
   }
   return s;
+}
+
+bool parameterBlock(const DiskVolume& volume, const uint8_t* b, ParameterBlock& p) {
+  p = {b[21], le16(b + 11), b[13], le16(b + 14), b[16], le16(b + 17),
+       le16(b + 19) ? le16(b + 19) : le32(b + 32), le16(b + 22)};
+  if (p.sectorBytes >= 128 && p.sectorBytes <= 4096 && powerOfTwo(p.sectorBytes) &&
+      powerOfTwo(p.sectorsPerCluster) && p.reserved >= 1 && p.fats >= 1 && p.fats <= 4 &&
+      p.rootEntries > 0 && p.sectors > 0 && p.sectorsPerFat > 0) {
+    return true;
+  }
+  for (const ParameterBlock& f : KnownFormats) {
+    uint8_t media[3];
+    if (uint64_t(f.sectors) * f.sectorBytes <= volume.size() &&
+        volume.read(uint64_t(f.reserved) * f.sectorBytes, media, 3) && media[0] == f.media &&
+        media[1] == 0xFF && media[2] == 0xFF) {
+      p = f;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -111,31 +132,14 @@ bool FatFileSystem::mount(DiskVolume& volume, std::string& error) {
     error = "the volume's boot sector cannot be read";
     return false;
   }
-  uint32_t bytes = le16(b + 11), perCluster = b[13], reserved = le16(b + 14), fats = b[16];
-  uint32_t rootEntries = le16(b + 17), sectors = le16(b + 19) ? le16(b + 19) : le32(b + 32);
-  uint32_t perFat = le16(b + 22);
-  const bool block = bytes >= 128 && bytes <= 4096 && powerOfTwo(bytes) && powerOfTwo(perCluster) &&
-                     reserved >= 1 && fats >= 1 && fats <= 4 && rootEntries > 0 && sectors > 0 &&
-                     perFat > 0;
-  if (!block) {
-    bool known = false;
-    for (const KnownFormat& f : KnownFormats) {
-      uint8_t media[3];
-      if (uint64_t(f.sectors) * f.sectorBytes > volume.size() ||
-          !volume.read(uint64_t(f.reserved) * f.sectorBytes, media, 3) || media[0] != f.media ||
-          media[1] != 0xFF || media[2] != 0xFF) {
-        continue;
-      }
-      bytes = f.sectorBytes, perCluster = f.sectorsPerCluster, reserved = f.reserved;
-      fats = f.fats, rootEntries = f.rootEntries, sectors = f.sectors, perFat = f.sectorsPerFat;
-      known = true;
-      break;
-    }
-    if (!known) {
-      error = "the volume holds no FAT file system (its boot sector has no parameter block)";
-      return false;
-    }
+  ParameterBlock p;
+  if (!parameterBlock(volume, b, p)) {
+    error = "the volume holds no FAT file system (its boot sector has no parameter block)";
+    return false;
   }
+  const uint32_t bytes = p.sectorBytes, perCluster = p.sectorsPerCluster, fats = p.fats;
+  const uint32_t reserved = p.reserved, rootEntries = p.rootEntries, sectors = p.sectors;
+  const uint32_t perFat = p.sectorsPerFat;
   sectorBytes_ = bytes;
   clusterBytes_ = bytes * perCluster;
   fatCount_ = fats;
