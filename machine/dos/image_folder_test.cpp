@@ -216,6 +216,24 @@ TEST(DiskImages, AWriteOutCutShortAtAnyPointLeavesTheOldImageByteForByte) {
   EXPECT_EQ(mcopyRead(path, 0, "SONG.SDT"), "whole");
 }
 
+TEST(DiskImages, ASaveThatFailsAtAnyStepOfTheDosServicesKeepsTheOldSong) {
+  for (DosFault fault :
+       {DosFaultCreate, DosFaultWrite, DosFaultCommit, DosFaultClose, DosFaultRename}) {
+    auto folder = openImage(makeDiskImage(Raw2hd, songs), DiskSpec{"", "", 0, true});
+    ASSERT_TRUE(folder);
+    TemporaryFolder work;
+    Dos dos(DosConfig{work.path(), {}, {}});
+    dos.serve(folder);
+    dos.injectFault(fault);
+    EXPECT_FALSE(saveSong(dos, "SONG.SDT", "new song")) << fault;
+    dos.clearFaults();
+    auto file = folder->open("SONG.SDT", 0);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(readAll(*file), songs[0].bytes) << fault;
+    EXPECT_EQ(foundNames(dos, "TAVRI.*"), std::vector<std::string>{}) << fault;
+  }
+}
+
 TEST(DiskImages, AFullDiskRefusesTheSaveAndChangesNothing) {
   auto folder = openImage(makeDiskImage(Raw640, {}), DiskSpec{"", "", 0, true});
   ASSERT_TRUE(folder);
