@@ -28,6 +28,18 @@ void optionsTarget(const uint8_t* data, size_t size);
 // A DOS name pattern and a name, separated by a NUL byte, matched.
 void dosNameTarget(const uint8_t* data, size_t size);
 
+// A disk image's container: its header read into where its sectors lie,
+// every one of them within the image.
+void diskContainerTarget(const uint8_t* data, size_t size);
+// The d88 container alone.
+void d88Target(const uint8_t* data, size_t size);
+// A FAT volume of 512-byte sectors: mounted, every folder walked and every
+// file read, and checked whole.
+void fatWalkTarget(const uint8_t* data, size_t size);
+// A disk image served as the songs folder: listed, every file read, and a
+// song saved, which must then read back from the written bytes.
+void diskImageTarget(const uint8_t* data, size_t size);
+
 struct NamedTarget {
   const char* name;  // also the folder of its corpus: fuzz/corpus/NAME
   Target run;
@@ -35,6 +47,8 @@ struct NamedTarget {
 constexpr NamedTarget Targets[] = {
     {"song", songFileTarget},     {"voice", voiceFileTarget},   {"glyph", glyphSheetTarget},
     {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
+    {"container", diskContainerTarget}, {"d88", d88Target},     {"fat", fatWalkTarget},
+    {"diskimage", diskImageTarget},
 };
 
 }  // namespace fuzzing

@@ -11,6 +11,7 @@ packages=(
   fluidsynth sox
   unifont libpng-dev
   xvfb xdotool xauth libx11-dev
+  dosfstools mtools
   emscripten node-acorn nodejs chromium
   desktop-file-utils appstream man-db groff-base shared-mime-info xdg-user-dirs
 )

@@ -133,17 +133,36 @@ std::string Dos::newPath(const std::string& sjisName) const {
 
 int Dos::addHandle(int fd, bool writable) {
   for (size_t i = 0; i < handles_.size(); ++i) {
-    if (handles_[i].fd < 0) {
-      handles_[i] = {fd, writable};
+    if (handles_[i].fd < 0 && !handles_[i].file) {
+      handles_[i] = {fd, writable, nullptr};
       return int(i) + firstHandle;
     }
   }
-  handles_.push_back({fd, writable});
+  handles_.push_back({fd, writable, nullptr});
   return int(handles_.size()) - 1 + firstHandle;
+}
+
+int Dos::addServedFile(std::unique_ptr<DosFile> file) {
+  if (!file) return -1;
+  for (size_t i = 0; i < handles_.size(); ++i) {
+    if (handles_[i].fd < 0 && !handles_[i].file) {
+      handles_[i].file = std::move(file);
+      return int(i) + firstHandle;
+    }
+  }
+  handles_.push_back({-1, false, std::move(file)});
+  return int(handles_.size()) - 1 + firstHandle;
+}
+
+DosFile* Dos::servedFile(int handle) {
+  const int i = handle - firstHandle;
+  if (i < 0 || i >= int(handles_.size())) return nullptr;
+  return handles_[i].file.get();
 }
 
 int Dos::create(const char* name) {
   if (!plainName(name) || faultHits(DosFaultCreate)) return -1;
+  if (served_) return addServedFile(served_->create(name));
   std::string path = existingPath(name);
   if (path.empty()) path = newPath(name);
   if (path.empty()) return -1;
@@ -151,23 +170,28 @@ int Dos::create(const char* name) {
   return fd < 0 ? -1 : addHandle(fd, true);
 }
 
-int Dos::open(const char* name, int mode) {
-  if (!plainName(name) || faultHits(DosFaultOpen)) return -1;
-  std::string path = existingPath(name);
-  if (path.empty() && mode == 0) {
-    const std::string upper = upperAscii(name);
-    if (std::find(config_.dataFileNames.begin(), config_.dataFileNames.end(), upper) !=
-        config_.dataFileNames.end()) {
-      for (const auto& folder : config_.dataFolders) {
-        std::string candidate = folder + "/" + name;
-        struct stat st;
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-          path = candidate;
-          break;
-        }
-      }
+std::string Dos::dataFilePath(const std::string& name) const {
+  const std::string upper = upperAscii(name);
+  if (std::find(config_.dataFileNames.begin(), config_.dataFileNames.end(), upper) !=
+      config_.dataFileNames.end()) {
+    for (const auto& folder : config_.dataFolders) {
+      std::string candidate = folder + "/" + name;
+      struct stat st;
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
     }
   }
+  return "";
+}
+
+int Dos::open(const char* name, int mode) {
+  if (!plainName(name) || faultHits(DosFaultOpen)) return -1;
+  std::string path;
+  if (served_) {
+    if (auto file = served_->open(name, mode)) return addServedFile(std::move(file));
+  } else {
+    path = existingPath(name);
+  }
+  if (path.empty() && mode == 0) path = dataFilePath(name);
   if (path.empty()) return -1;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
@@ -177,6 +201,12 @@ int Dos::open(const char* name, int mode) {
 }
 
 int Dos::close(int handle) {
+  if (DosFile* file = servedFile(handle)) {
+    const bool failed = faultHits(DosFaultClose);
+    const int result = file->close();
+    handles_[handle - firstHandle] = {};
+    return failed ? -1 : result;
+  }
   const int i = handle - firstHandle;
   if (i < 0 || i >= int(handles_.size()) || handles_[i].fd < 0) return -1;
   int fd = handles_[i].fd;
@@ -189,6 +219,7 @@ int Dos::close(int handle) {
 }
 
 int Dos::read(int handle, void* buffer, int count) {
+  if (DosFile* file = servedFile(handle)) return count < 0 ? -1 : file->read(buffer, count);
   const int i = handle - firstHandle;
   if (i < 0 || i >= int(handles_.size()) || handles_[i].fd < 0 || count < 0) return -1;
   ssize_t n = ::read(handles_[i].fd, buffer, size_t(count));
@@ -196,6 +227,14 @@ int Dos::read(int handle, void* buffer, int count) {
 }
 
 int Dos::write(int handle, const void* buffer, int count) {
+  if (DosFile* file = servedFile(handle)) {
+    if (count < 0 || faultHits(DosFaultWrite)) return -1;
+    int allowed = count;
+    if (writeLimit_ >= 0 && allowed > writeLimit_) allowed = int(writeLimit_);
+    const int n = allowed > 0 ? file->write(buffer, allowed) : 0;
+    if (n > 0 && writeLimit_ >= 0) writeLimit_ -= n;
+    return n;
+  }
   const int i = handle - firstHandle;
   if (i < 0 || i >= int(handles_.size()) || handles_[i].fd < 0 || !handles_[i].writable ||
       count < 0) {
@@ -211,6 +250,7 @@ int Dos::write(int handle, const void* buffer, int count) {
 }
 
 int Dos::commit(int handle) {
+  if (DosFile* file = servedFile(handle)) return faultHits(DosFaultCommit) ? -1 : file->commit();
   const int i = handle - firstHandle;
   if (i < 0 || i >= int(handles_.size()) || handles_[i].fd < 0) return -1;
   if (faultHits(DosFaultCommit)) return -1;
@@ -219,6 +259,7 @@ int Dos::commit(int handle) {
 
 int Dos::remove(const char* name) {
   if (!plainName(name)) return -1;
+  if (served_) return served_->remove(name);
   std::string path = existingPath(name);
   if (path.empty()) return -1;
   return ::unlink(path.c_str()) == 0 ? 0 : -1;
@@ -226,6 +267,7 @@ int Dos::remove(const char* name) {
 
 int Dos::rename(const char* from, const char* to) {
   if (!plainName(from) || !plainName(to) || faultHits(DosFaultRename)) return -1;
+  if (served_) return served_->rename(from, to);
   std::string source = existingPath(from);
   if (source.empty()) return -1;
   std::string target = existingPath(to);
@@ -234,9 +276,25 @@ int Dos::rename(const char* from, const char* to) {
   return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : -1;
 }
 
+// DOS finds hidden, system and directory entries only when the mask asks
+// for them, and the volume label only when the mask is the label's alone.
+bool Dos::findServed(const char* pattern, uint8_t attributes) {
+  constexpr uint8_t attributeHidden = 0x02, attributeSystem = 0x04, attributeLabel = 0x08;
+  for (DosEntry& e : served_->list()) {
+    if ((e.attributes & attributeLabel) && attributes != attributeLabel) continue;
+    if (e.attributes & (attributeHidden | attributeSystem | attributeDirectory) & ~attributes) {
+      continue;
+    }
+    if (!dosNameMatches(pattern, e.sjisName)) continue;
+    found_.push_back({e.sjisName, e.attributes, e.size, e.time, e.date});
+  }
+  return findNext();
+}
+
 bool Dos::findFirst(const char* pattern, uint8_t attributes) {
   found_.clear();
   foundNext_ = 0;
+  if (served_) return findServed(pattern, attributes);
   DIR* dir = opendir(config_.folder.c_str());
   if (!dir) return false;
   while (dirent* e = readdir(dir)) {

@@ -6,12 +6,17 @@
 // case it was given. Only names in the current folder are served. Files
 // opened for reading that the folder lacks are also looked for in the data
 // folders, for the names listed there (the glyph sheet and the voice file).
+// A DosFolder handed to serve() (a disk image's file system) is served in
+// place of the host folder.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "machine/dos/folder.hpp"
 
 namespace pc98 {
 
@@ -60,11 +65,14 @@ class Dos {
   void clearFaults();
 
   const std::string& folder() const { return config_.folder; }
+  // Serves `folder` as the current directory in place of the host folder.
+  void serve(std::shared_ptr<DosFolder> folder) { served_ = std::move(folder); }
 
  private:
   struct OpenFile {
     int fd = -1;
     bool writable = false;
+    std::unique_ptr<DosFile> file;  // a file of the served folder (fd is -1)
   };
   struct Found {
     std::string sjisName;
@@ -80,9 +88,14 @@ class Dos {
   std::string existingPath(const std::string& sjisName) const;
   std::string newPath(const std::string& sjisName) const;
   int addHandle(int fd, bool writable);
+  int addServedFile(std::unique_ptr<DosFile> file);
+  DosFile* servedFile(int handle);
+  std::string dataFilePath(const std::string& name) const;
+  bool findServed(const char* pattern, uint8_t attributes);
   void writeFindData(const Found& f);
 
   DosConfig config_;
+  std::shared_ptr<DosFolder> served_;  // in place of config_.folder when set
   std::vector<OpenFile> handles_;  // index + firstHandle is the DOS handle
   uint8_t* transferArea_ = nullptr;
   std::vector<Found> found_;

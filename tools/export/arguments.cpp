@@ -28,7 +28,8 @@ bool commandOf(const std::string& word, ExportRequest::Command& command) {
                   {"midi", ExportRequest::Midi},
                   {"wav", ExportRequest::Wav},
                   {"vgm", ExportRequest::Vgm},
-                  {"png", ExportRequest::Png}};
+                  {"png", ExportRequest::Png},
+                  {"list", ExportRequest::List}};
   for (const auto& c : Commands) {
     if (word == c.word) {
       command = c.command;
@@ -57,6 +58,7 @@ std::string exportUsage() {
          "                         [--from STEP]\n"
          "       tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]\n"
          "       tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]\n"
+         "       tavri-export list IMAGE[::FOLDER]\n"
          "       tavri-export -h | --help | -V | --version\n"
          "  info   the header, the length and the symbols of a song file\n"
          "  midi   a Standard MIDI File (format 0) of what Play sends, on the score's grid\n"
@@ -66,6 +68,9 @@ std::string exportUsage() {
          "  vgm    the YM2203 register writes of the FM playback as a VGM file\n"
          "  png    page N (1..40, default 1) as the editor shows it, or --all used pages\n"
          "         one below the other; display scheme 0, 1 (letter n) or 2 (letter c)\n"
+         "  list   the songs of a PC-98 disk image (raw, d88/d98/88d, fdi, hdi, nhd):\n"
+         "         size, date and name\n"
+         "  SONG.SDT may be IMAGE::NAME.SDT, a song inside a disk image\n"
          "  --from STEP      play from step STEP (0 = the first), as a right-click Play\n"
          "  --data-dir=DIR   where TAVRI.GDT and FM.TDT are looked for after the song's folder\n"
          "  -h, --help       this text;  -V, --version  the version\n"
@@ -112,12 +117,13 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
       return false;
     };
     if (a.rfind("--", 0) != 0) {
-      if (files == 2 || (files == 1 && r.command == ExportRequest::Info))
+      const bool oneFile = r.command == ExportRequest::Info || r.command == ExportRequest::List;
+      if (files == 2 || (files == 1 && oneFile))
         return refuse(command + " takes no further file " + a);
       (files == 0 ? r.song : r.output) = a;
       ++files;
-    } else if (r.command == ExportRequest::Info) {
-      return refuse("info takes no option " + name);
+    } else if (r.command == ExportRequest::Info || r.command == ExportRequest::List) {
+      return refuse(command + " takes no option " + name);
     } else if (name == "--data-dir") {
       if (value.empty()) return refuse("--data-dir needs a folder (--data-dir=DIR)");
       r.dataDir = value;
@@ -153,9 +159,11 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
       return refuse("unknown option " + name + " for " + command);
     }
   }
-  const int needed = r.command == ExportRequest::Info ? 1 : 2;
+  const int needed = r.command == ExportRequest::Info || r.command == ExportRequest::List ? 1 : 2;
   if (files != needed) {
-    error = command + " takes a song file" + (needed == 1 ? "" : " and an output file");
+    error = r.command == ExportRequest::List
+                ? "list takes a disk image"
+                : command + " takes a song file" + (needed == 1 ? "" : " and an output file");
     return false;
   }
   return true;

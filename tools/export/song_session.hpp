@@ -12,12 +12,16 @@
 
 namespace host {
 
-// A song file's host path as the DOS services take it.
+// A song file's host path as the DOS services take it. IMAGE::NAME (or
+// IMAGE::FOLDER/NAME) names a song inside a disk image.
 struct SongPath {
   std::string folder;   // host folder, the DOS current folder
   std::string dosName;  // Shift-JIS file name
+  pc98::DiskSpec disk;  // the disk image served in place of the folder, when disk.image is set
 };
 bool splitSongPath(const std::string& path, SongPath& out, std::string& error);
+// Whether a song path names a song inside a disk image.
+bool inDiskImage(const std::string& path);
 
 // What one Play of the session's song is: its compilation without the
 // editor's limits, and how long playing it takes.

@@ -49,6 +49,7 @@ class ToolMachine : public pc98::MachineInterface {
   }
   void* heapAllocate(size_t bytes) override { return heap_.allocate(bytes); }
   void heapRelease(void* block) override { heap_.release(block); }
+  pc98::Dos& dos() { return dos_; }
 
  private:
   pc98::Dos dos_;
