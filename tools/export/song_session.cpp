@@ -87,8 +87,9 @@ bool SongSession::open(const std::string& songPath, const HostOptions& options, 
   path_ = songPath;
   SongPath where;
   if (!splitSongPath(songPath, where, error)) return false;
-  if (!setup_.open(options, false, error, MachinePlacement{where.folder, exportHeapBytes, where.disk}))
-    return false;
+  MachinePlacement placement(where.folder, exportHeapBytes);
+  placement.disk = where.disk;
+  if (!setup_.open(options, false, error, placement)) return false;
   pc98::Machine& m = setup_.machine();
   attachMachine(&m);
   attached_ = true;
