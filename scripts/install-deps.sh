@@ -11,6 +11,7 @@ packages=(
   fluidsynth sox
   unifont libpng-dev
   xvfb xdotool xauth libx11-dev
+  libsndfile1-dev lilypond musescore3
 )
 # `install-deps.sh fuzz`: also clang with its fuzzer runtime (make fuzz).
 if [ "${1:-}" = fuzz ]; then

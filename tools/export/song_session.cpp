@@ -152,19 +152,14 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
   out.interrupts = 0;
   for (uint32_t g = 2; g <= out.compiled.groupCount; ++g)
     out.interrupts += groupDelay(out.compiled.groups[g]) + 1;
-  const int32_t divisor = tickDivisor(playSettings.tempo, false);
-  out.period = pc98::Time(divisor * pc98::nanosecondsPerSecond / fastTimerClock);
+  const int64_t clocks = int64_t(tickDivisor(playSettings.tempo, false)) *
+                         tickInterruptsPerCount(playSettings.tempo, false);
+  out.period = pc98::Time(clocks * pc98::nanosecondsPerSecond / fastTimerClock);
   return true;
 }
 
 uint32_t microsecondsPerQuarter(int tempo) {
-  const int clamped = std::clamp(tempo, int(tempoMinimum), int(tempoMaximum));
-  if (tickRateFastClock * 120 / clamped <= timerDivisorMaximum)
-    return uint32_t(57'600'000 / clamped);
-  // The counter runs at its slowest: 96 interrupts a quarter (48 ticks, two
-  // interrupts each) of 65,535 input clocks.
-  const int64_t divisor = tickDivisor(clamped, false);
-  return uint32_t((96 * divisor * 1'000'000 + fastTimerClock / 2) / fastTimerClock);
+  return uint32_t(57'600'000 / std::clamp(tempo, int(tempoMinimum), int(tempoMaximum)));
 }
 
 }  // namespace host

@@ -24,7 +24,7 @@ bool splitSongPath(const std::string& path, SongPath& out, std::string& error);
 struct PlayPlan {
   CompiledSong compiled;     // owned: released with the plan
   int64_t interrupts = 0;    // timer interrupts from group 1 to the last group
-  pc98::Time period = 0;     // ns between two timer interrupts
+  pc98::Time period = 0;     // ns between two timer interrupts that count
   ~PlayPlan();
 };
 
@@ -70,8 +70,7 @@ class SongSession {
 };
 
 // Microseconds a quarter note lasts when Play's timer counts ticks for the
-// tempo: 57,600,000 / tempo, or what the counter really gives where the
-// divisor does not fit it (tempos below 23 on the 2.4576 MHz clock).
+// tempo: 57,600,000 / tempo (the tempo taken within 16..208).
 uint32_t microsecondsPerQuarter(int tempo);
 
 }  // namespace host
