@@ -137,6 +137,7 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
     return false;
   }
   buildStepTables(editorState.playStartStep, length_, false);
+  out.stepTimes = stepTimesOfTables(length_);
   takePlaySettings();
   const CompileResult result =
       compileSong(length_, playSettings.channel, compileUnlimited, out.compiled);
@@ -155,6 +156,18 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
   const int64_t clocks = int64_t(tickDivisor(playSettings.tempo, false)) *
                          tickInterruptsPerCount(playSettings.tempo, false);
   out.period = pc98::Time(clocks * pc98::nanosecondsPerSecond / fastTimerClock);
+  return true;
+}
+
+bool SongSession::timeline(ScoreTimeline& out, std::string& error) {
+  if (!stepTablesObtain(std::max(length_, 1))) {
+    error = "out of memory";
+    return false;
+  }
+  buildStepTables(0, length_, false);
+  const std::vector<uint32_t> times = stepTimesOfTables(length_);
+  stepTablesRelease();
+  out = scoreTimeline(length_, times);
   return true;
 }
 
