@@ -28,7 +28,8 @@ bool commandOf(const std::string& word, ExportRequest::Command& command) {
                   {"midi", ExportRequest::Midi},
                   {"wav", ExportRequest::Wav},
                   {"vgm", ExportRequest::Vgm},
-                  {"png", ExportRequest::Png}};
+                  {"png", ExportRequest::Png},
+                  {"musicxml", ExportRequest::MusicXml}};
   for (const auto& c : Commands) {
     if (word == c.word) {
       command = c.command;
@@ -51,6 +52,7 @@ std::string exportUsage() {
          "                         [--from STEP]\n"
          "       tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]\n"
          "       tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]\n"
+         "       tavri-export musicxml SONG.SDT OUT.musicxml\n"
          "  info   the header, the length and the symbols of a song file\n"
          "  midi   a Standard MIDI File (format 0) of what Play sends, on the score's grid\n"
          "  wav    the song as Play sounds it: the YM2203 (--fm, the default) or the\n"
@@ -59,6 +61,8 @@ std::string exportUsage() {
          "  vgm    the YM2203 register writes of the FM playback as a VGM file\n"
          "  png    page N (1..40, default 1) as the editor shows it, or --all used pages\n"
          "         one below the other; display scheme 0, 1 (letter n) or 2 (letter c)\n"
+         "  musicxml  the score as MusicXML 4.0 for score editors: one part on a grand\n"
+         "         staff, the notes spelled as the editor shows them\n"
          "  --from STEP      play from step STEP (0 = the first), as a right-click Play\n"
          "  --data-dir=DIR   where TAVRI.GDT and FM.TDT are looked for after the song's folder\n";
 }

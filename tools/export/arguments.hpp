@@ -5,6 +5,7 @@
 //   tavri-export wav  SONG.SDT OUT.wav [--fm | --synth[=SF2]] [--rate=HZ] [--from STEP]
 //   tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]
 //   tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]
+//   tavri-export musicxml SONG.SDT OUT.musicxml
 //
 // and --data-dir=DIR with every command but info: where TAVRI.GDT and
 // FM.TDT are looked for after the song's folder. STEP counts from 0, as
@@ -17,7 +18,7 @@
 namespace host {
 
 struct ExportRequest {
-  enum Command { Info, Midi, Wav, Vgm, Png } command = Info;
+  enum Command { Info, Midi, Wav, Vgm, Png, MusicXml } command = Info;
   std::string song;        // host path of the .SDT file
   std::string output;      // file to write
   int fromStep = 0;        // step Play starts from

@@ -104,6 +104,7 @@ ScoreTimeline scoreTimeline(int length, const std::vector<uint32_t>& stepTimes) 
         n.length = n.triplet ? full * 2 / 3 : full;
         n.position = p;
         n.staff = p <= 14 ? 1 : 2;
+        n.stemDown = placeStemDown(place) != 0;
         if (!n.rest) {
           const int accidental = codeAccidental(code);
           const int shift = codeOctaveShift(code);

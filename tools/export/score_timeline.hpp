@@ -24,6 +24,7 @@ struct TimelineNote {
   bool triplet = false;
   int position = 0;      // pitch position 0..28
   int staff = 1;         // 1 treble (positions 0..14), 2 bass (15..28)
+  bool stemDown = false; // drawn with the lower form of its glyph
   // Notes only:
   int midi = 0;          // the note number Play sounds
   int degree = 0;        // 0..6: C D E F G A B
