@@ -18,7 +18,7 @@
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
 #include "tools/export/testing/headless_play.hpp"
-#include "tools/export/testing/smf_reader.hpp"
+#include "tools/import/smf_reader.hpp"
 
 namespace {
 
@@ -82,7 +82,7 @@ std::vector<Message> messagesOf(const std::vector<uint8_t>& bytes,
 }
 
 struct Exported {
-  exporttest::Smf smf;
+  host::Smf smf;
   std::vector<exporttest::MidiLogLine> log;
   int tempo = 120;
 };
@@ -102,7 +102,7 @@ class MidiExport : public ::testing::Test {
     request.fromStep = fromStep;
     ASSERT_EQ(host::exportMidi(request), 0);
     std::string error;
-    ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), out.smf, error))
+    ASSERT_TRUE(host::readSmf(exporttest::readBytes(request.output), out.smf, error))
         << error;
 
     exporttest::HeadlessRun run;
@@ -145,7 +145,7 @@ std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e
   std::vector<Message> fileMessages;
   std::vector<uint32_t> noteTicks;
   uint32_t tempo = 0;
-  for (const exporttest::SmfEvent& ev : track) {
+  for (const host::SmfEvent& ev : track) {
     if (ev.status == 0xFF) {
       if (ev.metaType == 0x51 && ev.data.size() == 3)
         tempo = uint32_t(ev.data[0] << 16 | ev.data[1] << 8 | ev.data[2]);
@@ -305,9 +305,9 @@ TEST_F(MidiExport, LongSongExportsWhole) {
   request.song = path;
   request.output = path + ".mid";
   ASSERT_EQ(host::exportMidi(request), 0);
-  exporttest::Smf smf;
+  host::Smf smf;
   std::string error;
-  ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
+  ASSERT_TRUE(host::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
   size_t ons = 0, offs = 0;
   uint32_t last = 0;
   for (const auto& ev : smf.events[0]) {

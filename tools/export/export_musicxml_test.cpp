@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <tuple>
 
 #include "machine/testing/recording_machine.hpp"
@@ -18,7 +19,8 @@
 #include "tools/export/exports.hpp"
 #include "tools/export/musicxml_writer.hpp"
 #include "tools/export/testing/files.hpp"
-#include "tools/export/testing/smf_reader.hpp"
+#include "tools/import/midi_import.hpp"
+#include "tools/import/smf_reader.hpp"
 
 namespace {
 
@@ -95,7 +97,7 @@ bool installed(const char* program) {
 // (onset, key, length) of every note of a MIDI file, onsets and lengths
 // in ticks of 48 to the quarter, ordered by onset and key.
 using Note = std::tuple<uint32_t, int, double>;
-std::vector<Note> notesOf(const exporttest::Smf& smf) {
+std::vector<Note> notesOf(const host::Smf& smf) {
   std::vector<Note> notes;
   for (const auto& track : smf.events) {
     for (size_t i = 0; i < track.size(); ++i) {
@@ -152,10 +154,10 @@ TEST_P(MusicXmlExport, ScoreEditorPlaysTheNotesOfOurMidiFile) {
                               xml + "' >'" + song + ".mscore.log' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  exporttest::Smf a, b;
+  host::Smf a, b;
   std::string error;
-  ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(ours), a, error)) << error;
-  ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(theirs), b, error)) << error;
+  ASSERT_TRUE(host::readSmf(exporttest::readBytes(ours), a, error)) << error;
+  ASSERT_TRUE(host::readSmf(exporttest::readBytes(theirs), b, error)) << error;
   const std::vector<Note> expected = notesOf(a), played = notesOf(b);
   ASSERT_EQ(played.size(), expected.size());
   ASSERT_GT(expected.size(), 20u);
@@ -169,6 +171,48 @@ TEST_P(MusicXmlExport, ScoreEditorPlaysTheNotesOfOurMidiFile) {
     EXPECT_NEAR(std::get<2>(played[i]), length + 2, 2 + 0.05 * length)
         << "note " << i << " at " << onset;
   }
+}
+
+// The score editor's MIDI file, a file of another program, imported: the
+// song made of it plays the notes of the original at their ticks. Only
+// the triplet 32nds of the song of every kind lie off the import's grid.
+TEST_P(MusicXmlExport, ScoreEditorsMidiFileImportsAsTheSong) {
+  if (!installed("mscore3")) GTEST_SKIP() << "mscore3 is not installed";
+  const std::string song = songFile();
+  const std::string xml = exported(song, host::ExportRequest::MusicXml, ".musicxml");
+  const std::string ours = exported(song, host::ExportRequest::Midi, ".mid");
+  const std::string theirs = song + ".mscore.mid";
+  const std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + folder_.path() +
+                              "' HOME='" + folder_.path() + "' mscore3 -o '" + theirs + "' '" +
+                              xml + "' >'" + song + ".mscore.log' 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  host::Smf smf;
+  std::string error;
+  ASSERT_TRUE(host::readSmf(exporttest::readBytes(theirs), smf, error)) << error;
+  host::ImportedSong imported;
+  ASSERT_TRUE(host::importSmf(smf, {}, imported, error)) << error;
+  const bool every = std::string(GetParam()) == "EVERY.SDT";
+  EXPECT_EQ(imported.report,
+            every ? std::vector<std::string>{"bar 4 beat 4 2/3: F4 moved by 4 ticks onto the grid"}
+                  : std::vector<std::string>{});
+  folder_.write("BACK.SDT", host::songFileText(imported));
+  const std::string back = exported(folder_.file("BACK.SDT"), host::ExportRequest::Midi, ".mid");
+  host::Smf a, b;
+  ASSERT_TRUE(host::readSmf(exporttest::readBytes(ours), a, error)) << error;
+  ASSERT_TRUE(host::readSmf(exporttest::readBytes(back), b, error)) << error;
+  const std::vector<Note> expected = notesOf(a), got = notesOf(b);
+  ASSERT_EQ(got.size(), expected.size());
+  // Notes of the original that the imported song does not play at their
+  // tick.
+  std::multiset<std::pair<uint32_t, int>> played;
+  for (const Note& n : got) played.insert({std::get<0>(n), std::get<1>(n)});
+  size_t differ = 0;
+  for (const Note& n : expected) {
+    auto at = played.find({std::get<0>(n), std::get<1>(n)});
+    if (at == played.end()) ++differ;
+    else played.erase(at);
+  }
+  EXPECT_EQ(differ, every ? 1u : 0u);
 }
 
 TEST_P(MusicXmlExport, LilyPondEngravesIt) {
