@@ -26,6 +26,9 @@ void scriptTarget(const uint8_t* data, size_t size);
 void optionsTarget(const uint8_t* data, size_t size);
 // A DOS name pattern and a name, separated by a NUL byte, matched.
 void dosNameTarget(const uint8_t* data, size_t size);
+// A Standard MIDI File: read, imported as a song, and the song read back
+// by the editor's song reader.
+void smfImportTarget(const uint8_t* data, size_t size);
 
 struct NamedTarget {
   const char* name;  // also the folder of its corpus: fuzz/corpus/NAME
@@ -34,6 +37,7 @@ struct NamedTarget {
 constexpr NamedTarget Targets[] = {
     {"song", songFileTarget},     {"voice", voiceFileTarget},   {"glyph", glyphSheetTarget},
     {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
+    {"smf", smfImportTarget},
 };
 
 }  // namespace fuzzing
