@@ -76,9 +76,11 @@ std::vector<Step> everyKindSteps() {
   // 27/8: the ten rests.
   for (int kind = Whole; kind <= ThirtySecond; ++kind) s.push_back({{rest(kind), 10}});
   s.push_back({{BarLine1, BarLine1}});
-  // 2/4: a chord, eighths, a bass note an octave down; a closing double bar.
+  // 2/4: a chord, a key signature inside the measure (back to none),
+  // eighths, a bass note an octave down; a closing double bar.
   s.push_back({{note(Quarter), 14}, {note(Quarter), 12}, {note(Quarter), 10},
                {note(Half, 0, 2), 24}});
+  s.push_back({{KeySignature, 0}});
   s.push_back({{note(Eighth), 9}});
   s.push_back({{note(Eighth), 8}});
   s.push_back({{BarLine2, BarLine2}});
