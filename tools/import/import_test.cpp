@@ -243,6 +243,8 @@ TEST(MidiImport, ReportsWhatDoesNotFit) {
         "bar 1 beat 3: G#0 lies beyond the staff and its octave shifts; it is moved 1 octave up"}},
       {file(0, 96, {notes({{0, 60, 332}, {96, 62, 96}}).chunk()}),
        {"bar 1 beat 1: C4 of 166 ticks cannot be written; it is 192 ticks long"}},
+      {file(0, 96, {notes({{0, 60, 96 * 40}}).chunk()}),
+       {"bar 1 beat 1: C4 of 1920 ticks cannot be written; it is 1536 ticks long"}},
       {file(0, 96, {notes({{6, 60, 90}}).chunk()}), {"bar 1 beat 1 1/8: C4 moved by 3 ticks onto the grid"}},
       {file(0, 96, {notes(long_).chunk()}),
        {"bar 114 beat 1: the song goes on past 1,920 steps; it is cut there"}},

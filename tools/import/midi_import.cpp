@@ -12,6 +12,10 @@ namespace {
 
 constexpr int quarter = 48;  // the score's ticks a quarter note
 constexpr int wholeTicks = 192;
+// A step lasts a whole note at most, so 1,920 steps never reach further.
+constexpr uint32_t reachableTicks = uint32_t(scoreCapacity) * wholeTicks;
+// Longer notes are held for eight whole notes, tied.
+constexpr int longestNote = 8 * wholeTicks;
 constexpr int restPositionsInOrder[] = {8, 20, 4, 24, 10, 18, 6, 22, 12, 16, 2, 26, 14,
                                         0, 28, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27};
 
@@ -128,8 +132,8 @@ class StepWriter {
 
   // "bar B beat X" of a tick.
   std::string where(uint32_t t) const {
-    size_t bar = 0;
-    while (bar + 1 < barStarts_.size() && barStarts_[bar + 1] <= t) ++bar;
+    const auto after = std::upper_bound(barStarts_.begin(), barStarts_.end(), t);
+    const size_t bar = after == barStarts_.begin() ? 0 : size_t(after - barStarts_.begin()) - 1;
     const uint32_t from = barStarts_.empty() ? 0 : barStarts_[bar];
     const uint32_t into = t - from;
     // Beats are quarter notes; a tick between them as a fraction of one.
@@ -255,7 +259,10 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
     }
   }
   const double scale = double(quarter) / smf.division;
-  auto toGrid = [&](uint32_t fileTick) { return uint32_t(std::llround(fileTick * scale)); };
+  // Ticks on the score's grid, no further than a song can reach.
+  auto toGrid = [&](uint32_t fileTick) {
+    return uint32_t(std::min<double>(std::round(fileTick * scale), reachableTicks + 1.0));
+  };
 
   // The channel of the chosen track's first note. Without --track every
   // track's notes on that channel are taken (a score editor writes each
@@ -349,21 +356,21 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
 
   // Onsets to the grid: per beat the straight grid (6 ticks) or the
   // triplet one (8), whichever moves the beat's onsets less.
-  std::map<uint32_t, std::pair<double, double>> beatErrors;  // beat -> (straight, triplet)
+  std::map<uint64_t, std::pair<double, double>> beatErrors;  // beat -> (straight, triplet)
   for (const FileNote& n : notes) {
     const double t = n.on * scale;
-    auto& e = beatErrors[uint32_t(t / quarter)];
+    auto& e = beatErrors[uint64_t(t / quarter)];
     e.first += std::abs(t - 6 * std::round(t / 6));
     e.second += std::abs(t - 8 * std::round(t / 8));
   }
   auto tripletBeat = [&](uint32_t fileTick) {
-    const auto& e = beatErrors[uint32_t(fileTick * scale / quarter)];
+    const auto& e = beatErrors[uint64_t(fileTick * scale / quarter)];
     return e.second < e.first;
   };
   auto snapOnset = [&](uint32_t fileTick) {
     const double t = fileTick * scale;
     const int step = tripletBeat(fileTick) ? 8 : 6;
-    return uint32_t(step * std::llround(t / step));
+    return uint32_t(std::min<double>(step * std::round(t / step), reachableTicks + 1.0));
   };
 
   // The song's end and its bar lines.
@@ -375,30 +382,46 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
   };
   std::vector<Placed> placed;
   std::vector<std::pair<uint32_t, std::string>> notesReport;
+  // The onsets on the grid, all of them and by key, for the next onset
+  // after a note.
+  std::vector<uint32_t> onsets;
+  std::map<int, std::vector<uint32_t>> onsetsOfKey;
+  for (const FileNote& n : notes) {
+    onsets.push_back(snapOnset(n.on));
+    onsetsOfKey[n.key].push_back(onsets.back());
+  }
+  std::vector<uint32_t> sortedOnsets = onsets;
+  std::sort(sortedOnsets.begin(), sortedOnsets.end());
+  for (auto& [key, list] : onsetsOfKey) std::sort(list.begin(), list.end());
+  bool beyondReported = false;
   for (size_t i = 0; i < notes.size(); ++i) {
     const FileNote& n = notes[i];
-    Placed p{snapOnset(n.on), n.key, {}};
+    Placed p{onsets[i], n.key, {}};
+    if (p.on > reachableTicks) {
+      // No song of 1,920 steps reaches this far.
+      if (!beyondReported)
+        notesReport.push_back({reachableTicks, "the song goes on past what 1,920 steps can hold; "
+                                               "it is cut there"});
+      beyondReported = true;
+      continue;
+    }
     const double exact = n.on * scale;
     if (std::abs(exact - p.on) > 2)
       notesReport.push_back({p.on, noteName(n.key) + " moved by " +
                                        std::to_string(int(std::lround(p.on - exact))) +
                                        " ticks onto the grid"});
-    int length = int(std::lround((n.off - n.on) * scale)) + 2;
+    const double held = std::round((n.off - n.on) * scale) + 2;
+    int length = int(std::min<double>(held, longestNote + 2));
     // A note held to about the next onset (legato) lasts until it.
-    for (size_t k = i + 1; k < notes.size(); ++k) {
-      const uint32_t next = snapOnset(notes[k].on);
-      if (next <= p.on) continue;
-      const int gap = int(next - p.on);
+    const auto next = std::upper_bound(sortedOnsets.begin(), sortedOnsets.end(), p.on);
+    if (next != sortedOnsets.end()) {
+      const int gap = int(*next - p.on);
       if (std::abs(length - gap) <= std::max(2, gap / 8)) length = gap;
-      break;
     }
     // Not past the next onset of the same key.
-    for (size_t k = i + 1; k < notes.size(); ++k) {
-      if (notes[k].key != n.key) continue;
-      const uint32_t next = snapOnset(notes[k].on);
-      if (next > p.on) length = std::min(length, int(next - p.on));
-      break;
-    }
+    const std::vector<uint32_t>& same = onsetsOfKey[n.key];
+    const auto again = std::upper_bound(same.begin(), same.end(), p.on);
+    if (again != same.end()) length = std::min(length, int(*again - p.on));
     length = std::max(length, 4);
     int left = length;
     while (left >= wholeTicks + quarter / 2) {
@@ -408,8 +431,8 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
     p.segments.push_back(nearestValue(left, tripletBeat(n.on)));
     int written = 0;
     for (const Value& v : p.segments) written += v.ticks;
-    if (std::abs(written - length) > std::max(4, length / 8))
-      notesReport.push_back({p.on, noteName(n.key) + " of " + std::to_string(length - 2) +
+    if (held > longestNote + 2 || std::abs(written - length) > std::max(4, length / 8))
+      notesReport.push_back({p.on, noteName(n.key) + " of " + std::to_string(int64_t(held) - 2) +
                                        " ticks cannot be written; it is " +
                                        std::to_string(written) + " ticks long"});
     songEnd = std::max(songEnd, p.on + uint32_t(written));
@@ -424,7 +447,9 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
     if (meters.empty() || meters.front().first != 0) meters.insert(meters.begin(), {0, wholeTicks});
     for (size_t k = 0; k < meters.size(); ++k) {
       const uint32_t until = k + 1 < meters.size() ? meters[k + 1].first : songEnd;
-      for (uint32_t t = meters[k].first; t < until && meters[k].second > 0;
+      // More bar lines than steps cannot be written.
+      for (uint32_t t = meters[k].first;
+           t < until && meters[k].second > 0 && barStarts.size() <= size_t(scoreCapacity);
            t += uint32_t(meters[k].second)) {
         if (t > barStarts.back()) barStarts.push_back(t);
       }
