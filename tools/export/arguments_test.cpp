@@ -40,6 +40,8 @@ TEST(ExportArguments, AcceptedLines) {
       {"vgm A.SDT a.vgm --from=7", R::Vgm, 7, 48000, 1, false, false, ""},
       {"png A.SDT a.png --page=40", R::Png, 0, 48000, 40, false, false, ""},
       {"png A.SDT a.png --all --scheme=2", R::Png, 0, 48000, 1, false, true, ""},
+      {"audio A.SDT a.opus --synth --rate=24000 --from 2", R::Audio, 2, 24000, 1, true, false, ""},
+      {"musicxml A.SDT a.musicxml", R::MusicXml, 0, 48000, 1, false, false, ""},
   };
   for (const Case& c : Cases) {
     host::ExportRequest r;
@@ -78,6 +80,9 @@ TEST(ExportArguments, RefusedLinesSayWhy) {
       {"png A.SDT a.png --from=2", "unknown option --from for png"},
       {"info A.SDT --data-dir=x", "info takes no option"},
       {"vgm A.SDT a.vgm --data-dir=", "--data-dir needs a folder"},
+      {"audio A.SDT a.mp3 --fm --synth", "audio takes one of --fm and --synth"},
+      {"musicxml A.SDT a.musicxml --from 3", "unknown option --from for musicxml"},
+      {"musicxml A.SDT", "takes a song file and an output file"},
   };
   for (const auto& c : Cases) {
     host::ExportRequest r;
