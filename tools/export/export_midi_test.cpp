@@ -205,13 +205,21 @@ std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e
   return notes;
 }
 
+// At tempo 120, and at 16, where the timer counts every second interrupt:
+// the file's tempo is the one Play keeps.
 TEST_F(MidiExport, HandmadeSongHasItsTicksAndPlaysBytes) {
-  Exported e;
-  exportAndPlay(song("HAND.SDT", exporttest::songText(120, 0, 5, handmadeSteps())), 0, e);
-  EXPECT_EQ(checkAgainstPlay(e), HandmadeEvents);
-  // The program change names the song's voice.
-  EXPECT_EQ(e.smf.events[0][3].status, 0xC0);
-  EXPECT_EQ(e.smf.events[0][3].data, (std::vector<uint8_t>{5}));
+  for (int tempo : {120, 16}) {
+    SCOPED_TRACE(tempo);
+    Exported e;
+    e.tempo = tempo;
+    // The editor's load picks the first song of the folder's list.
+    const std::string name = tempo == 120 ? "HAND.SDT" : "ASLOW.SDT";
+    exportAndPlay(song(name, exporttest::songText(tempo, 0, 5, handmadeSteps())), 0, e);
+    EXPECT_EQ(checkAgainstPlay(e), HandmadeEvents);
+    // The program change names the song's voice.
+    EXPECT_EQ(e.smf.events[0][3].status, 0xC0);
+    EXPECT_EQ(e.smf.events[0][3].data, (std::vector<uint8_t>{5}));
+  }
 }
 
 // Demo songs: a key of one sharp, rests, ties and triplets, tempos 120, 72
