@@ -270,6 +270,7 @@ TEST(MidiImport, RefusesFilesWithNothingToImport) {
       {file(1, 96, {tempoOnly.chunk(), notes({{0, 60, 96}}).chunk()}), 1, "track 1 holds no notes"},
       {file(1, 96, {notes({{0, 60, 96}}).chunk()}), 3, "no track 3"},
       {file(2, 96, {notes({{0, 60, 96}}).chunk()}), 0, "format 2"},
+      {file(0, 1, {notes({{1'000'000, 60, 1}}).chunk()}), 0, "later than a song of 1,920 steps"},
   };
   for (const auto& c : Cases) {
     host::Smf smf;

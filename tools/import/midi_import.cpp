@@ -438,6 +438,10 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
     songEnd = std::max(songEnd, p.on + uint32_t(written));
     placed.push_back(p);
   }
+  if (placed.empty()) {
+    error = "the file's notes all begin later than a song of 1,920 steps reaches";
+    return false;
+  }
   std::vector<uint32_t> barStarts{0};
   if (!markers.empty()) {
     for (uint32_t m : markers) {
