@@ -617,9 +617,9 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
       lengths.push_back(p.value.ticks);
       if (p.continuation) ties.push_back({Tie, uint8_t(s.position)});
     }
-    if (needsRest(lengths) && int(slots.size()) < slotsPerStep &&
+    const Value v = restValue(int(std::min<uint32_t>(next - t, reachableTicks)));
+    if (needsRest(lengths) && v.ticks > 0 && int(slots.size()) < slotsPerStep &&
         writer.running() + int(slots.size()) < slotsPerStep) {
-      const Value v = restValue(int(next - t));
       int position = 8;
       for (int candidate : restPositionsInOrder) {
         if (!used[candidate]) {
