@@ -193,6 +193,9 @@ TEST_P(MusicXmlExport, ScoreEditorsMidiFileImportsAsTheSong) {
   ASSERT_TRUE(host::readSmf(exporttest::readBytes(theirs), smf, error)) << error;
   host::ImportedSong imported;
   ASSERT_TRUE(host::importSmf(smf, {}, imported, error)) << error;
+  // The metronome mark is the speed Play keeps: the tempo comes back.
+  const auto text = exporttest::readBytes(song);
+  EXPECT_EQ(imported.header.tempo, std::stoi(std::string(text.begin(), text.begin() + 4)));
   const bool every = std::string(GetParam()) == "EVERY.SDT";
   EXPECT_EQ(imported.report,
             every ? std::vector<std::string>{"bar 4 beat 4 2/3: F4 moved by 4 ticks onto the grid"}

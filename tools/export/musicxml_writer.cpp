@@ -257,16 +257,17 @@ class Writer {
     if (!a.empty()) out_ += "      <attributes>\n" + a + "      </attributes>\n";
   }
 
+  // Play's quarter note lasts 57,600,000 / tempo microseconds: the tempo
+  // number times 25/24 quarter notes a minute.
   void metronome() {
-    const std::string tempo = std::to_string(song_.tempo);
-    out_ +=
-        "      <direction placement=\"above\">\n"
-        "        <direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
-        tempo +
-        "</per-minute></metronome></direction-type>\n"
-        "        <staff>1</staff>\n"
-        "        <sound tempo=\"" +
-        tempo + "\"/>\n      </direction>\n";
+    char mark[16], sound[24];
+    std::snprintf(mark, sizeof mark, "%d", (song_.tempo * 25 + 12) / 24);
+    std::snprintf(sound, sizeof sound, "%.4f", song_.tempo * 25.0 / 24.0);
+    out_ += std::string("      <direction placement=\"above\">\n") +
+            "        <direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
+            mark + "</per-minute></metronome></direction-type>\n" +
+            "        <staff>1</staff>\n" + "        <sound tempo=\"" + sound +
+            "\"/>\n      </direction>\n";
   }
 
   static int voiceNumber(int staff, int voice) {  // voice from 1

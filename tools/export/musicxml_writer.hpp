@@ -19,9 +19,10 @@
 // - Notes of one staff that start together with one value form a chord;
 //   notes of one staff that overlap otherwise are put in further voices
 //   (1..4 treble, 5..8 bass).
-// - Key signatures where they stand; the tempo as a metronome mark and a
-//   sound tempo; the song's name as the title; channel and voice as the
-//   part's MIDI instrument.
+// - Key signatures where they stand; the speed Play keeps as a metronome
+//   mark and a sound tempo (Play's quarter lasts 57,600,000 / tempo µs:
+//   tempo 120 is 125 quarter notes a minute); the song's name as the
+//   title; channel and voice as the part's MIDI instrument.
 #pragma once
 
 #include <string>
