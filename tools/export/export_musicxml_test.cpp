@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <tuple>
 
@@ -242,6 +243,66 @@ INSTANTIATE_TEST_SUITE_P(Songs, MusicXmlExport,
                            std::string name = param.param;
                            return name.substr(0, name.find('.'));
                          });
+
+// The score read here, without the programs: every voice of a measure
+// fills it, each measure shows its own length as its time signature where
+// the length changes, the double bars and the keys stand where the song
+// has them, and every tie that starts stops.
+TEST(MusicXmlScore, MeasuresVoicesSignaturesAndTies) {
+  pc98::TemporaryFolder folder;
+  folder.write("EVERY.SDT", exporttest::songText(96, 0, 0, everyKindSteps()));
+  host::ExportRequest request;
+  request.command = host::ExportRequest::MusicXml;
+  request.song = folder.file("EVERY.SDT");
+  request.output = folder.file("every.musicxml");
+  ASSERT_EQ(host::exportMusicXml(request), 0);
+  const auto bytes = exporttest::readBytes(request.output);
+  const std::string xml(bytes.begin(), bytes.end());
+
+  std::vector<std::string> times, keys, doubleBars;
+  int tieStarts = 0, tieStops = 0;
+  const std::regex measureRe("<measure number=\"(\\d+)\">([\\s\\S]*?)</measure>");
+  const std::regex itemRe("<(note|forward|backup)>([\\s\\S]*?)</\\1>");
+  const std::regex durationRe("<duration>(\\d+)</duration>");
+  const std::regex timeRe("<beats>(\\d+)</beats><beat-type>(\\d+)</beat-type>");
+  const std::regex fifthsRe("<fifths>(-?\\d+)</fifths>");
+  std::smatch m;
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), measureRe);
+       it != std::sregex_iterator(); ++it) {
+    const std::string number = (*it)[1], body = (*it)[2];
+    if (std::regex_search(body, m, timeRe)) times.push_back(number + ":" + m[1].str() + "/" + m[2].str());
+    for (auto k = std::sregex_iterator(body.begin(), body.end(), fifthsRe); k != std::sregex_iterator(); ++k)
+      keys.push_back(number + ":" + (*k)[1].str());
+    if (body.find("light-light") != std::string::npos) doubleBars.push_back(number);
+    // Every voice ends where the first one does.
+    int at = 0, length = -1;
+    for (auto k = std::sregex_iterator(body.begin(), body.end(), itemRe); k != std::sregex_iterator(); ++k) {
+      const std::string kind = (*k)[1], item = (*k)[2];
+      std::smatch d;
+      ASSERT_TRUE(std::regex_search(item, d, durationRe)) << number << " " << item;
+      const int duration = std::stoi(d[1]);
+      if (kind == "backup") {
+        if (length < 0) length = at;
+        EXPECT_EQ(at, length) << "measure " << number;
+        at -= duration;
+        EXPECT_EQ(at, 0) << "measure " << number;
+      } else if (item.find("<chord/>") == std::string::npos) {
+        at += duration;
+      }
+      if (item.find("<tie type=\"start\"/>") != std::string::npos) ++tieStarts;
+      if (item.find("<tie type=\"stop\"/>") != std::string::npos) ++tieStops;
+    }
+    if (length >= 0) {
+      EXPECT_EQ(at, length) << "measure " << number;
+    }
+  }
+  EXPECT_EQ(times, (std::vector<std::string>{"1:4/4", "3:3/4", "4:15/16", "5:15/8", "6:2/4"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"1:2", "4:-1", "6:0"}));
+  EXPECT_EQ(doubleBars, (std::vector<std::string>{"2", "6"}));
+  // The tied half and its pieces across the bar line.
+  EXPECT_EQ(tieStarts, tieStops);
+  EXPECT_EQ(tieStarts, 3);
+}
 
 // Durations as written values: plain ones where whole 64ths make them,
 // triplet values for the rest, never a value of one tick.
