@@ -120,7 +120,7 @@ bool readSmf(const std::vector<uint8_t>& bytes, Smf& smf, std::string& error) {
     return false;
   }
   smf.format = int(c.big(2));
-  const int declared = int(c.big(2));
+  c.big(2);  // the track count: the track chunks found are what counts
   smf.division = int(c.big(2));
   c.at = 8 + size_t(length);  // a longer header keeps fields of later versions
   if (smf.division & 0x8000) {
@@ -155,7 +155,6 @@ bool readSmf(const std::vector<uint8_t>& bytes, Smf& smf, std::string& error) {
     error = "the file holds no track";
     return false;
   }
-  (void)declared;  // the chunks found count, whatever the header says
   return true;
 }
 
