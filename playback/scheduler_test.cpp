@@ -159,6 +159,11 @@ TEST(TickDivisor, TempoTableOnBothClocks) {
       const int32_t counted = tickDivisor(tempo, slow) * tickInterruptsPerCount(tempo, slow);
       EXPECT_LE(tickDivisor(tempo, slow), timerDivisorMaximum) << tempo;
       EXPECT_NEAR(counted, k * 120 / tempo, 1) << tempo << (slow ? " slow" : " fast");
+      // Where the divisor fits, the counter is programmed as it always was.
+      if (k * 120 / tempo <= timerDivisorMaximum) {
+        EXPECT_EQ(tickDivisor(tempo, slow), k * 120 / tempo) << tempo;
+        EXPECT_EQ(tickInterruptsPerCount(tempo, slow), 1) << tempo;
+      }
     }
   }
 }
