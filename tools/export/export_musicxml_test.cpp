@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <tuple>
 
@@ -261,39 +260,60 @@ TEST(MusicXmlScore, MeasuresVoicesSignaturesAndTies) {
 
   std::vector<std::string> times, keys, doubleBars;
   int tieStarts = 0, tieStops = 0;
-  const std::regex measureRe("<measure number=\"(\\d+)\">([\\s\\S]*?)</measure>");
-  const std::regex itemRe("<(note|forward|backup)>([\\s\\S]*?)</\\1>");
-  const std::regex durationRe("<duration>(\\d+)</duration>");
-  const std::regex timeRe("<beats>(\\d+)</beats><beat-type>(\\d+)</beat-type>");
-  const std::regex fifthsRe("<fifths>(-?\\d+)</fifths>");
-  std::smatch m;
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), measureRe);
-       it != std::sregex_iterator(); ++it) {
-    const std::string number = (*it)[1], body = (*it)[2];
-    if (std::regex_search(body, m, timeRe)) times.push_back(number + ":" + m[1].str() + "/" + m[2].str());
-    for (auto k = std::sregex_iterator(body.begin(), body.end(), fifthsRe); k != std::sregex_iterator(); ++k)
-      keys.push_back(number + ":" + (*k)[1].str());
-    if (body.find("light-light") != std::string::npos) doubleBars.push_back(number);
-    // Every voice ends where the first one does.
-    int at = 0, length = -1;
-    for (auto k = std::sregex_iterator(body.begin(), body.end(), itemRe); k != std::sregex_iterator(); ++k) {
-      const std::string kind = (*k)[1], item = (*k)[2];
-      std::smatch d;
-      ASSERT_TRUE(std::regex_search(item, d, durationRe)) << number << " " << item;
-      const int duration = std::stoi(d[1]);
+  // The text between `open` and the next `close` from `at` ("" when none),
+  // `at` moved past it.
+  auto between = [](const std::string& text, const std::string& open, const std::string& close,
+                    size_t& at) {
+    const size_t from = text.find(open, at);
+    const size_t to = from == std::string::npos ? from : text.find(close, from + open.size());
+    if (to == std::string::npos) {
+      at = std::string::npos;
+      return std::string();
+    }
+    at = to + close.size();
+    return text.substr(from + open.size(), to - from - open.size());
+  };
+  size_t next = 0;
+  for (int number = 1;; ++number) {
+    const std::string tag = "<measure number=\"" + std::to_string(number) + "\">";
+    const std::string body = between(xml, tag, "</measure>", next);
+    if (next == std::string::npos) break;
+    const std::string m = std::to_string(number);
+    size_t at = 0;
+    const std::string beats = between(body, "<beats>", "</beats>", at);
+    if (at != std::string::npos) times.push_back(m + ":" + beats + "/" + between(body, "<beat-type>", "</beat-type>", at));
+    for (at = 0;;) {
+      const std::string fifths = between(body, "<fifths>", "</fifths>", at);
+      if (at == std::string::npos) break;
+      keys.push_back(m + ":" + fifths);
+    }
+    if (body.find("light-light") != std::string::npos) doubleBars.push_back(m);
+    // The notes, forwards and backups in order: every voice ends where the
+    // first one does.
+    int position = 0, length = -1;
+    for (at = 0;;) {
+      const size_t note = body.find("<note>", at), forward = body.find("<forward>", at),
+                   backup = body.find("<backup>", at);
+      const size_t first = std::min({note, forward, backup});
+      if (first == std::string::npos) break;
+      const std::string kind = first == note ? "note" : first == forward ? "forward" : "backup";
+      at = first;
+      const std::string item = between(body, "<" + kind + ">", "</" + kind + ">", at);
+      size_t d = 0;
+      const int duration = std::stoi(between(item, "<duration>", "</duration>", d));
       if (kind == "backup") {
-        if (length < 0) length = at;
-        EXPECT_EQ(at, length) << "measure " << number;
-        at -= duration;
-        EXPECT_EQ(at, 0) << "measure " << number;
+        if (length < 0) length = position;
+        EXPECT_EQ(position, length) << "measure " << m;
+        position -= duration;
+        EXPECT_EQ(position, 0) << "measure " << m;
       } else if (item.find("<chord/>") == std::string::npos) {
-        at += duration;
+        position += duration;
       }
       if (item.find("<tie type=\"start\"/>") != std::string::npos) ++tieStarts;
       if (item.find("<tie type=\"stop\"/>") != std::string::npos) ++tieStops;
     }
     if (length >= 0) {
-      EXPECT_EQ(at, length) << "measure " << number;
+      EXPECT_EQ(position, length) << "measure " << m;
     }
   }
   EXPECT_EQ(times, (std::vector<std::string>{"1:4/4", "3:3/4", "4:15/16", "5:15/8", "6:2/4"}));
