@@ -27,6 +27,9 @@ void scriptTarget(const uint8_t* data, size_t size);
 void optionsTarget(const uint8_t* data, size_t size);
 // A DOS name pattern and a name, separated by a NUL byte, matched.
 void dosNameTarget(const uint8_t* data, size_t size);
+// A Standard MIDI File: read, imported as a song, and the song read back
+// by the editor's song reader.
+void smfImportTarget(const uint8_t* data, size_t size);
 
 // A disk image's container: its header read into where its sectors lie,
 // every one of them within the image.
@@ -49,6 +52,7 @@ constexpr NamedTarget Targets[] = {
     {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
     {"container", diskContainerTarget}, {"d88", d88Target},     {"fat", fatWalkTarget},
     {"diskimage", diskImageTarget},
+    {"smf", smfImportTarget},
 };
 
 }  // namespace fuzzing

@@ -14,6 +14,7 @@ packages=(
   dosfstools mtools
   emscripten node-acorn nodejs chromium
   desktop-file-utils appstream man-db groff-base shared-mime-info xdg-user-dirs
+  libsndfile1-dev lilypond musescore3
 )
 # npm drives the browser test; a node that brings its own npm needs no
 # second one.

@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
     case host::ExportRequest::Wav: return host::exportWav(request);
     case host::ExportRequest::Vgm: return host::exportVgm(request);
     case host::ExportRequest::Png: return host::exportPng(request);
+    case host::ExportRequest::MusicXml: return host::exportMusicXml(request);
+    case host::ExportRequest::Audio: return host::exportWav(request);
   }
   return host::exportBadUsage;
 }

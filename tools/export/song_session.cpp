@@ -156,6 +156,7 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
     return false;
   }
   buildStepTables(editorState.playStartStep, length_, false);
+  out.stepTimes = stepTimesOfTables(length_);
   takePlaySettings();
   const CompileResult result =
       compileSong(length_, playSettings.channel, compileUnlimited, out.compiled);
@@ -171,19 +172,26 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
   out.interrupts = 0;
   for (uint32_t g = 2; g <= out.compiled.groupCount; ++g)
     out.interrupts += groupDelay(out.compiled.groups[g]) + 1;
-  const int32_t divisor = tickDivisor(playSettings.tempo, false);
-  out.period = pc98::Time(divisor * pc98::nanosecondsPerSecond / fastTimerClock);
+  const int64_t clocks = int64_t(tickDivisor(playSettings.tempo, false)) *
+                         tickInterruptsPerCount(playSettings.tempo, false);
+  out.period = pc98::Time(clocks * pc98::nanosecondsPerSecond / fastTimerClock);
+  return true;
+}
+
+bool SongSession::timeline(ScoreTimeline& out, std::string& error) {
+  if (!stepTablesObtain(std::max(length_, 1))) {
+    error = "out of memory";
+    return false;
+  }
+  buildStepTables(0, length_, false);
+  const std::vector<uint32_t> times = stepTimesOfTables(length_);
+  stepTablesRelease();
+  out = scoreTimeline(length_, times);
   return true;
 }
 
 uint32_t microsecondsPerQuarter(int tempo) {
-  const int clamped = std::clamp(tempo, int(tempoMinimum), int(tempoMaximum));
-  if (tickRateFastClock * 120 / clamped <= timerDivisorMaximum)
-    return uint32_t(57'600'000 / clamped);
-  // The counter runs at its slowest: 96 interrupts a quarter (48 ticks, two
-  // interrupts each) of 65,535 input clocks.
-  const int64_t divisor = tickDivisor(clamped, false);
-  return uint32_t((96 * divisor * 1'000'000 + fastTimerClock / 2) / fastTimerClock);
+  return uint32_t(57'600'000 / std::clamp(tempo, int(tempoMinimum), int(tempoMaximum)));
 }
 
 }  // namespace host

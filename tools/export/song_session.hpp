@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
 #include "playback/compile.hpp"
+#include "tools/export/score_timeline.hpp"
 
 namespace host {
 
@@ -28,7 +30,8 @@ bool inDiskImage(const std::string& path);
 struct PlayPlan {
   CompiledSong compiled;     // owned: released with the plan
   int64_t interrupts = 0;    // timer interrupts from group 1 to the last group
-  pc98::Time period = 0;     // ns between two timer interrupts
+  pc98::Time period = 0;     // ns between two timer interrupts that count
+  std::vector<uint32_t> stepTimes;  // the tick at which each step stands
   ~PlayPlan();
 };
 
@@ -57,6 +60,9 @@ class SongSession {
   // The compilation Play makes from the chosen step, without the limits;
   // false with a message when nothing sounds from there.
   bool plan(PlayPlan& out, std::string& error);
+  // The song as notation in time, as a Play from step 0 times it; false
+  // with a message when memory is short.
+  bool timeline(ScoreTimeline& out, std::string& error);
   // The three above in turn, as every export that plays the song begins.
   bool openToPlay(const std::string& songPath, const HostOptions& options,
                   const std::vector<const char*>& needs, int fromStep, PlayPlan& out,
@@ -74,8 +80,7 @@ class SongSession {
 };
 
 // Microseconds a quarter note lasts when Play's timer counts ticks for the
-// tempo: 57,600,000 / tempo, or what the counter really gives where the
-// divisor does not fit it (tempos below 23 on the 2.4576 MHz clock).
+// tempo: 57,600,000 / tempo (the tempo taken within 16..208).
 uint32_t microsecondsPerQuarter(int tempo);
 
 }  // namespace host
