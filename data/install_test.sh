@@ -51,7 +51,7 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$header" = "$want" ] || fail "icon $size: header $header, wanted $want"
 done
 programs=$(cd "$root/bin" && ls | tr '\n' ' ')
-[ "$programs" = "tavri tavri-export " ] || fail "bin holds: $programs"
+[ "$programs" = "tavri tavri-export tavri-import " ] || fail "bin holds: $programs"
 
 desktop-file-validate "$root/share/applications/org.tavri.tavri.desktop" >"$work/v.txt" 2>&1 ||
   fail "desktop-file-validate: $(cat "$work/v.txt")"

@@ -47,7 +47,7 @@ TEST(ExportFromDiskImages, ListShowsTheSongsWithUtf8NamesAndExportsReadThem) {
           << inside << work.read("err.txt");
       std::string expected = work.read("folder.mid");
       expected.replace(expected.find("\x04SONG"), 5, char(std::strlen(name)) + std::string(name));
-      expected[21] = char(0x2B - 4 + std::strlen(name));  // the track's length
+      expected[21] = char(uint8_t(expected[21]) - 4 + std::strlen(name));  // the track's length
       EXPECT_EQ(work.read("image.mid"), expected) << inside;
     }
     ASSERT_EQ(exportTool(work, "info disk.img::SONG.SDT"), 0) << work.read("err.txt");
