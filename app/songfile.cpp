@@ -135,12 +135,15 @@ bool writeSong(int handle, const uint16_t (*code)[slotsPerStep],
 
 int16_t songFileWrite(const char* fileName, const uint16_t (*code)[slotsPerStep],
                       const uint8_t (*place)[slotsPerStep], const SongHeader& header) {
-  const int handle = machine->dosCreate(songFileTemporaryName);
+  // The file beside gets a name no other writer uses (another editor
+  // saving in the same folder at the same time, say).
+  char temporary[songFileTemporaryBytes];
+  const int handle = machine->dosCreateUnique(temporary);
   if (handle < 0) return -1;
   bool ok = writeSong(handle, code, place, header);
   ok = ok && machine->dosCommit(handle) == 0;
   ok = machine->dosClose(handle) == 0 && ok;
-  ok = ok && machine->dosRename(songFileTemporaryName, fileName) == 0;
-  if (!ok) machine->dosDelete(songFileTemporaryName);
+  ok = ok && machine->dosRename(temporary, fileName) == 0;
+  if (!ok) machine->dosDelete(temporary);
   return ok ? 0 : -1;
 }

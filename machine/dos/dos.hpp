@@ -1,9 +1,13 @@
 // MS-DOS file services over a folder of the host: handles, the directory
 // search of functions 4Eh/4Fh, and the heap of the C runtime.
 //
-// Names are Shift-JIS bytes on the DOS side and UTF-8 on the host, matched
-// without regard to the case of ASCII letters; a created file keeps the
-// case it was given. Only names in the current folder are served. Files
+// Names are Shift-JIS bytes on the DOS side, read as DOS reads them
+// (dos_names.hpp), and UTF-8 on the host, matched without regard to the
+// case of ASCII letters; a created file keeps the case it was given. An
+// existing host file is always reached through the DOS name the directory
+// search shows for it (an alias for a host name DOS could not hold), never
+// by turning the DOS name back into a host name. Only names in the current
+// folder are served. Files
 // opened for reading that the folder lacks are also looked for in the data
 // folders, for the names listed there (the glyph sheet and the voice file).
 #pragma once
@@ -40,6 +44,9 @@ class Dos {
   Dos& operator=(const Dos&) = delete;
 
   int create(const char* name);
+  // A new file of a name no entry of the folder has (eight hex digits),
+  // as DOS's function 5Ah makes one; name (13 bytes) receives the name.
+  int createUnique(char* name);
   int open(const char* name, int mode);
   int close(int handle);
   int read(int handle, void* buffer, int count);
@@ -74,6 +81,13 @@ class Dos {
     uint16_t date = 0;
   };
 
+  // An entry of the current folder: its host name and the DOS name it is
+  // shown and reached under.
+  struct Entry {
+    std::string hostName;
+    std::string dosName;
+  };
+  std::vector<Entry> folderEntries() const;
   bool faultHits(DosFault fault);
   // Host path of an existing entry of the current folder whose name matches
   // the DOS name, or "" when none does.
