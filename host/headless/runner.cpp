@@ -1,6 +1,7 @@
 #include "host/headless/runner.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/png_writer.hpp"
+#include "host/common/stop_signals.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/headless/script.hpp"
 #include "machine/screen/screen.hpp"
@@ -57,6 +59,14 @@ class HeadlessHost : public pc98::MachineHost {
       : steps_(std::move(steps)), sound_(sound) {}
 
   void poll(pc98::Machine& machine, pc98::Time now) override {
+    if (stopSignal() != 0 && !stopped_) {
+      // A signal ends the run as the end of the script does, now: the rest
+      // of the script is dropped and the program keyed out of its loop.
+      stopped_ = true;
+      steps_.resize(next_);
+      stepTime_ = now;
+      nextEscape_ = now;
+    }
     runSteps(machine, now);
     sound_.catchUp(now);
     if (next_ < steps_.size()) return;
@@ -82,7 +92,7 @@ class HeadlessHost : public pc98::MachineHost {
 
   // After the program: the steps left, time moving on without it.
   void finish(pc98::Machine& machine) {
-    while (next_ < steps_.size()) {
+    while (next_ < steps_.size() && stopSignal() == 0) {
       machine.runUntil(stepTime_);
       runSteps(machine, stepTime_);
     }
@@ -130,6 +140,7 @@ class HeadlessHost : public pc98::MachineHost {
   std::vector<ScriptStep> steps_;
   SoundRecorder& sound_;
   size_t next_ = 0;
+  bool stopped_ = false;  // a signal asked the run to end
   pc98::Time stepTime_ = 0;    // the moment of steps_[next_]; after the last, the script's end
   pc98::Time nextEscape_ = 0;  // after the script: the next lone ESC
 };
@@ -137,12 +148,17 @@ class HeadlessHost : public pc98::MachineHost {
 bool readScript(const std::string& path, std::vector<ScriptStep>& steps) {
   if (path.empty()) return true;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    complain("cannot read the script " + path);
+  std::error_code folder;
+  if (!in || std::filesystem::is_directory(path, folder)) {
+    complain("cannot read the script " + path + (in ? ": it is a folder" : ""));
     return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    complain("cannot read the script " + path);
+    return false;
+  }
   std::string error;
   if (!parseScript(text.str(), steps, error)) {
     complain(path + ": " + error);
@@ -170,6 +186,7 @@ int runHeadless(const HostOptions& options, const Program& program,
   HeadlessHost host(std::move(steps), sound);
   machine.setHost(&host);
 
+  catchStopSignals();
   const int status =
       runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
   machine.setHost(nullptr);
@@ -177,7 +194,7 @@ int runHeadless(const HostOptions& options, const Program& program,
     complain(error);
     return exitBadInput;
   }
-  return status;
+  return stopSignal() != 0 ? exitStopSignal + stopSignal() : status;
 }
 
 }  // namespace host

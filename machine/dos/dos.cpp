@@ -136,6 +136,18 @@ std::string Dos::newPath(const std::string& dosName) const {
   return utf8 ? config_.folder + "/" + *utf8 : "";
 }
 
+std::string hostFolderDosName(const std::string& folder, const std::string& hostName) {
+  Dos dos(DosConfig{folder, {}, {}});
+  for (const auto& e : dos.folderEntries()) {
+    if (e.hostName == hostName) return e.dosName;
+  }
+  return "";
+}
+
+std::string hostFolderPath(const std::string& folder, const std::string& dosName) {
+  return Dos(DosConfig{folder, {}, {}}).existingPath(dosName);
+}
+
 int Dos::addHandle(int fd, bool writable) {
   for (size_t i = 0; i < handles_.size(); ++i) {
     if (handles_[i].fd < 0) {

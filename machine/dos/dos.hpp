@@ -69,6 +69,8 @@ class Dos {
   const std::string& folder() const { return config_.folder; }
 
  private:
+  friend std::string hostFolderDosName(const std::string&, const std::string&);
+  friend std::string hostFolderPath(const std::string&, const std::string&);
   struct OpenFile {
     int fd = -1;
     bool writable = false;
@@ -105,6 +107,13 @@ class Dos {
   int faultCountdown_ = 0;
   long writeLimit_ = -1;  // bytes that may still be written; -1 = no limit
 };
+
+// The DOS name the directory search of folder shows for its entry hostName
+// (the entry's own name in Shift-JIS, or its alias); "" when the folder has
+// no such entry or DOS cannot reach it.
+std::string hostFolderDosName(const std::string& folder, const std::string& hostName);
+// The host path of the entry of folder that a DOS name opens; "" when none.
+std::string hostFolderPath(const std::string& folder, const std::string& dosName);
 
 // Wildcard match of an MS-DOS pattern against a name: '*' and '?' within
 // the name and the extension (split at the last '.'), ASCII letters alike

@@ -7,6 +7,8 @@
 
 #include "app/hardware.hpp"
 #include "app/songfile.hpp"
+#include "machine/dos/dos.hpp"
+#include "host/common/output_file.hpp"
 #include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
@@ -74,6 +76,17 @@ int main(int argc, char** argv) {
   if (!host::parseExportArguments(argc, argv, request, error)) {
     host::complain(error);
     std::fputs(host::exportUsage().c_str(), stderr);
+    return host::exportBadUsage;
+  }
+  // An output that is the song itself would destroy it.
+  host::SongPath where;
+  std::string ignored;
+  const std::string songFile =
+      host::splitSongPath(request.song, where, ignored)
+          ? pc98::hostFolderPath(where.folder, where.dosName)
+          : request.song;
+  if (request.command != host::ExportRequest::Info && host::sameFile(songFile, request.output)) {
+    host::complain(request.output + " is the song itself: choose another output");
     return host::exportBadUsage;
   }
   switch (request.command) {
