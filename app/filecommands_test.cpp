@@ -213,17 +213,25 @@ TEST(LoadCommand, WhatIsKeptWhenTheSongIsNotReplaced) {
   }
 }
 
-TEST(LoadCommand, AFileWithoutNumbersGivesAnEmptySongUnderTheSameHeader) {
-  Editor e;
-  e.s.folder.write("BLANK.SDT", "");
-  e.holdSong();
-  e.choose(0).answer(MouseLeft);
-  loadCommand();
-  EXPECT_EQ(songLength(), 0);
-  EXPECT_STREQ(songName, "BLANK");
-  EXPECT_EQ(songHeader.tempo, 100);
-  EXPECT_EQ(songHeader.channel, 2);
-  EXPECT_EQ(songHeader.voice, 3);
+// An empty or blank file gives an empty song under the same header, and is
+// told as damaged: a song file always holds its header line.
+TEST(LoadCommand, AFileWithoutNumbersGivesAnEmptySongUnderTheSameHeaderAndIsTold) {
+  for (const char* file : {"", "  \r\n\r\n", "\x1a"}) {
+    Editor e;
+    e.s.folder.write("BLANK.SDT", file);
+    e.holdSong();
+    std::string seen;
+    e.choose(0).answer(MouseLeft).wait(30);
+    e.lookAtRow13(seen);
+    e.s.click(320, 300);
+    loadCommand();
+    EXPECT_EQ(trimmed(seen), std::string(26, ' ') + utf8(u8"ﾌｧｲﾙが壊れています"));
+    EXPECT_EQ(songLength(), 0);
+    EXPECT_STREQ(songName, "BLANK");
+    EXPECT_EQ(songHeader.tempo, 100);
+    EXPECT_EQ(songHeader.channel, 2);
+    EXPECT_EQ(songHeader.voice, 3);
+  }
 }
 
 TEST(LoadCommand, ASongReadOnlyInPartIsShownAndThenTold) {

@@ -86,11 +86,14 @@ int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
   TextFile file;
   if (!textOpen(file, fileName)) return SongFileMissing;
 
-  // An input without any number leaves the header as it is.
+  // An input without any number (empty, or blank) leaves the header as it
+  // is, and is damaged: every song file written holds its header line.
   SongReader r{file};
   long tempo, channel, voice;
   bool tooLong = false;
-  if (r.decimal(tempo, true)) {
+  if (!r.decimal(tempo, true)) {
+    r.damaged = true;
+  } else {
     header.tempo = int16_t(std::clamp<long>(tempo, tempoMinimum, tempoMaximum));
     if (r.decimal(channel, false)) {
       header.channel = int16_t(std::clamp<long>(channel, 0, channelMaximum));

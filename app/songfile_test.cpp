@@ -156,9 +156,10 @@ TEST_F(SongFile, ReadingStopsAtTheEndOrAtAFieldThatIsNoNumber) {
   ASSERT_EQ(read(" 120   0   0\r\n    5  e  zz  3 9", header), SongFileDamaged);
   EXPECT_EQ(score.code[0][0], 5);
   EXPECT_EQ(songLength(), 1);
-  // A file that ends before the first number keeps the header.
+  // A file that ends before the first number keeps the header; it is
+  // damaged, as every song file holds its header line.
   SongHeader kept{77, 4, 5};
-  ASSERT_EQ(read("  \r\n", kept), SongFileWhole);
+  ASSERT_EQ(read("  \r\n", kept), SongFileDamaged);
   EXPECT_EQ(kept.tempo, 77);
   EXPECT_EQ(kept.channel, 4);
   EXPECT_EQ(songLength(), 0);
