@@ -17,7 +17,7 @@ void songFileTarget(const uint8_t* data, size_t size);
 // A voice file: the first two bytes are the voice number asked for (low
 // byte first), the rest is FM.TDT; the voice is loaded into the YM2203.
 void voiceFileTarget(const uint8_t* data, size_t size);
-// A glyph sheet loaded into page 1.
+// A glyph sheet: the editor started over it, and every symbol drawn.
 void glyphSheetTarget(const uint8_t* data, size_t size);
 // A headless input script.
 void scriptTarget(const uint8_t* data, size_t size);
