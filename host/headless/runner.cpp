@@ -173,6 +173,7 @@ int runHeadless(const HostOptions& options, const Program& program,
                 const MachinePlacement& placement) {
   std::vector<ScriptStep> steps;
   if (!readScript(options.script, steps)) return exitBadInput;
+  catchStopSignals();  // before the outputs open: a FIFO may hold the run up there
 
   MachineSetup setup;
   SoundRecorder sound;
@@ -186,7 +187,6 @@ int runHeadless(const HostOptions& options, const Program& program,
   HeadlessHost host(std::move(steps), sound);
   machine.setHost(&host);
 
-  catchStopSignals();
   const int status =
       runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
   machine.setHost(nullptr);

@@ -212,6 +212,7 @@ int runWindow(const HostOptions& options, const Program& program) {
   trace.note("frame off");
   SDL_StartTextInput();
 
+  catchStopSignals();  // before the outputs open: a FIFO may hold the run up there
   MachineSetup setup;
   SoundOutput sound;
   if (!setup.open(options, true, error) ||
@@ -223,7 +224,6 @@ int runWindow(const HostOptions& options, const Program& program) {
   WindowHost host(display, sound, *font.get(), trace);
   host.attach(machine);
 
-  catchStopSignals();
   const int status = runProgram(machine, program, options.programArguments);
   machine.setHost(nullptr);
   const bool soundOk = sound.stop(error);
