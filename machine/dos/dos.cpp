@@ -69,7 +69,9 @@ bool dosNameMatches(const std::string& pattern, const std::string& name) {
          matchPart(pe.data(), pe.data() + pe.size(), ne.data(), ne.data() + ne.size());
 }
 
-Dos::Dos(DosConfig config) : config_(std::move(config)) {}
+Dos::Dos(DosConfig config)
+    : config_(std::move(config)),
+      uniqueNames_(std::random_device{}() ^ uint32_t(getpid()) ^ uint32_t(time(nullptr))) {}
 
 Dos::~Dos() {
   for (auto& f : handles_) {
@@ -191,10 +193,9 @@ int Dos::createUnique(char* name) {
   // Names of eight hex digits, drawn until one is free: created
   // exclusively, so that no other writer's file, nor a link, a FIFO or a
   // folder of that name, is ever opened.
-  static std::mt19937 draw{std::random_device{}() ^ uint32_t(getpid()) ^ uint32_t(time(nullptr))};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char candidate[13];
-    std::snprintf(candidate, sizeof candidate, "%08X", unsigned(draw()));
+    std::snprintf(candidate, sizeof candidate, "%08X", unsigned(uniqueNames_()));
     if (!existingPath(candidate).empty()) continue;
     const std::string path = newPath(candidate);
     const int fd =

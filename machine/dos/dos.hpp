@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -65,6 +66,8 @@ class Dos {
   void injectFault(DosFault fault, int nthCall = 1);
   void limitWrittenBytes(long bytes) { writeLimit_ = bytes; }
   void clearFaults();
+  // The names createUnique tries, in an order a test can know.
+  void seedUniqueNames(uint32_t seed) { uniqueNames_.seed(seed); }
 
   const std::string& folder() const { return config_.folder; }
 
@@ -106,6 +109,7 @@ class Dos {
   DosFault fault_ = DosFaultNone;
   int faultCountdown_ = 0;
   long writeLimit_ = -1;  // bytes that may still be written; -1 = no limit
+  std::mt19937 uniqueNames_;
 };
 
 // The DOS name the directory search of folder shows for its entry hostName

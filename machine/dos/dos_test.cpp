@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -227,24 +228,43 @@ TEST(DosNames, EveryListedNameReachesItsHostFile) {
   EXPECT_EQ(files, hostNames.size());  // no look-alike made beside any of them
 }
 
+// Whatever takes the names DOS tries for a unique file (a link to a file
+// elsewhere, a FIFO, a folder, a file of another writer, in any case) is
+// passed over, never opened.
 TEST(DosFiles, UniqueFilesAreNewAndNeverTakeAnotherEntrysPlace) {
-  TemporaryFolder folder, elsewhere;
-  elsewhere.write("TARGET", "keep");
-  Dos dos(DosConfig{folder.path(), {}, {}});
-  std::set<std::string> names;
-  for (int i = 0; i < 50; ++i) {
-    char name[13];
-    const int h = dos.createUnique(name);
-    ASSERT_GE(h, 0);
-    EXPECT_EQ(std::strlen(name), 8u);
-    EXPECT_TRUE(names.insert(name).second);
-    // Whatever now takes the names DOS might give next (links, FIFOs,
-    // folders) is never opened.
-    const std::string taken = folder.file(std::string(name) + "L");
-    EXPECT_EQ(symlink(elsewhere.file("TARGET").c_str(), taken.c_str()), 0);
-    dos.close(h);
+  TemporaryFolder trial, folder, elsewhere;
+  std::vector<std::string> tried;
+  {
+    Dos dos(DosConfig{trial.path(), {}, {}});
+    dos.seedUniqueNames(7);
+    for (int i = 0; i < 6; ++i) {
+      char name[13];
+      ASSERT_GE(dos.createUnique(name), 0);
+      tried.push_back(name);
+    }
   }
+  for (const auto& n : tried) {
+    EXPECT_EQ(n.size(), 8u);
+    EXPECT_EQ(n.find_first_not_of("0123456789ABCDEF"), std::string::npos) << n;
+  }
+  elsewhere.write("TARGET", "keep");
+  ASSERT_EQ(symlink(elsewhere.file("TARGET").c_str(), folder.file(tried[0]).c_str()), 0);
+  ASSERT_EQ(mkfifo(folder.file(tried[1]).c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(folder.file(tried[2]).c_str(), 0755), 0);
+  std::string lower = tried[3];
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  folder.write(lower, "another writer's");
+  Dos dos(DosConfig{folder.path(), {}, {}});
+  dos.seedUniqueNames(7);
+  char name[13];
+  const int h = dos.createUnique(name);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(std::string(name), tried[4]);
+  EXPECT_EQ(dos.write(h, "new", 3), 3);
+  dos.close(h);
+  EXPECT_EQ(folder.read(tried[4]), "new");
   EXPECT_EQ(elsewhere.read("TARGET"), "keep");
+  EXPECT_EQ(folder.read(lower), "another writer's");
 }
 
 TEST(DosFiles, AReadOnlyFileIsNotReplacedAndAReplacedOneKeepsItsMode) {
