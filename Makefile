@@ -1,5 +1,5 @@
 # make run    installs what is missing, builds, and starts the editor
-#             (in ~/TAVRI, or TAVRI_SONGS; ARGS='...' passes arguments)
+#             (in its songs folder; ARGS='...' passes arguments)
 # make test   installs what is missing, builds, and runs every test: the
 #             plain build, the whole suite again under AddressSanitizer and
 #             UndefinedBehaviorSanitizer, and the thread tests under
@@ -11,7 +11,13 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_RUNS ?= 1000000
 
-.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan fuzz install clean
+# make web    builds the editor's web page into build-web/ (Emscripten)
+WEB_BUILD ?= build-web
+# Debian's emcc runs its JavaScript optimizer with node, which must find
+# Debian's acorn.
+WEB_NODE_PATH := $(shell dirname "$$(dpkg -L node-acorn 2>/dev/null | grep '/acorn$$' | head -n 1)" 2>/dev/null)
+
+.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan test-web fuzz install clean web
 
 all: build
 
@@ -33,7 +39,7 @@ build-tsan: deps
 run: build
 	scripts/run-editor.sh $(BUILD) $(ARGS)
 
-test: test-plain test-asan test-tsan
+test: test-plain test-asan test-tsan test-web
 
 test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -44,12 +50,23 @@ test-asan: build-asan
 test-tsan: build-tsan
 	ctest --test-dir $(BUILD)-tsan --output-on-failure -j $(JOBS) -L threads
 
+web: build
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DTAVRI_PROGRAM_TEXTS_TOOL=$(abspath $(BUILD))/tools/programtexts/tavri-program-texts
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target tavri-web
+
+# The page in headless chromium against the native headless runner.
+test-web: web
+	host/web/test/run.sh $(BUILD) $(WEB_BUILD)
+
 fuzz:
 	scripts/install-deps.sh fuzz
 	scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_RUNS)
 
+# make install PREFIX=DIR  the programs, their data, the menu entry, the
+#             song file type, icons, AppStream file, man pages and docs
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(WEB_BUILD)

@@ -5,6 +5,7 @@
 #include "app/filenames.hpp"
 #include "app/fileselector.hpp"
 #include "app/hardware.hpp"
+#include "app/history.hpp"
 #include "app/mainloop.hpp"
 #include "app/resources.hpp"
 #include "app/songfile.hpp"
@@ -151,7 +152,7 @@ void releaseLoadedSong(LoadedSong& song) {
 // Reads the file into the Score and the header: the songFileRead result,
 // or SongFileMissing with both as they were when memory was short or the
 // file could not be opened (each told).
-int16_t readSongFile(const char* fileName) {
+int16_t readSongFile(const char* fileName, const char* keptName) {
   LoadedSong song;
   song.header = songHeader;  // values a file without them leaves as they are
   if (!obtainLoadedSong(song)) {
@@ -162,6 +163,7 @@ int16_t readSongFile(const char* fileName) {
   const int16_t result = songFileRead(fileName, song.code, song.place, song.header);
   const bool read = result != SongFileMissing;
   if (read) {
+    historyReplaceSong(song.code, song.place, song.header, keptName, songName);
     std::memcpy(score.code, song.code, sizeof(uint16_t) * slotsPerStep * scoreCapacity);
     std::memcpy(score.place, song.place, sizeof(uint8_t) * slotsPerStep * scoreCapacity);
     songHeader = song.header;
@@ -177,6 +179,20 @@ int16_t readSongFile(const char* fileName) {
 void tellPartlyRead(int16_t result) {
   if (result == SongFileDamaged) showMessage("ﾌｧｲﾙが壊れています");
   if (result == SongFileTooLong) showMessage("ﾌｧｲﾙが長すぎます");
+}
+
+// A confirmed load of the file (songName already taken from it): the
+// song read, drawn on page 0 and a partial read told; when the file could
+// not be read, the song in memory stays and so does its name.
+void loadSongFile(const char* fileName, const char* keptName) {
+  const int16_t result = readSongFile(fileName, keptName);
+  if (result != SongFileMissing) {
+    historyMarkSaved();
+    drawLoadedSong();
+    tellPartlyRead(result);
+  } else {
+    std::memcpy(songName, keptName, songNameBytes);
+  }
 }
 
 }  // namespace
@@ -211,6 +227,7 @@ bool askOnPromptRow(const char* question) {
 
 void startEmptySong() {
   mouseSetCursorShape(1, 1, arrowPointerShape);
+  historyReplaceSong(nullptr, nullptr, SongHeader{}, songName, "");
   clearScore();
   const int16_t playStartStep = editorState.playStartStep;
   editorState = {};
@@ -249,15 +266,29 @@ void loadCommand() {
     consolePrint("読込 %12s (右/中止)", fileName);
     const bool confirmed = confirmationWait();
     consoleEraseRow(confirmRow);
-    const int16_t result = confirmed ? readSongFile(fileName) : int16_t(SongFileMissing);
-    if (result != SongFileMissing) {
-      drawLoadedSong();
-      tellPartlyRead(result);
+    if (confirmed) {
+      loadSongFile(fileName, keptName);
     } else {
       std::memcpy(songName, keptName, songNameBytes);
     }
   }
   waitLeftButton(0);
+}
+
+void loadSongAtStart(const char* fileName) {
+  char keptName[songNameBytes];
+  std::memcpy(keptName, songName, songNameBytes);
+  mouseHide();
+  if (std::strlen(fileName) < size_t(fileNameRoom)) {
+    takeSongName(fileName);
+    char name[fileNameRoom];
+    songFileName(name);
+    loadSongFile(name, keptName);
+  } else {
+    showMessage("ﾌｧｲﾙを開けません");
+  }
+  waitLeftButton(0);
+  mouseShow();
 }
 
 void saveCommand() {
@@ -280,6 +311,7 @@ void saveCommand() {
       consoleEraseRow(confirmRow);
       const bool written =
           confirmed && songFileWrite(fileName, score.code, score.place, songHeader) == 0;
+      if (written) historyMarkSaved();
       if (!written) std::memcpy(songName, keptName, songNameBytes);
       if (confirmed && !written) showMessage("ﾌｧｲﾙを保存できません");
     }

@@ -14,6 +14,9 @@
 #include <cstdint>
 
 void loadCommand();
+// The song file `fileName` (Shift-JIS, in the current folder) loaded right
+// after start-up, as a confirmed load command loads it.
+void loadSongAtStart(const char* fileName);
 void saveCommand();
 void eraseCommand();
 // True when the user confirmed: the run is to end.

@@ -304,6 +304,80 @@ TEST(LoadCommand, ShowsPageZeroWithTheColumnCursorWhereItStood) {
   EXPECT_EQ(at(columnLeft(6) + 10, rowTop(0) + 32), 0);
 }
 
+// ---- a song loaded at start ----
+
+struct LoadedState {
+  std::string name;
+  SongHeader header;
+  int length = 0;
+  std::vector<int> pixels;
+  std::string headerRow;
+};
+LoadedState loadedState(Editor& e) {
+  LoadedState l{songName, songHeader, songLength(), {}, e.s.textAt(1, 1, 77)};
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) l.pixels.push_back(e.pixel(x, y));
+  }
+  return l;
+}
+
+TEST(LoadAtStart, AsAConfirmedLoadCommand) {
+  LoadedState byCommand, atStart;
+  {
+    Editor e;
+    e.s.folder.write("SONG.SDT", songFile);
+    e.choose(0).answer(MouseLeft);
+    loadCommand();
+    byCommand = loadedState(e);
+  }
+  {
+    Editor e;
+    e.s.folder.write("SONG.SDT", songFile);
+    const bool shown = e.s.machine.mouse().pointerShown();
+    loadSongAtStart("SONG.SDT");
+    atStart = loadedState(e);
+    EXPECT_EQ(e.s.machine.mouse().pointerShown(), shown) << "the pointer as it was";
+  }
+  EXPECT_STREQ(atStart.name.c_str(), "SONG");
+  EXPECT_EQ(atStart.header.tempo, 96);
+  EXPECT_EQ(atStart.length, 3);
+  EXPECT_EQ(atStart.name, byCommand.name);
+  EXPECT_EQ(atStart.length, byCommand.length);
+  EXPECT_EQ(atStart.headerRow, byCommand.headerRow);
+  EXPECT_TRUE(atStart.pixels == byCommand.pixels);
+}
+
+TEST(LoadAtStart, ASongThatCannotBeReadIsToldAndTheEmptySongStays) {
+  struct Case {
+    const char* what;
+    std::string fileName;
+    std::string message;
+  } cases[] = {
+      {"missing", "NONE.SDT", utf8(u8"ﾌｧｲﾙを開けません")},
+      {"a name longer than a song's name", std::string(80, 'L') + ".SDT",
+       utf8(u8"ﾌｧｲﾙを開けません")},
+      {"damaged: read as far as it goes", "SONG.SDT", utf8(u8"ﾌｧｲﾙが壊れています")},
+  };
+  for (const Case& c : cases) {
+    Editor e;
+    e.s.folder.write("SONG.SDT", songFile.substr(0, songFile.size() - 20));
+    std::string seen;
+    e.wait(30).lookAtRow13(seen);
+    e.s.click(320, 300);
+    loadSongAtStart(c.fileName.c_str());
+    // (Row 13 also holds start-up's word on the glyph sheet this folder lacks.)
+    EXPECT_EQ(seen.substr(26, c.message.size()), c.message) << c.what << ": " << seen;
+    EXPECT_EQ(e.row(13), "") << c.what;
+    if (c.fileName == "SONG.SDT") {
+      EXPECT_STREQ(songName, "SONG") << c.what;
+      continue;
+    }
+    EXPECT_STREQ(songName, "") << c.what;
+    EXPECT_EQ(songLength(), 0) << c.what;
+    EXPECT_EQ(e.s.textAt(1, 31, 18), utf8(u8"【  ＴＡＶＲＩ  】")) << c.what;
+  }
+}
+
 TEST(LoadCommand, KeySignatureCellShowsInvertedWhileItIsTheActiveItem) {
   // The glyph sheet is blank here: the cell is blank when copied, filled
   // when inverted.

@@ -1,8 +1,11 @@
 #include "app/main.hpp"
 
+#include "app/history.hpp"
+#include "app/filecommands.hpp"
 #include "app/mainloop.hpp"
 #include "app/options.hpp"
 #include "app/resources.hpp"
+#include "app/songcopy.hpp"
 #include "app/startup.hpp"
 #include "drivers/ym2203.hpp"
 #include "input/mouse.hpp"
@@ -29,14 +32,35 @@ void resetRunState() {
   deviceChosen = false;
   loadedFmVoice = 255;
   for (int c = 0; c < 3; ++c) fmLastHigh[c] = fmLastLow[c] = 0;
+  historyForget();
+  songCopyReset();
 }
 
-int tavriMain(int argc, char** argv) {
+namespace {
+
+// The history's block from the start of the main loop to shutdown. A run
+// that a host ends from inside a poll leaves its heap to the machine: the
+// history then only lets go of the block.
+struct HistoryLifetime {
+  HistoryLifetime() { historyCreate(); }  // without it, nothing can be undone
+  ~HistoryLifetime() { historyForget(); }
+  HistoryLifetime(const HistoryLifetime&) = delete;
+  HistoryLifetime& operator=(const HistoryLifetime&) = delete;
+};
+
+}  // namespace
+
+int tavriMain(int argc, char** argv, const char* startSong) {
   resetRunState();
   readOptionLetters(argc, argv);
   const int16_t stopped = startup();
   if (stopped) return stopped;
-  mainLoop();
+  {
+    HistoryLifetime history;
+    if (startSong) loadSongAtStart(startSong);
+    mainLoop();
+    historyRelease();
+  }
   shutdown();
   return exitNormal;
 }

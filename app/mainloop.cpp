@@ -2,7 +2,9 @@
 
 #include "app/filecommands.hpp"
 #include "app/headercontrols.hpp"
+#include "app/history.hpp"
 #include "app/resources.hpp"
+#include "app/songcopy.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
@@ -21,6 +23,8 @@ int16_t lastPaletteCell = initialSymbol;
 namespace {
 
 constexpr int16_t keyEscape = 0x1B;
+constexpr int16_t keyUndo = 0x1A;  // Ctrl+Z
+constexpr int16_t keyRedo = 0x19;  // Ctrl+Y
 
 // The screen's regions by y. The rows 16 and 368 between them belong to
 // none: a click there does nothing.
@@ -96,13 +100,23 @@ HeaderControl headerControlAt(int16_t x) {
   return HeaderNone;
 }
 
+// A spinner repeats on every pass while the left button stays down on it;
+// the passes of one press are one change of the song.
+HeaderControl heldSpinner = HeaderNone;     // the spinner the last pass stepped
+HeaderControl steppedSpinner = HeaderNone;  // the spinner this pass stepped
+
+void stepSpinner(HeaderControl control, int16_t tempo, int16_t channel, int16_t voice) {
+  historyHeaderStep(tempo, channel, voice, heldSpinner == control);
+  steppedSpinner = control;
+}
+
 PassResult headerLeftButton(const MouseState& m) {
   mouseHide();
   const int16_t step = m.y <= spinnerUpperHalfEnd ? 1 : -1;
   switch (headerControlAt(m.x)) {
-    case HeaderTempo: headerStep(step, 0, 0); break;
-    case HeaderChannel: headerStep(0, step, 0); break;
-    case HeaderVoice: headerStep(0, 0, step); break;
+    case HeaderTempo: stepSpinner(HeaderTempo, step, 0, 0); break;
+    case HeaderChannel: stepSpinner(HeaderChannel, 0, step, 0); break;
+    case HeaderVoice: stepSpinner(HeaderVoice, 0, 0, step); break;
     case HeaderPlay:
       editorState.playStartStep = 0;
       playSong();
@@ -166,7 +180,7 @@ void staffColumns(const MouseState& m) {
     const int16_t step = int16_t(pageStart() + p.pageStep);
     if (m.left) {
       mouseHide();
-      enterSymbol(p.pageStep, p.pitch, currentSymbol, step);
+      historyEnterSymbol(p.pageStep, p.pitch, currentSymbol, step);
       mouseShow();
       waitLeftButton(0);
     } else if (m.right) {
@@ -241,17 +255,42 @@ PassResult dispatchMouse(const MouseState& m) {
   return PassGoOn;
 }
 
+// Keys typed while a click's operation ran (a prompt, a playback, a held
+// button) wait in the keyboard's queue until the loop reads them; they are
+// no undo or redo, however many there are, until the queue was seen empty.
+bool keysOfOperation = false;
+
+void undoKey(int16_t key) {
+  if (key == 0) {
+    keysOfOperation = false;
+  } else if (!keysOfOperation) {
+    if (key == keyUndo) historyUndo();
+    if (key == keyRedo) historyRedo();
+  }
+}
+
 }  // namespace
 
 // The passes follow each other without a pause; the machine's polls are
-// where an idle editor waits.
+// where an idle editor waits. Each pass begins by leaving a copy of the
+// song with the machine when it changed.
 void mainLoop() {
+  heldSpinner = HeaderNone;
+  keysOfOperation = false;
   for (;;) {
+    keepSongCopy();
     const MouseState m = mouseRead();
     if (!m.left) repeatCount = 0;
-    if (dispatchMouse(m) == PassEndLoop) return;
+    steppedSpinner = HeaderNone;
+    const PassResult result = dispatchMouse(m);
+    heldSpinner = steppedSpinner;
+    if (result == PassEndLoop) break;
+    if (m.left || m.right) keysOfOperation = true;
     // Only an ESC on its own ends the run; a key's ESC sequence reads as 0
-    // and every other key is ignored.
-    if (consoleReadKey() == keyEscape) return;
+    // and every other key but undo and redo is ignored.
+    const int16_t key = consoleReadKey();
+    if (key == keyEscape) break;
+    undoKey(key);
   }
+  keepSongCopy();
 }

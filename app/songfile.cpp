@@ -108,18 +108,12 @@ int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
   return tooLong ? SongFileTooLong : SongFileWhole;
 }
 
-namespace {
-
-bool writeAll(int handle, const char* text, int length) {
-  return machine->dosWrite(handle, text, length) == length;
-}
-
-bool writeSong(int handle, const uint16_t (*code)[slotsPerStep],
-               const uint8_t (*place)[slotsPerStep], const SongHeader& header) {
+bool songFileFormat(const uint16_t (*code)[slotsPerStep], const uint8_t (*place)[slotsPerStep],
+                    const SongHeader& header, SongFileSink sink, void* context) {
   char line[8 * 8 + 3];
   int n = std::snprintf(line, sizeof line, "%4d%4d%4d\r\n", header.tempo, header.channel,
                         header.voice);
-  if (!writeAll(handle, line, n)) return false;
+  if (!sink(context, line, n)) return false;
   const int length = songLengthOf(code);
   for (int step = 0; step < length; ++step) {
     n = 0;
@@ -129,9 +123,16 @@ bool writeSong(int handle, const uint16_t (*code)[slotsPerStep],
     }
     line[n++] = '\r';
     line[n++] = '\n';
-    if (!writeAll(handle, line, n)) return false;
+    if (!sink(context, line, n)) return false;
   }
   return true;
+}
+
+namespace {
+
+// The sink of a file: the handle in context.
+bool writeAll(void* handle, const char* text, int length) {
+  return machine->dosWrite(*static_cast<int*>(handle), text, length) == length;
 }
 
 }  // namespace
@@ -141,9 +142,9 @@ int16_t songFileWrite(const char* fileName, const uint16_t (*code)[slotsPerStep]
   // The file beside gets a name no other writer uses (another editor
   // saving in the same folder at the same time, say).
   char temporary[songFileTemporaryBytes];
-  const int handle = machine->dosCreateUnique(temporary);
+  int handle = machine->dosCreateUnique(temporary);
   if (handle < 0) return -1;
-  bool ok = writeSong(handle, code, place, header);
+  bool ok = songFileFormat(code, place, header, writeAll, &handle);
   ok = ok && machine->dosCommit(handle) == 0;
   ok = machine->dosClose(handle) == 0 && ok;
   ok = ok && machine->dosRename(temporary, fileName) == 0;

@@ -41,6 +41,14 @@ int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
 int16_t songFileWrite(const char* fileName, const uint16_t (*code)[slotsPerStep],
                       const uint8_t (*place)[slotsPerStep], const SongHeader& header);
 
+// Where the bytes of a song file go, a line at a time (context is the
+// caller's): true when all of them were taken.
+using SongFileSink = bool (*)(void* context, const char* bytes, int count);
+// Hands the song of the given arrays and header to sink line by line,
+// exactly as songFileWrite writes it; false as soon as the sink refuses.
+bool songFileFormat(const uint16_t (*code)[slotsPerStep], const uint8_t (*place)[slotsPerStep],
+                    const SongHeader& header, SongFileSink sink, void* context);
+
 // Song length of a pair of arrays (as songLength for the Score).
 int songLengthOf(const uint16_t (*code)[slotsPerStep]);
 

@@ -10,6 +10,8 @@ const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 // Leaks that belong to system libraries, not to us: the SDL window's
 // desktop-bus connection keeps a buffer that libdbus allocates once per
 // process and frees only at its own shutdown, which never comes.
-const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+// Likewise Xlib keeps the text property it converts a window title with
+// characters beyond ASCII into (a few bytes a title).
+const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
 
 }

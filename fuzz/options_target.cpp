@@ -37,6 +37,20 @@ void optionsTarget(const uint8_t* data, size_t size) {
   } else {
     check(!error.empty(), "a bad command line is told");
   }
+
+  // The same bytes as a settings file.
+  host::HostOptions settings;
+  std::vector<std::string> messages;
+  host::applySettings(std::string(reinterpret_cast<const char*>(data), size), "tavri.conf",
+                      settings, messages);
+  for (const std::string& m : messages) {
+    check(m.rfind("tavri.conf:", 0) == 0, "a bad settings line is told with its file and line");
+  }
+  check(!settings.headless && settings.script.empty() && !settings.help && !settings.version &&
+            !settings.listDevices,
+        "the settings file runs no action and no headless run");
+  check(settings.scale >= 0 && settings.scale <= 16, "the settings' scale is 1 to 16 or fitted");
+  check(settings.programArguments.empty(), "the settings file gives the program no letters");
 }
 
 }  // namespace fuzzing

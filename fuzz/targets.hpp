@@ -22,7 +22,8 @@ void glyphSheetTarget(const uint8_t* data, size_t size);
 // A headless input script.
 void scriptTarget(const uint8_t* data, size_t size);
 // A command line: arguments separated by NUL bytes, read as long options
-// and as the program's option letters.
+// and as the program's option letters; the same bytes also as a settings
+// file.
 void optionsTarget(const uint8_t* data, size_t size);
 // A DOS name pattern and a name, separated by a NUL byte, matched.
 void dosNameTarget(const uint8_t* data, size_t size);

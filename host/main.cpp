@@ -1,34 +1,104 @@
 // The tavri executable: long options for the host, option letters for the
-// program, and the program run by the host the options choose.
+// program, and the program run by the host the options choose, in the
+// songs folder (host/common/songs_folder.hpp).
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/hardware.hpp"
 #include "app/main.hpp"
+#include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
+#include "host/common/songs_folder.hpp"
 #include "host/headless/runner.hpp"
+#include "host/midi/alsa_sink.hpp"
+#include "host/sdl/sound_output.hpp"
 #include "host/sdl/window.hpp"
 
-int main(int argc, char** argv) {
-  host::HostOptions options;
+namespace {
+
+void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
+
+// The settings file onto the options, its bad lines told; none is no error.
+void readSettings(host::HostOptions& options) {
+  const std::string path = host::settingsPath();
+  if (path.empty()) return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::vector<std::string> messages;
+  host::applySettings(text.str(), path, options, messages);
+  for (const std::string& m : messages) complain(m);
+}
+
+int listDevices() {
+  std::printf("Sound outputs (--audio=NAME):\n");
+  const std::vector<std::string> outputs = host::soundOutputNames();
+  for (const std::string& name : outputs) std::printf("  %s\n", name.c_str());
+  if (outputs.empty()) std::printf("  (none found; the default output is used when there is one)\n");
+  std::printf("ALSA MIDI ports (--mpu=alsa:CLIENT:PORT, --serial=alsa:CLIENT:PORT):\n");
+  std::vector<host::AlsaMidiPort> ports;
   std::string error;
-  if (!host::parseHostOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "tavri: %s\n", error.c_str());
+  if (!host::alsaMidiOutputPorts(ports, error)) {
+    std::printf("  (%s)\n", error.c_str());
+  } else if (ports.empty()) {
+    std::printf("  (none found)\n");
+  }
+  for (const host::AlsaMidiPort& p : ports) {
+    std::printf("  %d:%d  %s: %s\n", p.client, p.port, p.clientName.c_str(), p.portName.c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The command line alone first: whether the settings file counts at all.
+  host::HostOptions given;
+  std::string error;
+  if (!host::parseHostOptions(argc, argv, given, error)) {
+    complain(error);
     return host::exitBadInput;
   }
-  if (options.help) {
+  if (given.help) {
     std::fputs(host::usageText().c_str(), stdout);
     return 0;
   }
-  if (options.version) {
+  if (given.version) {
     std::printf("tavri %s\n", TAVRI_VERSION);
     return 0;
   }
-  const host::Program program = [](pc98::MachineInterface& m, int count, char** arguments) {
+  if (given.listDevices) return listDevices();
+
+  host::HostOptions options;
+  if (!given.headless) {
+    readSettings(options);
+    host::parseHostOptions(argc, argv, options, error);
+  } else {
+    options = given;
+  }
+
+  // Headless runs never look for the user's songs folder.
+  const host::UserFolders user = options.headless ? host::UserFolders{} : host::userFolders();
+  host::SongsFolder songs;
+  if (!host::chooseSongsFolder(options, user, songs, error) ||
+      !host::prepareSongsFolder(songs, host::dataFolders(options), error)) {
+    complain(error);
+    return host::exitBadInput;
+  }
+  const std::string startSong = songs.startSong;
+  const host::Program program = [&startSong](pc98::MachineInterface& m, int count,
+                                             char** arguments) {
     attachMachine(&m);
-    const int status = tavriMain(count, arguments);
+    const int status = tavriMain(count, arguments, startSong.empty() ? nullptr : startSong.c_str());
     attachMachine(nullptr);
     return status;
   };
-  return options.headless ? host::runHeadless(options, program) : host::runWindow(options, program);
+  host::MachinePlacement placement(songs.folder);
+  if (songs.folder != ".") placement.startFolder.assign(1, '.');  // where it was started
+  return options.headless ? host::runHeadless(options, program, placement)
+                          : host::runWindow(options, program, placement);
 }

@@ -26,6 +26,28 @@ contains "--help" out "--headless"
 "$tavri" --version >out 2>err; expect "--version" 0 $?
 contains "--version" out "1.06"
 
+for option in -h -V; do
+  "$tavri" $option >out 2>err; expect "$option" 0 $?
+  [ -s err ] && { echo "FAIL: $option wrote on standard error"; failures=$((failures + 1)); }
+done
+contains "-h" out "1.06"
+"$tavri" -h >out 2>err; contains "-h" out "--list-devices"
+"$tavri" --list-devices >out 2>err; expect "--list-devices" 0 $?
+contains "--list-devices" out "Sound outputs"
+contains "--list-devices" out "ALSA MIDI ports"
+
+# A song named on the command line must be there, with a name the editor
+# can take, before anything starts.
+"$tavri" --headless NONE.SDT >out 2>err; expect "a missing song" 2 $?
+contains "a missing song" err "cannot open the song NONE.SDT"
+touch a.b.SDT
+"$tavri" --headless a.b.SDT >out 2>err; expect "a song name of two dots" 2 $?
+contains "a song name of two dots" err "cannot take the song name a.b.SDT"
+# Headless runs read no settings file.
+mkdir -p conf/tavri && echo 'fm=maybe' >conf/tavri/tavri.conf
+XDG_CONFIG_HOME=$work/conf "$tavri" --headless >out 2>err; expect "settings in a headless run" 0 $?
+[ -s err ] && { echo "FAIL: a headless run read the settings: $(cat err)"; failures=$((failures + 1)); }
+
 for bad in --mouse=usb --timer-clock=3 --nonsense --headless=yes --scale=0; do
   "$tavri" --headless $bad >out 2>err; expect "$bad" 2 $?
   contains "$bad" err "tavri: "

@@ -107,6 +107,23 @@ class MachineInterface {
   // short.
   virtual void* heapAllocate(size_t bytes) = 0;
   virtual void heapRelease(void* block) = 0;
+
+  // No service of the PC-9801: the editor leaves a copy of its song with
+  // whatever runs the machine each time the song changed, so that a run
+  // that ends unsaved (closed, killed) loses none of it. A copy is the
+  // file a save would write, handed over in order in pieces between its
+  // begin and its end; name is the song's name (Shift-JIS, "" for a new
+  // song), unsaved whether the song differs from the one last loaded or
+  // saved. A machine that keeps nothing takes the calls and drops them.
+  virtual void songCopyBegin() {}
+  virtual void songCopyWrite(const char* bytes, int count) {
+    (void)bytes;
+    (void)count;
+  }
+  virtual void songCopyEnd(const char* name, bool unsaved) {
+    (void)name;
+    (void)unsaved;
+  }
 };
 
 }  // namespace pc98

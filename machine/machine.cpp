@@ -1,6 +1,8 @@
 #include "machine/machine.hpp"
 
+#if defined(__linux__)
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -239,7 +241,9 @@ Time Machine::runTimerHandler(Time start) {
 constexpr Time timerSpinAhead = 250'000;  // ns
 
 void Machine::timerThread() {
+#if defined(__linux__)
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake-ups as exact as the system can
+#endif
   while (!stopping_) {
     uint64_t seen;
     {
@@ -573,6 +577,21 @@ void* Machine::heapAllocate(size_t bytes) {
 void Machine::heapRelease(void* block) {
   Lock lock(lock_);
   heap_.release(block);
+}
+
+// The copy is the program's alone until it is whole: no device reads it,
+// so it needs no lock.
+void Machine::songCopyBegin() { songCopy_ = {}; }
+
+void Machine::songCopyWrite(const char* bytes, int count) {
+  if (count > 0) songCopy_.bytes.append(bytes, size_t(count));
+}
+
+void Machine::songCopyEnd(const char* name, bool unsaved) {
+  songCopy_.name = name;
+  songCopy_.unsaved = unsaved;
+  if (songKeeper_) songKeeper_(songCopy_);
+  songCopy_ = {};
 }
 
 // ---- the host's side ----

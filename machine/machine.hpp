@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,14 @@ constexpr Time pollStep = 1'000'000;  // ns
 // retrace, or repeats while a button is held, keeps the poll step.
 constexpr Time quietPollStep = 50'000'000;     // ns
 constexpr Time retracePacingGone = 100'000'000;  // ns without a retrace read
+
+// A copy of the editor's song as the program hands it over
+// (MachineInterface::songCopyBegin .. songCopyEnd).
+struct SongCopy {
+  std::string bytes;     // the song file as a save writes it
+  std::string name;      // the song's name, Shift-JIS; "" for a new song
+  bool unsaved = false;  // differs from the song last loaded or saved
+};
 
 struct MachineConfig {
   MouseConvention mouse = MousePc98;
@@ -132,6 +141,9 @@ class Machine : public MachineInterface {
   int dosReadLine(char* buffer, int size) override;
   void* heapAllocate(size_t bytes) override;
   void heapRelease(void* block) override;
+  void songCopyBegin() override;
+  void songCopyWrite(const char* bytes, int count) override;
+  void songCopyEnd(const char* name, bool unsaved) override;
 
   // The host's side.
   Time now() const;  // inside a timer handler, the handler's time
@@ -161,6 +173,10 @@ class Machine : public MachineInterface {
   bool interruptsEnabled() const { return interruptsEnabled_; }
   Dos& dos() { return dos_; }
   Heap& heap() { return heap_; }
+
+  // Gets every whole copy of the song the program hands over (on the
+  // program's thread, during its run); none: the copies are dropped.
+  void setSongKeeper(std::function<void(const SongCopy&)> keeper) { songKeeper_ = std::move(keeper); }
 
  private:
   using Lock = std::lock_guard<std::recursive_mutex>;
@@ -202,6 +218,8 @@ class Machine : public MachineInterface {
   SystemPort systemPort_;
   Dos dos_;
   Heap heap_;
+  std::function<void(const SongCopy&)> songKeeper_;
+  SongCopy songCopy_;  // the copy being handed over
   std::vector<std::pair<uint16_t, PortDevice*>> devices_;  // attached, by port
 
   InterruptHandler vectors_[256] = {};

@@ -11,7 +11,14 @@ packages=(
   fluidsynth sox
   unifont libpng-dev
   xvfb xdotool xauth libx11-dev
+  emscripten node-acorn nodejs chromium
+  desktop-file-utils appstream man-db groff-base shared-mime-info xdg-user-dirs
 )
+# npm drives the browser test; a node that brings its own npm needs no
+# second one.
+if ! command -v npm >/dev/null 2>&1; then
+  packages+=(npm)
+fi
 # `install-deps.sh fuzz`: also clang with its fuzzer runtime (make fuzz).
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-14-dev)

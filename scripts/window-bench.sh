@@ -26,7 +26,7 @@ start() {  # start TRACE: the editor in the background, its window id in $window
   rm -f "$1"
   TAVRI_WINDOW_TRACE=$1 "$tavri" >/dev/null 2>&1 &
   editor=$!
-  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
 }
 stop() {
   "$probe" close "$window"

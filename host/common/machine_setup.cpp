@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/common/install_paths.hpp"
+
 namespace host {
 
 std::vector<std::string> dataFolders(const HostOptions& options) {
-  return {options.dataDir.empty() ? TAVRI_DATA_INSTALL_DIR : options.dataDir,
-          TAVRI_SOURCE_DATA_DIR};
+  std::vector<std::string> folders{options.dataDir.empty() ? installedDataFolder()
+                                                           : options.dataDir};
+  const std::string source = sourceDataFolder();
+  if (!source.empty()) folders.push_back(source);
+  return folders;
 }
 
 MachineSetup::~MachineSetup() {
@@ -24,7 +29,9 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
                                                           : pc98::MousePc98;
   config.slowTimerClock = options.slowTimerClock;
   config.realTime = realTime;
-  config.dos = pc98::DosConfig{placement.folder, dataFolders(options), {"TAVRI.GDT", "FM.TDT"}};
+  std::vector<std::string> data = dataFolders(options);
+  if (!placement.startFolder.empty()) data.insert(data.begin(), placement.startFolder);
+  config.dos = pc98::DosConfig{placement.folder, data, {"TAVRI.GDT", "FM.TDT"}};
   config.heapBytes = placement.heapBytes;
   machine_ = std::make_unique<pc98::Machine>(config);
   pc98::Machine& m = *machine_;

@@ -18,15 +18,22 @@
 namespace host {
 
 // Where TAVRI.GDT and FM.TDT are looked for after the current folder:
-// --data-dir (or the installed data), then the source tree's data/.
+// --data-dir (or the installed data), then the source tree's data/ for
+// the build's own executables.
 std::vector<std::string> dataFolders(const HostOptions& options);
 
 // Where a machine stands beyond what the options say: the DOS current
 // folder, and the heap (the tools that compile whole songs need more than
 // the editor's 480 KB).
 struct MachinePlacement {
+  MachinePlacement(std::string dosFolder = ".", size_t heap = pc98::MachineConfig{}.heapBytes)
+      : folder(std::move(dosFolder)), heapBytes(heap) {}
   std::string folder = ".";
   size_t heapBytes = pc98::MachineConfig{}.heapBytes;
+  // The folder the program was started in, when the DOS current folder is
+  // another (the songs folder): looked in for TAVRI.GDT and FM.TDT right
+  // after the DOS folder, as the current folder always was. "" for none.
+  std::string startFolder;
 };
 
 class MachineSetup {

@@ -29,15 +29,40 @@ struct HostOptions {
   bool slowTimerClock = false;  // 1.9968 MHz instead of 2.4576 MHz
   std::string dataDir;          // "" = the installed data
   int scale = 0;                // 0 = fit the screen
+  int recovery = -1;            // keep unsaved songs: 1 on, 0 off, -1 as the host decides
+  std::string songs;            // the songs folder ("" = chosen at start, see songs_folder.hpp)
+  std::string songFile;         // a song named on the command line, loaded at start
+  std::string audio;            // the sound output by name ("" = the default one)
+  bool listDevices = false;
   bool help = false;
   bool version = false;
   std::vector<std::string> programArguments;  // program name and option letters
+
+  // Whether the run keeps a copy of a song it ends with unsaved: in the
+  // window unless --recovery=off, headless only with --recovery=on (a
+  // headless run's work is its script, and tests must not write into the
+  // user's state folder).
+  bool keepsRecovery() const { return recovery < 0 ? !headless : recovery == 1; }
 };
 
-// Reads the long options; the other arguments are kept for the program.
-// Returns false with a message for a bad option or value.
+// Reads the command line onto `options`: long options as --name=value or
+// --name value, -h and -V as --help and --version; every other argument
+// is kept for the program as an option letter, as it always was (an
+// argument ending in .SDT also names the song to load at start). Returns
+// false with a message for a bad option or value.
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options,
                       std::string& error);
+
+// The settings file: one long option a line, with or without its "--",
+// its value after '=' or a space (a value beginning with ~/ is in the home
+// folder); '#' begins a comment line. Applied onto
+// `options` before the command line. A bad line is a message
+// "FILE:LINE: ..." in `messages`, and the other lines still count.
+void applySettings(const std::string& text, const std::string& fileName, HostOptions& options,
+                   std::vector<std::string>& messages);
+// $XDG_CONFIG_HOME/tavri/tavri.conf ($HOME/.config when the variable is
+// unset or empty); "" when neither is known.
+std::string settingsPath();
 
 std::string usageText();
 

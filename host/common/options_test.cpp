@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -80,6 +81,153 @@ TEST(HostOptions, Defaults) {
   EXPECT_FALSE(o.serial.present());
   EXPECT_EQ(o.mouse, host::MouseDriverKind::Pc98);
   EXPECT_FALSE(o.slowTimerClock);
+}
+
+TEST(HostOptions, ValuesAsTheNextArgument) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string script, data, songs, audio;
+    int scale;
+    std::vector<std::string> letters;  // after the program name
+  } cases[] = {
+      {{"--script", "a.txt", "--scale", "3"}, "a.txt", "", "", "", 3, {}},
+      {{"--data-dir", "/d", "m", "--songs=/s"}, "", "/d", "/s", "", 0, {"m"}},
+      {{"--audio", "USB Audio", "n"}, "", "", "", "USB Audio", 0, {"n"}},
+      // A value is the argument after the option, letter-like or not.
+      {{"--songs", "c", "-x"}, "", "", "c", "", 0, {"-x"}},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(c.args, o, error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(o.script, c.script) << c.args[0];
+    EXPECT_EQ(o.dataDir, c.data) << c.args[0];
+    EXPECT_EQ(o.songs, c.songs) << c.args[0];
+    EXPECT_EQ(o.audio, c.audio) << c.args[0];
+    EXPECT_EQ(o.scale, c.scale) << c.args[0];
+    std::vector<std::string> letters{"tavri"};
+    letters.insert(letters.end(), c.letters.begin(), c.letters.end());
+    EXPECT_EQ(o.programArguments, letters) << c.args[0];
+  }
+  // An option is never taken as another's value; a flag takes none.
+  for (std::vector<const char*> args : std::vector<std::vector<const char*>>{
+           {"--script", "--headless"}, {"--mpu"}, {"--scale", "--fm=off"}}) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(parse(args, o, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_NE(error.find("needs a value"), std::string::npos) << error;
+  }
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--headless", "m", "--list-devices", "f"}, o, error)) << error;
+  EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.listDevices);
+  EXPECT_EQ(o.programArguments, (std::vector<std::string>{"tavri", "m", "f"}));
+}
+
+TEST(HostOptions, ShortHelpAndVersionAndTheSongArgument) {
+  struct Case {
+    std::vector<const char*> args;
+    bool help, version;
+    std::string song;
+    std::vector<std::string> letters;
+  } cases[] = {
+      {{"-h"}, true, false, "", {}},
+      {{"-V"}, false, true, "", {}},
+      {{"-c", "-hx", "-v"}, false, false, "", {"-c", "-hx", "-v"}},  // only -h and -V alone
+      {{"/home/u/TAVRI/MINUET.SDT"}, false, false, "/home/u/TAVRI/MINUET.SDT",
+       {"/home/u/TAVRI/MINUET.SDT"}},
+      // Still a letter argument as well: its first character counts as ever.
+      {{"m", "mysong.sdt"}, false, false, "mysong.sdt", {"m", "mysong.sdt"}},
+      {{".sdt", "SDT", "song.sdt.bak"}, false, false, "", {".sdt", "SDT", "song.sdt.bak"}},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(c.args, o, error)) << c.args[0] << ": " << error;
+    EXPECT_EQ(o.help, c.help) << c.args[0];
+    EXPECT_EQ(o.version, c.version) << c.args[0];
+    EXPECT_EQ(o.songFile, c.song) << c.args[0];
+    std::vector<std::string> letters{"tavri"};
+    letters.insert(letters.end(), c.letters.begin(), c.letters.end());
+    EXPECT_EQ(o.programArguments, letters) << c.args[0];
+  }
+}
+
+TEST(HostOptions, SettingsFileLinesAndTheirMessages) {
+  const std::string text =
+      "# the settings\n"
+      "\n"
+      "mpu=synth\n"
+      "  --scale 2  \r\n"
+      "audio = USB Audio\n"
+      "fm off\n"
+      "bogus=1\n"
+      "scale=99\n"
+      "headless\n"
+      "script=x.txt\n"
+      "data-dir=/d\n"
+      "fm\n";
+  HostOptions o;
+  std::vector<std::string> messages;
+  host::applySettings(text, "/c/tavri.conf", o, messages);
+  EXPECT_EQ(o.mpu.kind, MidiSinkSpec::Synth);
+  EXPECT_EQ(o.scale, 2) << "a bad line changes nothing";
+  EXPECT_EQ(o.audio, "USB Audio");
+  EXPECT_FALSE(o.fm);
+  EXPECT_EQ(o.dataDir, "/d") << "lines after a bad one still count";
+  EXPECT_FALSE(o.headless);
+  EXPECT_EQ(o.script, "");
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[0], "/c/tavri.conf:7: unknown option --bogus (see --help)");
+  EXPECT_EQ(messages[1].rfind("/c/tavri.conf:8: bad value '99' for --scale", 0), 0u) << messages[1];
+  EXPECT_EQ(messages[2], "/c/tavri.conf:9: --headless belongs on the command line");
+  EXPECT_EQ(messages[3], "/c/tavri.conf:10: --script belongs on the command line");
+  EXPECT_EQ(messages[4].rfind("/c/tavri.conf:12: option --fm needs a value", 0), 0u) << messages[4];
+
+  // The command line read after the settings wins.
+  std::string error;
+  const char* argv[] = {"tavri", "--scale", "3", "--fm=on"};
+  ASSERT_TRUE(host::parseHostOptions(4, argv, o, error)) << error;
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.fm);
+  EXPECT_EQ(o.mpu.kind, MidiSinkSpec::Synth);
+}
+
+TEST(HostOptions, SettingsValuesInTheHomeFolder) {
+  const char* kept = std::getenv("HOME");
+  const std::string home = kept ? kept : "";
+  setenv("HOME", "/home/u", 1);
+  HostOptions o;
+  std::vector<std::string> messages;
+  host::applySettings("songs=~/Music/Songs\ndata-dir ~x/d\n", "c", o, messages);
+  EXPECT_EQ(o.songs, "/home/u/Music/Songs");
+  EXPECT_EQ(o.dataDir, "~x/d") << "only ~/ is the home folder";
+  EXPECT_TRUE(messages.empty());
+  kept ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+
+TEST(HostOptions, SettingsPathFollowsXdgConfigHome) {
+  struct Case {
+    const char* config;  // nullptr: unset
+    const char* home;
+    std::string path;
+  } cases[] = {
+      {"/x/conf", "/home/u", "/x/conf/tavri/tavri.conf"},
+      {"", "/home/u", "/home/u/.config/tavri/tavri.conf"},
+      {nullptr, "/home/u", "/home/u/.config/tavri/tavri.conf"},
+      {nullptr, nullptr, ""},
+  };
+  const char* keptConfig = std::getenv("XDG_CONFIG_HOME");
+  const char* keptHome = std::getenv("HOME");
+  const std::string config = keptConfig ? keptConfig : "", home = keptHome ? keptHome : "";
+  for (const Case& c : cases) {
+    c.config ? setenv("XDG_CONFIG_HOME", c.config, 1) : unsetenv("XDG_CONFIG_HOME");
+    c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+    EXPECT_EQ(host::settingsPath(), c.path) << (c.config ? c.config : "(unset)");
+  }
+  keptConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+  keptHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
 }
 
 }  // namespace

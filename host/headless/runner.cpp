@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/png_writer.hpp"
+#include "host/common/recovery.hpp"
 #include "host/common/stop_signals.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/headless/script.hpp"
@@ -55,8 +57,8 @@ class SoundRecorder {
 
 class HeadlessHost : public pc98::MachineHost {
  public:
-  HeadlessHost(std::vector<ScriptStep> steps, SoundRecorder& sound)
-      : steps_(std::move(steps)), sound_(sound) {}
+  HeadlessHost(std::vector<ScriptStep> steps, SoundRecorder& sound, SongRecovery* recovery)
+      : steps_(std::move(steps)), sound_(sound), recovery_(recovery) {}
 
   void poll(pc98::Machine& machine, pc98::Time now) override {
     if (stopSignal() != 0 && !stopped_) {
@@ -69,6 +71,7 @@ class HeadlessHost : public pc98::MachineHost {
     }
     runSteps(machine, now);
     sound_.catchUp(now);
+    if (recovery_) recovery_->poll(now);
     if (next_ < steps_.size()) return;
     if (now >= stepTime_ + giveUpAfter) {
       complain("the program did not end within 10 s after the script");
@@ -139,6 +142,7 @@ class HeadlessHost : public pc98::MachineHost {
 
   std::vector<ScriptStep> steps_;
   SoundRecorder& sound_;
+  SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
   size_t next_ = 0;
   bool stopped_ = false;  // a signal asked the run to end
   pc98::Time stepTime_ = 0;    // the moment of steps_[next_]; after the last, the script's end
@@ -184,12 +188,23 @@ int runHeadless(const HostOptions& options, const Program& program,
     return exitBadInput;
   }
   pc98::Machine& machine = setup.machine();
-  HeadlessHost host(std::move(steps), sound);
+  std::optional<SongRecovery> recovery;
+  if (options.keepsRecovery()) {
+    recovery.emplace(recoveryFolder());
+    std::fputs(recoveryNotice(recoveredSinceLastTold(recoveryFolder())).line.c_str(), stdout);
+    machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
+  }
+  HeadlessHost host(std::move(steps), sound, recovery ? &*recovery : nullptr);
   machine.setHost(&host);
 
   const int status =
       runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
+  if (recovery) {
+    recovery->runEnded();
+    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+  }
   machine.setHost(nullptr);
+  machine.setSongKeeper(nullptr);
   if (!sound.close(error) || !setup.close(error)) {
     complain(error);
     return exitBadInput;

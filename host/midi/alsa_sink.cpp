@@ -66,4 +66,36 @@ void AlsaSink::midiByte(pc98::Time, uint8_t byte) {
   snd_seq_event_output_direct(seq_, &ev);
 }
 
+bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error) {
+  ports.clear();
+  snd_seq_t* seq = nullptr;
+  snd_lib_error_set_handler(quietAlsaError);
+  const int rc = snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0);
+  snd_lib_error_set_handler(nullptr);
+  if (rc < 0) {
+    error = std::string("no ALSA sequencer (") + snd_strerror(rc) + ")";
+    return false;
+  }
+  constexpr unsigned takesMidi = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
+  snd_seq_client_info_t* client;
+  snd_seq_port_info_t* port;
+  snd_seq_client_info_alloca(&client);
+  snd_seq_port_info_alloca(&port);
+  snd_seq_client_info_set_client(client, -1);
+  while (snd_seq_query_next_client(seq, client) >= 0) {
+    const int id = snd_seq_client_info_get_client(client);
+    if (id == SND_SEQ_CLIENT_SYSTEM || id == snd_seq_client_id(seq)) continue;
+    snd_seq_port_info_set_client(port, id);
+    snd_seq_port_info_set_port(port, -1);
+    while (snd_seq_query_next_port(seq, port) >= 0) {
+      if ((snd_seq_port_info_get_capability(port) & takesMidi) != takesMidi) continue;
+      if (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT) continue;
+      ports.push_back({id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
+                       snd_seq_port_info_get_name(port)});
+    }
+  }
+  snd_seq_close(seq);
+  return true;
+}
+
 }  // namespace host

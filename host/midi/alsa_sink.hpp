@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/midi/sink.hpp"
 
@@ -32,5 +33,17 @@ class AlsaSink : public MidiSink {
   int client_ = -1;
   int port_ = -1;
 };
+
+// A sequencer port that takes MIDI from others: what --mpu=alsa:CLIENT:PORT
+// can connect to.
+struct AlsaMidiPort {
+  int client = 0;
+  int port = 0;
+  std::string clientName;
+  std::string portName;
+};
+// The ports of the sequencer's other clients that take MIDI; false with a
+// message when there is no sequencer.
+bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error);
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "host/midi/sink.hpp"
 
+#include <sys/stat.h>
+
 #include "host/midi/alsa_sink.hpp"
 #include "host/midi/synth_sink.hpp"
 
@@ -15,6 +17,12 @@ class DroppingSink : public MidiSink {
 
 }  // namespace
 
+std::string defaultSoundFont() {
+  struct stat st;
+  if (stat(systemSoundFont, &st) == 0 && S_ISREG(st.st_mode)) return systemSoundFont;
+  return timgm6mbSoundFont;
+}
+
 std::unique_ptr<MidiSink> openMidiSink(const MidiSinkSpec& spec, const std::string& portName,
                                        std::string& error) {
   switch (spec.kind) {
@@ -27,7 +35,7 @@ std::unique_ptr<MidiSink> openMidiSink(const MidiSinkSpec& spec, const std::stri
     }
     case MidiSinkSpec::Synth: {
       auto sink = std::make_unique<SynthSink>();
-      if (!sink->start(spec.argument.empty() ? defaultSoundFont : spec.argument, error))
+      if (!sink->start(spec.argument.empty() ? defaultSoundFont() : spec.argument, error))
         return nullptr;
       return sink;
     }

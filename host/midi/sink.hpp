@@ -29,6 +29,10 @@ class MidiSink : public pc98::MidiOut {
 std::unique_ptr<MidiSink> openMidiSink(const MidiSinkSpec& spec, const std::string& portName,
                                        std::string& error);
 
-constexpr const char* defaultSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// The General MIDI sound font the distribution points at (Debian's
+// alternative default-GM.sf2), else TimGM6mb.
+constexpr const char* systemSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
+constexpr const char* timgm6mbSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+std::string defaultSoundFont();
 
 }  // namespace host

@@ -33,8 +33,8 @@ void playNote(SynthSink& sink, pc98::Time on, pc98::Time off) {
 TEST(SynthSink, NotesSoundFromTheirFrameAndRenderTheSameEveryTime) {
   SynthSink a, b;
   std::string error;
-  ASSERT_TRUE(a.start(defaultSoundFont, error)) << error;
-  ASSERT_TRUE(b.start(defaultSoundFont, error)) << error;
+  ASSERT_TRUE(a.start(defaultSoundFont(), error)) << error;
+  ASSERT_TRUE(b.start(defaultSoundFont(), error)) << error;
   // Note on at 100 ms (frame 4800), off at 300 ms.
   playNote(a, pc98::milliseconds(100), pc98::milliseconds(300));
   playNote(b, pc98::milliseconds(100), pc98::milliseconds(300));
@@ -49,7 +49,7 @@ TEST(SynthSink, NotesSoundFromTheirFrameAndRenderTheSameEveryTime) {
 TEST(SynthSink, LateBytesTakeEffectAtOnce) {
   SynthSink sink;
   std::string error;
-  ASSERT_TRUE(sink.start(defaultSoundFont, error)) << error;
+  ASSERT_TRUE(sink.start(defaultSoundFont(), error)) << error;
   std::vector<float> out(2 * 4800, 0.0f);
   sink.mix(0, 4800, out.data());
   playNote(sink, pc98::milliseconds(10), pc98::milliseconds(500));  // frame 480, already gone

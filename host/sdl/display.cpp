@@ -71,6 +71,15 @@ void Display::present(const pc98::Frame* frame) {
   SDL_RenderPresent(renderer_);
 }
 
+void Display::setIcon(const std::vector<uint8_t>& rgba, int size) {
+  if (size <= 0 || rgba.size() < size_t(size) * size * 4) return;
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(rgba.data()), size, size, 32, size * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!icon) return;
+  SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy
+  SDL_FreeSurface(icon);
+}
+
 void Display::toggleFullScreen() {
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -7,7 +7,9 @@
 #include <SDL2/SDL_render.h>
 #include <SDL2/SDL_video.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/sdl/screen_fit.hpp"
 
@@ -31,6 +33,8 @@ class Display {
   // Shows a frame, or the last one again (nullptr: after a resize or when
   // the window was uncovered).
   void present(const pc98::Frame* frame);
+  // The window's icon: size x size pixels of red, green, blue, alpha.
+  void setIcon(const std::vector<uint8_t>& rgba, int size);
   void toggleFullScreen();
   void hide();
 

@@ -117,7 +117,7 @@ WindowRequests InputEvents::deliver(pc98::Machine& machine) {
     } else if (e.type == SDL_KEYDOWN) {
       if (e.key.keysym.sym == SDLK_F11) {
         if (!e.key.repeat) requests.toggleFullScreen = !requests.toggleFullScreen;
-      } else if (auto bytes = pc98KeyBytes(e.key.keysym.sym)) {
+      } else if (auto bytes = pc98KeyBytes(e.key.keysym.sym, e.key.keysym.mod)) {
         machine.typeKeys(*bytes);
         ++requests.inputs;
       }

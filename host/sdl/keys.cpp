@@ -21,6 +21,20 @@ constexpr HostKey HostKeys[] = {
     {SDLK_F8, "F8"},       {SDLK_F9, "F9"},         {SDLK_F10, "F10"},
 };
 
+// Keys held with Ctrl that send a control byte, as the PC-98 keyboard's
+// CTRL does: undo and redo. Ctrl+Shift+Z is redo as well, the way other
+// programs have it.
+struct ControlKey {
+  SDL_Keycode key;
+  bool shift;
+  std::string_view bytes;
+};
+constexpr ControlKey ControlKeys[] = {
+    {SDLK_z, false, "\x1a"},  // Ctrl+Z: undo
+    {SDLK_y, false, "\x19"},  // Ctrl+Y: redo
+    {SDLK_z, true, "\x19"},   // Ctrl+Shift+Z: redo
+};
+
 // Bytes in the first byte of a UTF-8 sequence's length.
 size_t utf8Length(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -32,7 +46,13 @@ size_t utf8Length(unsigned char lead) {
 
 }  // namespace
 
-std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key) {
+std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key, uint16_t modifiers) {
+  if ((modifiers & KMOD_CTRL) && !(modifiers & (KMOD_ALT | KMOD_GUI))) {
+    const bool shift = modifiers & KMOD_SHIFT;
+    for (const ControlKey& k : ControlKeys) {
+      if (k.key == key && k.shift == shift) return k.bytes;
+    }
+  }
   for (const HostKey& k : HostKeys) {
     if (k.key == key) return pc98::namedKeyBytes(k.name);
   }

@@ -5,6 +5,8 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include <cstdint>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +14,11 @@
 namespace host {
 
 // The bytes of a host key that is not a character (ESC, Return, the cursor
-// keys, Backspace, F1-F10), or nullopt for any other key: characters come
-// as typed text, and keys the PC-98 has no counterpart for send nothing.
-std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key);
+// keys, Backspace, F1-F10), or of Ctrl+Z (0x1A, undo), Ctrl+Y and
+// Ctrl+Shift+Z (0x19, redo), with the modifiers held (SDL_Keymod); nullopt
+// for any other key: characters come as typed text, and keys the PC-98 has
+// no counterpart for send nothing.
+std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key, uint16_t modifiers = KMOD_NONE);
 
 // Typed text (UTF-8, as SDL hands it over) in Shift-JIS; characters that
 // code page 932 lacks are left out.

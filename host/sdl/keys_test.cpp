@@ -23,6 +23,29 @@ TEST(WindowKeys, KeysThatAreNoCharactersSendTheirPc98Bytes) {
   }
 }
 
+TEST(WindowKeys, CtrlZUndoesAndCtrlYOrCtrlShiftZRedoes) {
+  struct Case {
+    SDL_Keycode key;
+    uint16_t modifiers;
+    std::optional<std::string_view> bytes;
+  } cases[] = {
+      {SDLK_z, KMOD_LCTRL, "\x1a"},
+      {SDLK_z, KMOD_RCTRL, "\x1a"},
+      {SDLK_y, KMOD_LCTRL, "\x19"},
+      {SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, "\x19"},
+      {SDLK_z, KMOD_LCTRL | KMOD_CAPS, "\x1a"},  // caps lock is no shift
+      {SDLK_y, KMOD_LCTRL | KMOD_RSHIFT, std::nullopt},
+      {SDLK_z, KMOD_NONE, std::nullopt},           // a character: typed text
+      {SDLK_z, KMOD_LSHIFT, std::nullopt},
+      {SDLK_z, KMOD_LCTRL | KMOD_LALT, std::nullopt},
+      {SDLK_x, KMOD_LCTRL, std::nullopt},
+      {SDLK_ESCAPE, KMOD_LCTRL, "\x1b"},          // named keys whatever is held
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pc98KeyBytes(c.key, c.modifiers), c.bytes) << c.key << " " << c.modifiers;
+  }
+}
+
 TEST(WindowKeys, CharacterKeysAndKeysThePc98LacksSendNothing) {
   // Characters arrive as typed text; F11 belongs to the window.
   for (SDL_Keycode key : {SDLK_a, SDLK_SPACE, SDLK_1, SDLK_F11, SDLK_F12, SDLK_LSHIFT}) {

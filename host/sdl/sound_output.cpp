@@ -33,8 +33,10 @@ SoundOutput::~SoundOutput() {
 
 bool SoundOutput::start(const pc98::Machine& machine,
                         const std::vector<pc98::AudioSource*>& sources,
-                        const std::string& wavPath, std::string& error) {
+                        const std::string& wavPath, std::string& error,
+                        const std::string& deviceName) {
   machine_ = &machine;
+  deviceName_ = deviceName;
   for (pc98::AudioSource* s : sources) mixer_.add(s);
   dropped_.resize(2 * dropChunk);
   if (!wavPath.empty() && !wav_.open(wavPath, error)) return false;
@@ -66,8 +68,15 @@ void SoundOutput::openDevice() {
     want.userdata = this;
     SDL_AudioSpec have{};
     // SDL converts to what the device takes: the stream stays 48 kHz stereo.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
+    device_ = SDL_OpenAudioDevice(deviceName_.empty() ? nullptr : deviceName_.c_str(), 0, &want,
+                                  &have, 0);
+    if (device_ == 0 && !deviceName_.empty()) {
+      std::fprintf(stderr,
+                   "tavri: the sound output '%s' does not open (%s; tavri --list-devices lists "
+                   "them); running silent\n",
+                   deviceName_.c_str(), SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else if (device_ == 0) {
       std::fprintf(stderr, "tavri: no sound device opens (%s); running silent\n", SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {
@@ -156,6 +165,20 @@ bool SoundOutput::stop(std::string& error) {
   const bool closed = wav_.close(error);
   if (wavFailed_ && closed) error = "cannot write the WAV file";
   return closed && !wavFailed_;
+}
+
+std::vector<std::string> soundOutputNames() {
+  std::vector<std::string> names;
+  snd_lib_error_set_handler(&quietAlsa);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    const int count = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < count; ++i) {
+      if (const char* name = SDL_GetAudioDeviceName(i, 0)) names.push_back(name);
+    }
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  snd_lib_error_set_handler(nullptr);
+  return names;
 }
 
 }  // namespace host

@@ -40,8 +40,10 @@ class SoundOutput {
 
   // Starts the sound. false with a message only when the WAV file cannot
   // be written; a missing device is no failure.
+  // `deviceName` chooses the output by the name --list-devices shows
+  // ("" = the default one).
   bool start(const pc98::Machine& machine, const std::vector<pc98::AudioSource*>& sources,
-             const std::string& wavPath, std::string& error);
+             const std::string& wavPath, std::string& error, const std::string& deviceName = "");
   // At the program's polls, on the program's thread.
   void poll(pc98::Time now);
   // Stops the device and finishes the WAV file; false with a message when
@@ -62,6 +64,7 @@ class SoundOutput {
   void writeCaptured();
 
   const pc98::Machine* machine_ = nullptr;
+  std::string deviceName_;        // "" = the default output
   SDL_AudioDeviceID device_ = 0;  // set by the opener
   SDL_Thread* opener_ = nullptr;  // an SDL thread, so that SDL's own per-thread data goes with it
   std::atomic<int> opening_{DeviceNone};  // DeviceState; DeviceOpening while the opener runs
@@ -78,5 +81,9 @@ class SoundOutput {
   std::vector<float> captured_;  // mixed frames not yet in the WAV file; guarded
   bool wavFailed_ = false;
 };
+
+// The names of the sound outputs SDL finds, for --list-devices and
+// --audio=NAME (empty when there is no sound).
+std::vector<std::string> soundOutputNames();
 
 }  // namespace host

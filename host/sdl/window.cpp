@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
+#include "host/common/program_icon.hpp"
+#include "host/common/recovery.hpp"
+#include "host/common/songs_folder.hpp"
 #include "host/common/stop_signals.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/events.hpp"
@@ -24,7 +28,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* windowTitle = "TAVRI";
+constexpr const char* programName = "TAVRI";
 constexpr pc98::Time escapeInterval = pc98::milliseconds(100);
 constexpr pc98::Time giveUpAfterClose = pc98::milliseconds(2000);
 // Events are taken from the display connection at most this often while
@@ -69,11 +73,13 @@ class Trace {
 
 class WindowHost : public pc98::MachineHost {
  public:
-  WindowHost(Display& display, SoundOutput& sound, const pc98::Font& font, Trace& trace)
+  WindowHost(Display& display, SoundOutput& sound, const pc98::Font& font, Trace& trace,
+             SongRecovery* recovery)
       : display_(display),
         sound_(sound),
         font_(font),
         trace_(trace),
+        recovery_(recovery),
         frames_(display.refreshRate()) {
     events_.setScreen(display.screenRect());
   }
@@ -102,6 +108,7 @@ class WindowHost : public pc98::MachineHost {
       frames_.looked(now, changed);
     }
     sound_.poll(now);
+    if (recovery_) recovery_->poll(now);
   }
 
   // Waits for an event, but not past the next frame: what the program drew
@@ -156,6 +163,7 @@ class WindowHost : public pc98::MachineHost {
   SoundOutput& sound_;
   const pc98::Font& font_;
   Trace& trace_;
+  SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
   pc98::Machine* machine_ = nullptr;
   InputEvents events_;
   FrameClock frames_;
@@ -188,9 +196,27 @@ struct SdlVideo {
   }
 };
 
+// "TAVRI - ~/Music/TAVRI": the program and its songs folder.
+std::string windowTitle(const MachinePlacement& placement) {
+  const char* home = std::getenv("HOME");
+  return std::string(programName) + " - " + folderForTitle(placement.folder, home ? home : "");
+}
+
+// The icon from the glyph sheet the program will draw with: the songs
+// folder's, else the data folders'. None without a sheet.
+void setWindowIcon(Display& display, const HostOptions& options, const MachinePlacement& placement) {
+  std::vector<std::string> folders{placement.folder};
+  if (!placement.startFolder.empty()) folders.push_back(placement.startFolder);
+  for (const std::string& f : dataFolders(options)) folders.push_back(f);
+  const std::vector<uint8_t> sheet = readGlyphSheet(folders);
+  if (sheet.empty()) return;
+  display.setIcon(drawProgramIcon(sheet, iconBaseSize), iconBaseSize);
+}
+
 }  // namespace
 
-int runWindow(const HostOptions& options, const Program& program) {
+int runWindow(const HostOptions& options, const Program& program,
+              const MachinePlacement& placement) {
   Trace trace;
   // The font is read while the window opens.
   auto font = std::async(std::launch::async, [] { return &textFont(); });
@@ -201,12 +227,24 @@ int runWindow(const HostOptions& options, const Program& program) {
              "); without one, run tavri --headless --script=FILE");
     return exitBadInput;
   }
+  // A song kept when the editor last ended unsaved is told of first, on
+  // the terminal and in the window's title.
+  std::optional<SongRecovery> recovery;
+  RecoveryNotice notice;
+  if (options.keepsRecovery()) {
+    recovery.emplace(recoveryFolder());
+    notice = recoveryNotice(recoveredSinceLastTold(recoveryFolder()));
+    std::fputs(notice.line.c_str(), stdout);
+    std::fflush(stdout);
+  }
   Display display;
   std::string error;
-  if (!display.open(windowTitle, options.scale, error)) {
+  const std::string title = notice.title.empty() ? windowTitle(placement) : notice.title;
+  if (!display.open(title.c_str(), options.scale, error)) {
     complain(error);
     return exitBadInput;
   }
+  setWindowIcon(display, options, placement);
   const pc98::Frame black;
   display.present(&black);  // until the program's screen comes
   trace.note("frame off");
@@ -215,17 +253,25 @@ int runWindow(const HostOptions& options, const Program& program) {
   catchStopSignals();  // before the outputs open: a FIFO may hold the run up there
   MachineSetup setup;
   SoundOutput sound;
-  if (!setup.open(options, true, error) ||
-      !sound.start(setup.machine(), setup.audioSources(), options.wav, error)) {
+  if (!setup.open(options, true, error, placement) ||
+      !sound.start(setup.machine(), setup.audioSources(), options.wav, error, options.audio)) {
     complain(error);
     return exitBadInput;
   }
   pc98::Machine& machine = setup.machine();
-  WindowHost host(display, sound, *font.get(), trace);
+  WindowHost host(display, sound, *font.get(), trace, recovery ? &*recovery : nullptr);
   host.attach(machine);
+  if (recovery) {
+    machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
+  }
 
   const int status = runProgram(machine, program, options.programArguments);
+  if (recovery) {
+    recovery->runEnded();
+    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+  }
   machine.setHost(nullptr);
+  machine.setSongKeeper(nullptr);
   const bool soundOk = sound.stop(error);
   if (!soundOk || !setup.close(error)) {
     complain(error);

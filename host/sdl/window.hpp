@@ -6,6 +6,8 @@
 // waiting for something else (a click on a message), a lone ESC follows
 // every 100 ms, and after 2 s the window gives up with exit status 3.
 // Without a display the run ends at once with a message and status 2.
+// The title names the songs folder (the placement's, the DOS current
+// folder); the icon is drawn from the glyph sheet.
 #pragma once
 
 #include "host/common/options.hpp"
@@ -13,6 +15,7 @@
 
 namespace host {
 
-int runWindow(const HostOptions& options, const Program& program);
+int runWindow(const HostOptions& options, const Program& program,
+              const MachinePlacement& placement = {});
 
 }  // namespace host

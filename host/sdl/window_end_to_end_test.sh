@@ -18,6 +18,9 @@ set -u
 tavri=$1 probe=$2 script=$3 data=$4
 out=${5:-$PWD/window_end_to_end}
 rm -rf "$out" && mkdir -p "$out/headless" "$out/window"
+# A state folder of the test's own: songs the window keeps go there.
+export XDG_STATE_HOME="$out/state"
+recovered="$XDG_STATE_HOME/tavri/recovered"
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -50,7 +53,7 @@ trap 'kill $xvfbPid 2>/dev/null; [ -n "${editorPid:-}" ] && kill $editorPid 2>/d
 # The window, at the scale that fits the 1600 x 1000 desktop: 2.
 (cd "$out/window" && exec "$tavri" >stdout.txt 2>stderr.txt) &
 editorPid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
 [ -n "$window" ] || { fail "no window came up: $(cat "$out/window/stderr.txt")"; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 800 ] || fail "window is ${WIDTH}x$HEIGHT, wanted 1280x800"
@@ -157,7 +160,7 @@ grep -q "TAVRI.EXE Ver.1.06" "$out/window/stdout.txt" || fail "no version banner
 # gives up after 2 s with exit status 3.
 (cd "$out/window" && exec "$tavri" >stdout-closed.txt 2>stderr-closed.txt) &
 editorPid=$!
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 place "$WIDTH" "$HEIGHT"
 xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
@@ -176,6 +179,55 @@ else
   grep -q "did not end" "$out/window/stderr-closed.txt" || fail "closed in a confirmation: no message"
   [ $((SECONDS - closed)) -le 4 ] || fail "closed in a confirmation: $((SECONDS - closed)) s to end"
 fi
+editorPid=
+
+[ -z "$(ls "$recovered" 2>/dev/null)" ] || fail "runs with nothing unsaved kept $(ls "$recovered")"
+
+# Two notes, the second taken back and made again by the keys (Ctrl+Z,
+# Ctrl+Y, Ctrl+Shift+Z) and taken back at last; the window closed with the
+# first note unsaved: the song is kept in the state folder, and the next
+# start says so on the terminal and in its title.
+(cd "$out/window" && exec "$tavri" >stdout-unsaved.txt 2>stderr-unsaved.txt) &
+editorPid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+place "$WIDTH" "$HEIGHT"
+xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
+for x in 84 108; do
+  pointTo $x 95
+  sleep 0.2
+  xdotool click 1
+  sleep 0.3
+done
+for keys in ctrl+z ctrl+y ctrl+z ctrl+shift+z ctrl+z; do
+  xdotool key $keys
+  sleep 0.3
+done
+"$probe" close "$window"
+for _ in $(seq 50); do kill -0 $editorPid 2>/dev/null || break; sleep 0.1; done
+wait $editorPid
+status=$?
+editorPid=
+[ $status -eq 0 ] || fail "closed unsaved: exit status $status: $(cat "$out/window/stderr-unsaved.txt")"
+kept=$(ls "$recovered"/*.SDT 2>/dev/null)
+if [ "$(echo "$kept" | grep -c .)" != 1 ]; then
+  fail "closed unsaved: kept '$kept', wanted one song"
+else
+  printf ' 120   0   0\r\n%s\r\n%s\r\n' \
+    '    0  0    0  0    0  0    0  0    0  0    0  0    0  0    0  0' \
+    '    5  c    0  0    0  0    0  0    0  0    0  0    0  0    0  0' >"$out/kept.expected"
+  cmp -s "$kept" "$out/kept.expected" || fail "closed unsaved: the kept song is $(cat -A "$kept")"
+fi
+(cd "$out/window" && exec "$tavri" >stdout-told.txt 2>stderr-told.txt) &
+editorPid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI - recovered song: ' | head -1)
+[ -n "$window" ] || fail "the next start's title tells of no recovered song"
+grep -qF "a song was kept when the editor ended unsaved: $kept" "$out/window/stdout-told.txt" ||
+  fail "the next start told nothing on the terminal: $(cat "$out/window/stdout-told.txt")"
+[ -n "$window" ] && "$probe" close "$window"
+for _ in $(seq 50); do kill -0 $editorPid 2>/dev/null || break; sleep 0.1; done
+kill $editorPid 2>/dev/null
+wait $editorPid
 editorPid=
 
 # Both runs wrote the same songs.

@@ -7,6 +7,8 @@
 set -u
 tavri=$(realpath "$1")
 work=$(mktemp -d)
+# State and settings of the test's own: a song kept at the end goes there.
+export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
 failures=0
 fail() {
   echo "FAIL: $*"
@@ -25,7 +27,7 @@ for signal in HUP TERM INT; do
   rm -f "$work/run.wav"
   (cd "$work" && exec "$tavri" --wav=run.wav >stdout.txt 2>stderr.txt) &
   editorPid=$!
-  timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' >/dev/null ||
+  timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI' >/dev/null ||
     fail "SIG$signal: no window came up: $(cat "$work/stderr.txt")"
   sleep 0.5
   kill -$signal $editorPid

@@ -38,6 +38,12 @@ bool commandOf(const std::string& word, ExportRequest::Command& command) {
   return false;
 }
 
+// The options whose value may also come as the next argument.
+bool takesValue(const std::string& name) {
+  return name == "--data-dir" || name == "--from" || name == "--rate" || name == "--page" ||
+         name == "--scheme";
+}
+
 }  // namespace
 
 void complain(const std::string& message) {
@@ -51,6 +57,7 @@ std::string exportUsage() {
          "                         [--from STEP]\n"
          "       tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]\n"
          "       tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]\n"
+         "       tavri-export -h | --help | -V | --version\n"
          "  info   the header, the length and the symbols of a song file\n"
          "  midi   a Standard MIDI File (format 0) of what Play sends, on the score's grid\n"
          "  wav    the song as Play sounds it: the YM2203 (--fm, the default) or the\n"
@@ -60,11 +67,25 @@ std::string exportUsage() {
          "  png    page N (1..40, default 1) as the editor shows it, or --all used pages\n"
          "         one below the other; display scheme 0, 1 (letter n) or 2 (letter c)\n"
          "  --from STEP      play from step STEP (0 = the first), as a right-click Play\n"
-         "  --data-dir=DIR   where TAVRI.GDT and FM.TDT are looked for after the song's folder\n";
+         "  --data-dir=DIR   where TAVRI.GDT and FM.TDT are looked for after the song's folder\n"
+         "  -h, --help       this text;  -V, --version  the version\n"
+         "Options take their value as --name=VALUE or --name VALUE (--synth only as\n"
+         "--synth=SF2).\n";
 }
 
 bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, std::string& error) {
   r = {};
+  if (argc >= 2) {
+    const std::string first = argv[1];
+    if (first == "-h" || first == "--help" || first == "-V" || first == "--version") {
+      if (argc > 2) {
+        error = first + " takes nothing after it";
+        return false;
+      }
+      r.command = first == "-h" || first == "--help" ? ExportRequest::Help : ExportRequest::Version;
+      return true;
+    }
+  }
   if (argc < 2 || !commandOf(argv[1], r.command)) {
     error = argc < 2 ? "no command given" : std::string("unknown command ") + argv[1];
     return false;
@@ -78,8 +99,14 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
     const std::string a = argv[i];
     const size_t eq = a.find('=');
     const std::string name = a.substr(0, eq);
-    const std::string value = eq == std::string::npos ? "" : a.substr(eq + 1);
-    const bool hasValue = eq != std::string::npos;
+    std::string value = eq == std::string::npos ? "" : a.substr(eq + 1);
+    bool hasValue = eq != std::string::npos;
+    // --name value as well as --name=value, for the options that need one.
+    if (!hasValue && takesValue(name) && i + 1 < argc &&
+        std::string(argv[i + 1]).rfind("--", 0) != 0) {
+      value = argv[++i];
+      hasValue = true;
+    }
     auto refuse = [&](const std::string& why) {
       error = why;
       return false;
@@ -95,11 +122,8 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
       if (value.empty()) return refuse("--data-dir needs a folder (--data-dir=DIR)");
       r.dataDir = value;
     } else if (name == "--from" && playing) {
-      std::string step = value;
-      if (!hasValue) {
-        if (i + 1 >= argc) return refuse("--from needs a step number");
-        step = argv[++i];
-      }
+      const std::string step = value;
+      if (!hasValue) return refuse("--from needs a step number");
       if (!parseNumber(step, 0, scoreCapacity - 1, r.fromStep))
         return refuse("--from takes a step 0.." + std::to_string(scoreCapacity - 1) + ", not '" +
                       step + "'");

@@ -5,6 +5,7 @@
 //   tavri-export wav  SONG.SDT OUT.wav [--fm | --synth[=SF2]] [--rate=HZ] [--from STEP]
 //   tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]
 //   tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]
+//   tavri-export -h | --help | -V | --version
 //
 // and --data-dir=DIR with every command but info: where TAVRI.GDT and
 // FM.TDT are looked for after the song's folder. STEP counts from 0, as
@@ -17,7 +18,7 @@
 namespace host {
 
 struct ExportRequest {
-  enum Command { Info, Midi, Wav, Vgm, Png } command = Info;
+  enum Command { Info, Midi, Wav, Vgm, Png, Help, Version } command = Info;
   std::string song;        // host path of the .SDT file
   std::string output;      // file to write
   int fromStep = 0;        // step Play starts from
@@ -30,7 +31,9 @@ struct ExportRequest {
   std::string dataDir;     // "" = the installed data
 };
 
-// false with a message for anything the command does not take.
+// false with a message for anything the command does not take. -h,
+// --help, -V and --version alone give Help and Version. Options take
+// their value as --name=VALUE or as --name VALUE.
 bool parseExportArguments(int argc, const char* const* argv, ExportRequest& request,
                           std::string& error);
 

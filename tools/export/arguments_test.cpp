@@ -40,6 +40,10 @@ TEST(ExportArguments, AcceptedLines) {
       {"vgm A.SDT a.vgm --from=7", R::Vgm, 7, 48000, 1, false, false, ""},
       {"png A.SDT a.png --page=40", R::Png, 0, 48000, 40, false, false, ""},
       {"png A.SDT a.png --all --scheme=2", R::Png, 0, 48000, 1, false, true, ""},
+      // Values as the next argument.
+      {"wav A.SDT --rate 22050 a.wav", R::Wav, 0, 22050, 1, false, false, ""},
+      {"png A.SDT a.png --page 3 --scheme 1", R::Png, 0, 48000, 3, false, false, ""},
+      {"midi A.SDT --data-dir /d a.mid", R::Midi, 0, 48000, 1, false, false, ""},
   };
   for (const Case& c : Cases) {
     host::ExportRequest r;
@@ -78,12 +82,30 @@ TEST(ExportArguments, RefusedLinesSayWhy) {
       {"png A.SDT a.png --from=2", "unknown option --from for png"},
       {"info A.SDT --data-dir=x", "info takes no option"},
       {"vgm A.SDT a.vgm --data-dir=", "--data-dir needs a folder"},
+      {"vgm A.SDT a.vgm --data-dir", "--data-dir needs a folder"},
+      {"wav A.SDT a.wav --rate --fm", "--rate takes samples"},  // an option is no value
+      {"--help midi", "--help takes nothing after it"},
+      {"midi A.SDT a.mid --help", "unknown option --help for midi"},
   };
   for (const auto& c : Cases) {
     host::ExportRequest r;
     std::string error;
     EXPECT_FALSE(parse(c.line, r, error)) << c.line;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.line << ": " << error;
+  }
+}
+
+TEST(ExportArguments, HelpAndVersion) {
+  using R = host::ExportRequest;
+  const struct {
+    const char* line;
+    R::Command command;
+  } Cases[] = {{"-h", R::Help}, {"--help", R::Help}, {"-V", R::Version}, {"--version", R::Version}};
+  for (const auto& c : Cases) {
+    host::ExportRequest r;
+    std::string error;
+    ASSERT_TRUE(parse(c.line, r, error)) << c.line << ": " << error;
+    EXPECT_EQ(r.command, c.command) << c.line;
   }
 }
 

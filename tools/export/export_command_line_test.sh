@@ -33,6 +33,19 @@ printf ' 120   0   0\r\n   15  e    0  0    0  0\r\n' >"$work/BROKEN.SDT"
 printf ' 120   0   0\r\n' >"$work/EMPTY.SDT"
 
 expect 2 "unknown option --loud for wav" wav "$work/MINUET.SDT" "$work/a.wav" --loud
+# Help and version on standard output with status 0; nothing at all is the
+# usage and status 2.
+for option in -h --help -V --version; do
+  "$export_tool" $option >"$work/out" 2>"$work/err"
+  status=$?
+  [ $status -eq 0 ] || fail "$option gave status $status"
+  [ -s "$work/err" ] && fail "$option wrote on standard error: $(cat "$work/err")"
+  case $option in
+    -h | --help) grep -q "^usage: tavri-export info SONG.SDT" "$work/out" || fail "$option: $(head -1 "$work/out")" ;;
+    *) grep -qx "tavri-export [0-9.]*" "$work/out" || fail "$option: $(cat "$work/out")" ;;
+  esac
+done
+expect 2 "^usage: tavri-export" # no arguments
 expect 2 "unknown command" mp3 "$work/MINUET.SDT" "$work/a.mp3"
 for command in midi wav vgm png; do
   expect 1 "cannot open $work/NONE.SDT" "$command" "$work/NONE.SDT" "$work/none.$command"

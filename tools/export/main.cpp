@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
     return host::exportBadUsage;
   }
   switch (request.command) {
+    case host::ExportRequest::Help: std::fputs(host::exportUsage().c_str(), stdout); return 0;
+    case host::ExportRequest::Version: std::printf("tavri-export %s\n", TAVRI_VERSION); return 0;
     case host::ExportRequest::Info: return info(request.song);
     case host::ExportRequest::Midi: return host::exportMidi(request);
     case host::ExportRequest::Wav: return host::exportWav(request);

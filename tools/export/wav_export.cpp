@@ -40,7 +40,7 @@ HostOptions playOptions(const ExportRequest& request) {
 int exportWav(const ExportRequest& request) {
   std::string error;
   if (request.synth) {
-    const std::string font = request.soundFont.empty() ? defaultSoundFont : request.soundFont;
+    const std::string font = request.soundFont.empty() ? defaultSoundFont() : request.soundFont;
     if (FILE* f = std::fopen(font.c_str(), "rb")) {
       std::fclose(f);
     } else {

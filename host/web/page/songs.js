@@ -1,0 +1,137 @@
+// The songs folder in the browser's storage (IndexedDB): read into the
+// machine's folder before the program starts, filled with the songs that
+// come with the page the first time, and written back as the program
+// changes the folder. Only .SDT files are kept (the program saves into
+// a temporary file and renames it), and every write-back is one
+// transaction, so storage always holds whole songs: the old or the new.
+"use strict";
+
+const TavriSongs = (() => {
+  const dbName = "tavri";
+  let db = null;
+  let stored = new Map();  // name -> Uint8Array, as in storage
+  let syncing = false;
+  let again = false;
+  let changed = () => {};
+
+  const isSong = (name) => /\.sdt$/i.test(name);
+
+  function request(r) {
+    return new Promise((resolve, reject) => {
+      r.onsuccess = () => resolve(r.result);
+      r.onerror = () => reject(r.error);
+    });
+  }
+
+  function done(tx) {
+    return new Promise((resolve, reject) => {
+      tx.oncomplete = () => resolve();
+      tx.onabort = tx.onerror = () => reject(tx.error);
+    });
+  }
+
+  async function open() {
+    const r = indexedDB.open(dbName, 1);
+    r.onupgradeneeded = () => {
+      r.result.createObjectStore("songs", { keyPath: "name" });
+      r.result.createObjectStore("state");
+    };
+    db = await request(r);
+  }
+
+  // Storage into the folder; the first time, the page's songs into both.
+  async function load(FS, folder, seedFolder) {
+    await open();
+    let tx = db.transaction(["songs", "state"], "readonly");
+    const songs = await request(tx.objectStore("songs").getAll());
+    const filled = await request(tx.objectStore("state").get("filled"));
+    if (!filled) {
+      tx = db.transaction(["songs", "state"], "readwrite");
+      for (const name of FS.readdir(seedFolder)) {
+        if (!isSong(name)) continue;
+        const song = { name, bytes: FS.readFile(seedFolder + "/" + name), modified: new Date() };
+        tx.objectStore("songs").put(song);
+        songs.push(song);
+      }
+      tx.objectStore("state").put(true, "filled");
+      await done(tx);
+    }
+    FS.mkdirTree(folder);
+    for (const s of songs) {
+      FS.writeFile(folder + "/" + s.name, s.bytes);
+      stored.set(s.name, s.bytes);
+    }
+    changed();
+  }
+
+  function same(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // The songs of the folder now.
+  function folderSongs(FS, folder) {
+    const now = new Map();
+    for (const name of FS.readdir(folder)) {
+      if (!isSong(name)) continue;
+      const path = folder + "/" + name;
+      if (!FS.isFile(FS.stat(path).mode)) continue;
+      now.set(name, FS.readFile(path));
+    }
+    return now;
+  }
+
+  // Writes what changed in the folder back, in one transaction.
+  async function sync(FS, folder) {
+    if (!db) return;
+    if (syncing) {
+      again = true;
+      return;
+    }
+    const now = folderSongs(FS, folder);
+    const puts = [...now].filter(([name, bytes]) => !same(stored.get(name), bytes));
+    const deletes = [...stored.keys()].filter((name) => !now.has(name));
+    if (puts.length === 0 && deletes.length === 0) return;
+    syncing = true;
+    try {
+      const tx = db.transaction("songs", "readwrite");
+      const store = tx.objectStore("songs");
+      for (const [name, bytes] of puts) store.put({ name, bytes, modified: new Date() });
+      for (const name of deletes) store.delete(name);
+      await done(tx);
+      stored = now;
+      changed();
+    } finally {
+      syncing = false;
+    }
+    if (again) {
+      again = false;
+      await sync(FS, folder);
+    }
+  }
+
+  // A file from the computer into the folder (and so into storage).
+  async function add(FS, folder, file) {
+    const name = file.name.replace(/^.*[\\/]/, "");
+    if (!isSong(name)) throw new Error(name + " is no .SDT song");
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    // A song of the same name in another case is replaced, as DOS sees one name.
+    for (const old of FS.readdir(folder)) {
+      if (old.toUpperCase() === name.toUpperCase() && old !== name) FS.unlink(folder + "/" + old);
+    }
+    FS.writeFile(folder + "/" + name, bytes);
+    await sync(FS, folder);
+    return name;
+  }
+
+  return {
+    load,
+    sync,
+    add,
+    names: () => [...stored.keys()].sort(),
+    bytes: (name) => stored.get(name),
+    all: () => [...stored].sort().map(([name, bytes]) => ({ name, bytes, modified: new Date() })),
+    onChange: (f) => { changed = f; },
+  };
+})();
