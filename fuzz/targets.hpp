@@ -25,7 +25,9 @@ void scriptTarget(const uint8_t* data, size_t size);
 // and as the program's option letters; the same bytes also as a settings
 // file.
 void optionsTarget(const uint8_t* data, size_t size);
-// A DOS name pattern and a name, separated by a NUL byte, matched.
+// A DOS name pattern and a name, separated by a NUL byte, matched; the
+// name read as DOS reads it; the lines after the NUL as host names given
+// their DOS names.
 void dosNameTarget(const uint8_t* data, size_t size);
 
 struct NamedTarget {

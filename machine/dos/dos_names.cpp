@@ -171,18 +171,21 @@ std::vector<std::string> hostDosNames(const std::vector<std::string>& hostNames)
   auto isTaken = [&](const std::string& n) { return takenKeys.count(dosNameKey(n)) != 0; };
   auto take = [&](const std::string& n) { takenKeys.insert(dosNameKey(n)); };
   // Names that map back keep their own form, even two alike but for case
-  // (the exact spelling tells them apart); a look-alike yields to them.
+  // (the exact spelling tells them apart), unless the very bytes are taken
+  // (a name in UTF-8 and the same in raw Shift-JIS); a look-alike yields to
+  // them all.
+  std::unordered_set<std::string> exact;
   for (size_t i = 0; i < count; ++i) {
-    if (!own[i].empty() && mapsBack[i]) dos[i] = own[i];
+    if (!own[i].empty() && mapsBack[i] && exact.insert(own[i]).second) dos[i] = own[i];
   }
   for (size_t i = 0; i < count; ++i) {
     if (!dos[i].empty()) take(dos[i]);
   }
   for (size_t i = 0; i < count; ++i) {
-    if (!own[i].empty() && !mapsBack[i] && !isTaken(own[i])) dos[i] = own[i];
-  }
-  for (size_t i = 0; i < count; ++i) {
-    if (!own[i].empty() && !mapsBack[i] && !dos[i].empty()) take(dos[i]);
+    if (!own[i].empty() && !mapsBack[i] && !isTaken(own[i])) {
+      dos[i] = own[i];
+      take(dos[i]);
+    }
   }
 
   std::vector<size_t> order;

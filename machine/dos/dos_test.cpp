@@ -182,6 +182,8 @@ TEST(DosNames, HostNamesThatDoNotFitGetStableAliases) {
       // name that form maps back to is there too.
       {{"x—y.SDT"}, {"x\x81\x5cy.SDT"}},
       {{"x—y.SDT", "x―y.SDT"}, {"X\x81\x5cY~1.SDT", "x\x81\x5cy.SDT"}},
+      // The same name in UTF-8 and in raw Shift-JIS: the second gets an alias.
+      {{"\x8b\xc8.SDT", "曲.SDT"}, {"\x8b\xc8.SDT", "\x8b\xc8~1.SDT"}},
       {{"🎵.SDT", ".profile", "LONGEXT.TEXT"}, {"_~1.SDT", "PROFIL~1", "LONGEX~1.TEX"}},
   };
   for (const Case& c : cases) {
