@@ -17,7 +17,7 @@ void songFileTarget(const uint8_t* data, size_t size);
 // A voice file: the first two bytes are the voice number asked for (low
 // byte first), the rest is FM.TDT; the voice is loaded into the YM2203.
 void voiceFileTarget(const uint8_t* data, size_t size);
-// A glyph sheet loaded into page 1.
+// A glyph sheet: the editor started over it, and every symbol drawn.
 void glyphSheetTarget(const uint8_t* data, size_t size);
 // A headless input script.
 void scriptTarget(const uint8_t* data, size_t size);
@@ -25,7 +25,9 @@ void scriptTarget(const uint8_t* data, size_t size);
 // and as the program's option letters; the same bytes also as a settings
 // file.
 void optionsTarget(const uint8_t* data, size_t size);
-// A DOS name pattern and a name, separated by a NUL byte, matched.
+// A DOS name pattern and a name, separated by a NUL byte, matched; the
+// name read as DOS reads it; the lines after the NUL as host names given
+// their DOS names.
 void dosNameTarget(const uint8_t* data, size_t size);
 // A Standard MIDI File: read, imported as a song, and the song read back
 // by the editor's song reader.

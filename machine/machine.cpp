@@ -459,6 +459,10 @@ int Machine::dosCreate(const char* name) {
   Lock lock(lock_);
   return dos_.create(name);
 }
+int Machine::dosCreateUnique(char* name) {
+  Lock lock(lock_);
+  return dos_.createUnique(name);
+}
 int Machine::dosOpen(const char* name, DosOpenMode mode) {
   Lock lock(lock_);
   return dos_.open(name, mode);

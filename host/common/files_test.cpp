@@ -2,11 +2,18 @@
 // mixer feeding it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 #include "host/common/audio_mixer.hpp"
 #include "host/common/font_file.hpp"
+#include "host/common/output_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/testing/png_reader.hpp"
@@ -77,6 +84,79 @@ TEST(WavWriter, SixteenBitStereoAt48kHzWithTheSizesFilledIn) {
   EXPECT_EQ(u32(40), 12u);      // data bytes
   const int16_t expected[] = {0, 32767, -32767, 16384, 32767, -32767};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(int16_t(u16(44 + 2 * size_t(i))), expected[i]) << i;
+}
+
+// Reads a FIFO to its end on a thread of its own while a writer writes.
+struct FifoReader {
+  std::string bytes;
+  std::thread thread;
+  explicit FifoReader(const std::string& path) {
+    thread = std::thread([this, path] {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    });
+  }
+  std::string done() {
+    thread.join();
+    return bytes;
+  }
+};
+
+// Outputs into what is no file are written into it, never renamed over
+// it; through a link, the file it names is replaced and the link stays.
+TEST(OutputFile, StreamsAreWrittenIntoAndLinksKept) {
+  TemporaryFolder folder, elsewhere;
+  const std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 1, 2};
+  std::string error;
+  ASSERT_EQ(mkfifo(folder.file("out.fifo").c_str(), 0644), 0);
+  FifoReader reader(folder.file("out.fifo"));
+  ASSERT_TRUE(host::writeOutputFile(folder.file("out.fifo"), bytes, error)) << error;
+  EXPECT_EQ(reader.done(), std::string(bytes.begin(), bytes.end()));
+  struct stat st;
+  ASSERT_EQ(lstat(folder.file("out.fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  elsewhere.write("target.mid", "old");
+  ASSERT_EQ(symlink(elsewhere.file("target.mid").c_str(), folder.file("link.mid").c_str()), 0);
+  ASSERT_TRUE(host::writeOutputFile(folder.file("link.mid"), bytes, error)) << error;
+  ASSERT_EQ(lstat(folder.file("link.mid").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(elsewhere.read("target.mid"), std::string(bytes.begin(), bytes.end()));
+
+  // A folder is no stream: the write fails and the folder stays.
+  ASSERT_EQ(mkdir(folder.file("dir.mid").c_str(), 0755), 0);
+  EXPECT_FALSE(host::writeOutputFile(folder.file("dir.mid"), bytes, error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+  // Nothing is left beside any of them.
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) ++entries, (void)e;
+  EXPECT_EQ(entries, 3u);
+  EXPECT_TRUE(host::sameFile(folder.file("link.mid"), elsewhere.file("target.mid")));
+  EXPECT_FALSE(host::sameFile(folder.file("out.fifo"), elsewhere.file("target.mid")));
+}
+
+// Into a FIFO the WAV goes as a stream: its header, written first, gives
+// the largest length; the samples follow.
+TEST(WavWriter, IntoAStreamTheHeaderGivesTheLargestLength) {
+  TemporaryFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("a.wav").c_str(), 0644), 0);
+  FifoReader reader(folder.file("a.wav"));
+  host::WavWriter wav;
+  std::string error;
+  ASSERT_TRUE(wav.open(folder.file("a.wav"), error)) << error;
+  const float frames[] = {0.5f, -0.5f, 0.25f, 0.0f};
+  ASSERT_TRUE(wav.write(frames, 2));
+  ASSERT_TRUE(wav.close(error)) << error;
+  const std::string bytes = reader.done();
+  ASSERT_EQ(bytes.size(), 44u + 8u);
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+  };
+  EXPECT_EQ(u32(4), 0xFFFFFFFFu);
+  EXPECT_EQ(u32(40), 0xFFFFFFFFu - 36u);
+  EXPECT_EQ(int16_t(uint8_t(bytes[44]) | uint8_t(bytes[45]) << 8), 16384);
 }
 
 struct Tone : pc98::AudioSource {

@@ -58,8 +58,8 @@ bool writePng(const std::string& path, const pc98::Frame& frame, std::string& er
 }
 
 bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
-              std::string& error) {
-  OutputFile output(path);
+              std::string& error, bool dashIsStandardOutput) {
+  OutputFile output(path, dashIsStandardOutput);
   if (!output.create(error)) return false;
   FILE* file = std::fopen(output.temporary().c_str(), "wb");
   if (!file) {

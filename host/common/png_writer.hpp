@@ -13,7 +13,8 @@ namespace host {
 // leaves no half file. false with a message when it fails.
 bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error);
 // Several screens one below the other: 640 x 400 N.
+// Written as output_file.hpp has it ("-" standard output where allowed).
 bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
-              std::string& error);
+              std::string& error, bool dashIsStandardOutput = false);
 
 }  // namespace host

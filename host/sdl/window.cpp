@@ -12,9 +12,10 @@
 
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
-#include "host/common/recovery.hpp"
 #include "host/common/program_icon.hpp"
+#include "host/common/recovery.hpp"
 #include "host/common/songs_folder.hpp"
+#include "host/common/stop_signals.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/events.hpp"
 #include "host/sdl/frame_clock.hpp"
@@ -94,6 +95,7 @@ class WindowHost : public pc98::MachineHost {
       if (trace_.on()) trace_.note("input", requests.inputs);
     }
     handle(requests);
+    if (stopSignal() != 0 && closedAt_ < 0) close();
     if (closedAt_ >= 0) endAfterClose(machine, now);
     if (frames_.due(now)) {
       const bool changed = changes_.check(machine) || redraw_;
@@ -134,11 +136,14 @@ class WindowHost : public pc98::MachineHost {
       events_.setScreen(display_.screenRect());
       redraw_ = true;
     }
-    if (r.close && closedAt_ < 0) {
-      closedAt_ = machine_->clockNow();
-      nextEscape_ = closedAt_;
-      display_.hide();
-    }
+    if (r.close && closedAt_ < 0) close();
+  }
+
+  // The window closed, or a signal asking the run to end.
+  void close() {
+    closedAt_ = machine_->clockNow();
+    nextEscape_ = closedAt_;
+    display_.hide();
   }
 
   // After the window was closed: a lone ESC whenever the keyboard is
@@ -182,6 +187,8 @@ struct SdlVideo {
     // tenth of a second and more (SDL_RENDER_DRIVER still chooses).
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM are the run's own (stop_signals.hpp), with SIGHUP.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   }
   ~SdlVideo() {
@@ -243,6 +250,7 @@ int runWindow(const HostOptions& options, const Program& program,
   trace.note("frame off");
   SDL_StartTextInput();
 
+  catchStopSignals();  // before the outputs open: a FIFO may hold the run up there
   MachineSetup setup;
   SoundOutput sound;
   if (!setup.open(options, true, error, placement) ||
@@ -269,7 +277,7 @@ int runWindow(const HostOptions& options, const Program& program,
     complain(error);
     return exitBadInput;
   }
-  return status;
+  return stopSignal() != 0 ? exitStopSignal + stopSignal() : status;
 }
 
 }  // namespace host

@@ -10,6 +10,8 @@
 #include "app/songfile.hpp"
 #include "machine/dos/image_folder.hpp"
 #include "machine/sjis.hpp"
+#include "machine/dos/dos.hpp"
+#include "host/common/output_file.hpp"
 #include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
@@ -136,6 +138,19 @@ int main(int argc, char** argv) {
   }
   if (request.command == host::ExportRequest::List) return list(request.song);
   if (!diskImageServes(request.song)) return host::exportBadUsage;
+  // An output that is the song itself would destroy it.
+  host::SongPath where;
+  std::string ignored;
+  // (For a song inside a disk image, the image is what would be destroyed.)
+  std::string songFile = request.song;
+  if (host::splitSongPath(request.song, where, ignored)) {
+    songFile = where.disk.image.empty() ? pc98::hostFolderPath(where.folder, where.dosName)
+                                        : where.disk.image;
+  }
+  if (request.command != host::ExportRequest::Info && host::sameFile(songFile, request.output)) {
+    host::complain(request.output + " is the song itself: choose another output");
+    return host::exportBadUsage;
+  }
   switch (request.command) {
     case host::ExportRequest::List:
     case host::ExportRequest::Help:

@@ -75,7 +75,7 @@ int exportMidi(const ExportRequest& request) {
   smf.voice = uint8_t(playSettings.voice);
   smf.microsecondsPerQuarter = microsecondsPerQuarter(playSettings.tempo);
   smf.name = songName;
-  if (!writeOutputFile(request.output, standardMidiFile(smf), error)) {
+  if (!writeOutputFile(request.output, standardMidiFile(smf), error, true)) {
     complain(error);
     return exportFailed;
   }

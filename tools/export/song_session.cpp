@@ -1,10 +1,12 @@
 #include "tools/export/song_session.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/hardware.hpp"
 #include "app/resources.hpp"
+#include "machine/dos/dos.hpp"
 #include "machine/sjis.hpp"
 #include "playback/scheduler.hpp"
 #include "score/song.hpp"
@@ -64,7 +66,9 @@ bool splitSongPath(const std::string& path, SongPath& out, std::string& error) {
   const size_t slash = path.rfind('/');
   out.folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  auto dos = pc98::utf8ToSjis(name);
+  // A host name DOS could not hold is reached through its alias.
+  std::optional<std::string> dos = pc98::hostFolderDosName(out.folder, name);
+  if (dos->empty()) dos = pc98::utf8ToSjis(name);
   if (name.empty() || !dos) {
     error = "'" + path + "' is no song file name";
     return false;

@@ -25,6 +25,7 @@ class ToolMachine : public pc98::MachineInterface {
   void disableInterrupts() override {}
   void enableInterrupts() override {}
   int dosCreate(const char* name) override { return dos_.create(name); }
+  int dosCreateUnique(char* name) override { return dos_.createUnique(name); }
   int dosOpen(const char* name, pc98::DosOpenMode mode) override { return dos_.open(name, mode); }
   int dosClose(int handle) override { return dos_.close(handle); }
   int dosRead(int handle, void* buffer, int count) override { return dos_.read(handle, buffer, count); }

@@ -22,7 +22,7 @@ int exportVgm(const ExportRequest& request) {
     complain(error);
     return exportFailed;
   }
-  OutputFile output(request.output);
+  OutputFile output(request.output, true);
   if (!output.create(error)) {
     complain(error);
     return exportFailed;

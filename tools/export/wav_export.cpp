@@ -65,7 +65,7 @@ int exportWav(const ExportRequest& request) {
       return exportFailed;
     }
   }
-  OutputFile output(request.output);
+  OutputFile output(request.output, true);
   SongSession session;
   std::vector<const char*> needs;
   if (!request.synth) needs.push_back("FM.TDT");
