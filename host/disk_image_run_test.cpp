@@ -129,6 +129,22 @@ TEST(DiskImageRuns, ASaveWithDiskWriteGoesIntoTheImageAsIntoAFolder) {
   }
 }
 
+// The save's temporary file in an image, named by DOS's unique-name
+// service: eight hex digits and no extension. "" when there is none.
+std::string temporaryFileOf(const TemporaryFolder& work, const std::string& image, uint64_t offset) {
+  const std::string at = offset ? "@@" + std::to_string(offset) : "";
+  shell("MTOOLS_SKIP_CHECK=1 mdir -b -i '" + work.file(image) + at + "' :: >'" +
+        work.file("names.txt") + "' 2>/dev/null");
+  std::istringstream names(work.read("names.txt"));
+  for (std::string line; std::getline(names, line);) {
+    const std::string name = line.substr(line.find_last_of('/') + 1);
+    if (name.size() == 8 && name.find_first_not_of("0123456789ABCDEF") == std::string::npos) {
+      return mcopyRead(work.file(image), offset, name);
+    }
+  }
+  return "";
+}
+
 TEST(DiskImageRuns, AKillDuringADiskWriteSaveLeavesTheOldImageOrTheWholeNewOne) {
   TemporaryFolder work;
   const std::vector<uint8_t> before = makeDiskImage(Hdi, songs);
@@ -163,11 +179,11 @@ TEST(DiskImageRuns, AKillDuringADiskWriteSaveLeavesTheOldImageOrTheWholeNewOne) 
       continue;
     }
     // A whole file system: the song under its name, or, killed between the
-    // temporary file's commit and its rename, under the temporary name.
+    // temporary file's commit and its rename, under the temporary name DOS
+    // made unique.
     ++saved;
     const std::string tune = mcopyRead(work.file("disk.hdi"), volumeOffset(Hdi), "TUNE.SDT");
-    const std::string temporary =
-        mcopyRead(work.file("disk.hdi"), volumeOffset(Hdi), "TAVRI.$$$");
+    const std::string temporary = temporaryFileOf(work, "disk.hdi", volumeOffset(Hdi));
     EXPECT_TRUE(tune == expected || (tune.empty() && temporary == expected)) << k;
     writeBytes(work.file("volume"),
                std::vector<uint8_t>(after.begin() + long(volumeOffset(Hdi)), after.end()));
