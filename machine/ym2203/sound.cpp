@@ -4,7 +4,8 @@
 
 namespace pc98 {
 
-FmSound::FmSound() { filter_.design(chip_.prescaler()); }
+FmSound::FmSound()
+    : frameFilter_(&resamplingFilter(chip_.prescaler())), chipFilter_(frameFilter_) {}
 
 void FmSound::fmWrite(Time when, uint8_t reg, int value) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -27,7 +28,10 @@ void FmSound::takeIncoming() {
   });
 }
 
-void FmSound::renderNative() {
+// The native samples from the next one on, up to moment `limit` and at
+// most a block of them, each write landing at the first sample at or after
+// its moment.
+void FmSound::renderBlock(int64_t limit) {
   while (pendingHead_ < pending_.size() && pending_[pendingHead_].tick <= nextTick_) {
     const Write& w = pending_[pendingHead_++];
     if (w.value < 0) {
@@ -37,41 +41,51 @@ void FmSound::renderNative() {
       if (w.reg < 0x10) ssg_.write(w.reg, uint8_t(w.value));
     }
   }
-  if (chip_.prescaler() != filter_.prescaler) filter_.design(chip_.prescaler());
-  int sample = chip_.renderSample();
-  if (ssgEnabled_) sample += ssg_.renderSample(chip_.prescaler());
-  const int slot = int(rendered_ & (historySize - 1));
-  history_[slot] = float(sample);
-  historyTick_[slot] = nextTick_;
-  ++rendered_;
-  nextTick_ += 60 * chip_.prescaler();
-}
-
-float FmSound::frameAt(int64_t center) {
-  while (cursor_ + 1 < rendered_ && historyTick_[(cursor_ + 1) & (historySize - 1)] <= center) ++cursor_;
-  const int64_t base = historyTick_[cursor_ & (historySize - 1)];
-  const int offset = int(std::clamp<int64_t>(center - base, 0, filter_.spacing - 1));
-  const float* h = filter_.at(offset);
-  const int taps = 2 * filter_.half;
-  const int64_t first = cursor_ - filter_.half + 1;
-  float acc = 0.0f;
-  for (int k = 0; k < taps; ++k) {
-    const int64_t i = first + k;
-    if (i >= 0) acc += h[k] * history_[i & (historySize - 1)];
+  if (chip_.prescaler() != chipFilter_->prescaler) {
+    const ResamplingFilter* next = &resamplingFilter(chip_.prescaler());
+    const int64_t from = next->taps() <= chipFilter_->taps() ? nextTick_ : nextTick_ + ResamplingFilter::reachTicks;
+    filterChanges_.push_back({from, next});
+    chipFilter_ = next;
   }
-  return acc;
+  const int spacing = 60 * chip_.prescaler();
+  int64_t last = limit;  // moment of the last sample in this block, at most
+  if (pendingHead_ < pending_.size()) last = std::min(last, pending_[pendingHead_].tick - 1);
+  const int count = int(std::min<int64_t>((last - nextTick_) / spacing + 1, Resampler::blockLimit));
+  chip_.render(chipBlock_, count);
+  float* out = resampler_.append(count, nextTick_, spacing);
+  if (ssgEnabled_) {
+    for (int i = 0; i < count; ++i) out[i] = float(chipBlock_[i] + ssg_.renderSample(chip_.prescaler()));
+  } else {
+    for (int i = 0; i < count; ++i) out[i] = float(chipBlock_[i]);
+  }
+  nextTick_ += int64_t(count) * spacing;
 }
 
 void FmSound::mix(int64_t first, int frames, float* out) {
   takeIncoming();
-  for (int k = 0; k < frames; ++k) {
-    const int64_t frameTick = (first + k) * ticksPerFrame;
-    while (nextTick_ <= frameTick) renderNative();
-    const int64_t center = frameTick - ResamplingFilter::reachTicks;
-    if (center < 0) continue;
-    const float v = frameAt(center) * gain_;
-    out[2 * k] += v;
-    out[2 * k + 1] += v;
+  // Frames before the filter's reach from power-on stay silent.
+  const int64_t firstAudible = (ResamplingFilter::reachTicks + ticksPerFrame - 1) / ticksPerFrame;
+  int done = int(std::clamp<int64_t>(firstAudible - first, 0, frames));
+  // In chunks of at most a block of native samples at the highest native
+  // rate, so that the resampler still holds every sample of a chunk's
+  // first frame.
+  constexpr int chunk = int(Resampler::blockLimit * 120 / ticksPerFrame);
+  while (done < frames) {
+    const int64_t lastTick = (first + done + std::min(chunk, frames - done) - 1) * ticksPerFrame;
+    while (nextTick_ <= lastTick) renderBlock(lastTick);
+    // The chunk's frames, in runs of one filter.
+    while (done < frames && (first + done) * ticksPerFrame <= lastTick) {
+      const int64_t frameTick = (first + done) * ticksPerFrame;
+      while (!filterChanges_.empty() && filterChanges_.front().from <= frameTick) {
+        frameFilter_ = filterChanges_.front().filter;
+        filterChanges_.erase(filterChanges_.begin());
+      }
+      int64_t runEnd = lastTick;  // moment of the run's last frame
+      if (!filterChanges_.empty()) runEnd = std::min(runEnd, filterChanges_.front().from - 1);
+      const int n = int((runEnd - frameTick) / ticksPerFrame + 1);
+      resampler_.addFrames(frameTick - ResamplingFilter::reachTicks, n, *frameFilter_, gain_, out + 2 * done);
+      done += n;
+    }
   }
 }
 

@@ -57,8 +57,7 @@ class FmSound : public AudioSource, public FmWriteSink {
     int16_t value;   // < 0: address alone
   };
   void takeIncoming();
-  void renderNative();
-  float frameAt(int64_t center);
+  void renderBlock(int64_t limit);
 
   std::mutex mutex_;
   std::vector<Write> incoming_;  // guarded by mutex_
@@ -70,13 +69,21 @@ class FmSound : public AudioSource, public FmWriteSink {
   Ym2203Ssg ssg_;
   bool ssgEnabled_ = false;
   float gain_ = 1.0f / 32768.0f;
-  ResamplingFilter filter_;
-  static constexpr int historySize = 1024;  // power of two, > 2 × filter reach
-  float history_[historySize] = {};         // native samples, by index mod size
-  int64_t historyTick_[historySize] = {};   // their moments
-  int64_t rendered_ = 0;                    // native samples computed
-  int64_t nextTick_ = 0;                    // moment of the next native sample
-  int64_t cursor_ = 0;                      // last sample at or before the frame position
+  // The filters: the one the frames use, the chip's prescaler's, and the
+  // changes of the first that are to come, from a moment on (ticks). A
+  // frame's window must hold only samples up to its own moment: a filter
+  // of more taps takes over only once its window lies wholly on the new
+  // rate's samples (a reach after the change), one of fewer at once.
+  struct FilterChange {
+    int64_t from;
+    const ResamplingFilter* filter;
+  };
+  const ResamplingFilter* frameFilter_;
+  const ResamplingFilter* chipFilter_;
+  std::vector<FilterChange> filterChanges_;
+  Resampler resampler_;
+  int64_t nextTick_ = 0;  // moment of the next native sample
+  int16_t chipBlock_[Resampler::blockLimit];
 };
 
 }  // namespace pc98

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -88,11 +89,15 @@ TEST(FmSound, ChunkingDoesNotChangeTheSound) {
   writes.push_back({microseconds(40'020), 0x28, 0x80});
   writes.push_back({microseconds(61'234), 0xA4, 0x1C});
   writes.push_back({microseconds(61'250), 0xA0, 0x80});
+  // The native rate changes twice: each frame takes its moment's filter.
+  writes.push_back({microseconds(20'000), 0x2F, -1});
+  writes.push_back({microseconds(75'000), 0x2D, -1});
+  std::stable_sort(writes.begin(), writes.end(), [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
   const int frames = 48000 / 10;
   FmSound whole;
   send(whole, writes);
   const auto reference = pull(whole, 0, frames, frames);
-  for (int chunk : {1, 7, 333}) {
+  for (int chunk : {1, 7, 333, 1500}) {
     FmSound sound;
     send(sound, writes);
     EXPECT_EQ(pull(sound, 0, frames, chunk), reference) << "chunk " << chunk;
@@ -193,12 +198,15 @@ double responseDb(const ResamplingFilter& filter, int offset, double f) {
   return 20 * std::log10(std::abs(sum));
 }
 
+// Every set of coefficients a frame can use, for each prescaler.
 TEST(FmResampler, PassesTheAudioBandAndStopsAliases) {
   for (int prescaler : {6, 3, 2}) {
-    ResamplingFilter filter;
-    filter.design(prescaler);
-    for (int offset : {0, filter.spacing / 3, filter.spacing - 1}) {
-      for (double f : {100.0, 1000.0, 10000.0, 17000.0}) {
+    const ResamplingFilter& filter = resamplingFilter(prescaler);
+    ASSERT_EQ(filter.prescaler, prescaler);
+    ASSERT_EQ(filter.spacing, 60 * prescaler);
+    ASSERT_EQ(int64_t(filter.half) * filter.spacing, ResamplingFilter::reachTicks);
+    for (int offset = 0; offset < filter.spacing; offset += ResamplingFilter::phaseTicks) {
+      for (double f : {0.0, 100.0, 1000.0, 10000.0, 17000.0}) {
         EXPECT_NEAR(responseDb(filter, offset, f), 0, 0.05) << prescaler << " " << offset << " " << f;
       }
       // Everything that would fold back below 20 kHz at 48 kHz.
