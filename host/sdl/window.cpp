@@ -90,7 +90,10 @@ class WindowHost : public pc98::MachineHost {
     handle(requests);
     if (closedAt_ >= 0) endAfterClose(machine, now);
     if (frames_.due(now)) {
-      const bool changed = changes_.check(machine) || redraw_;
+      // Only calls that may change the screen make it worth comparing.
+      const uint64_t shownChanges = machine.shownChanges();
+      const bool changed = (shownChanges != lookedAtChanges_ && changes_.check(machine)) || redraw_;
+      lookedAtChanges_ = shownChanges;
       if (changed) {
         machine.renderScreen(font_, frame_, true);
         display_.present(&frame_);
@@ -102,12 +105,16 @@ class WindowHost : public pc98::MachineHost {
     sound_.poll(now);
   }
 
-  // Waits for an event, but not past the next frame: what the program drew
-  // meanwhile is shown on time.
+  // Waits for an event, but when the program may have drawn since the last
+  // frame, not past the next one: what it drew is shown on time. Otherwise
+  // the whole wait the machine allows (up to a sleeping poll's half second).
   void idle(pc98::Time duration) override {
-    const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
-    if (untilFrame <= 0) return;
-    events_.wait(std::min(duration, untilFrame), *machine_);
+    if (machine_->shownChanges() != lookedAtChanges_ || redraw_) {
+      const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
+      if (untilFrame <= 0) return;
+      duration = std::min(duration, untilFrame);
+    }
+    events_.wait(duration, *machine_);
   }
 
   void terminalText(std::string_view utf8) override {
@@ -157,6 +164,7 @@ class WindowHost : public pc98::MachineHost {
   ScreenChanges changes_;
   pc98::Frame frame_;
   bool redraw_ = true;
+  uint64_t lookedAtChanges_ = UINT64_MAX;  // Machine::shownChanges at the last look
   pc98::Time lastCollect_ = 0;   // ns
   pc98::Time closedAt_ = -1;     // ns: when the window was closed, -1 while open
   pc98::Time nextEscape_ = 0;    // ns
