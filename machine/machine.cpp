@@ -456,6 +456,8 @@ void Machine::int33h(Registers& r) {
   pollHost();
   mouse_.call(r);
   const MouseReading reading{r.ax, r.bx, r.cx, r.dx};
+  // A read that finds the mouse moved moves the pointer shown.
+  if (reading != lastMouseReading_) noteShownChange();
   if (reading == lastMouseReading_) idleUntil(accessTime() + inputPollStep());
   lastMouseReading_ = reading;
 }

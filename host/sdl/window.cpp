@@ -84,6 +84,7 @@ class WindowHost : public pc98::MachineHost {
     }
     const WindowRequests requests = events_.deliver(machine);
     if (requests.inputs) {
+      inputHandedOver_ = true;
       frames_.inputCame(now);
       if (trace_.on()) trace_.note("input", requests.inputs);
     }
@@ -109,6 +110,13 @@ class WindowHost : public pc98::MachineHost {
   // frame, not past the next one: what it drew is shown on time. Otherwise
   // the whole wait the machine allows (up to a sleeping poll's half second).
   void idle(pc98::Time duration) override {
+    // Input handed over at this poll is new to the program even when the
+    // poll was for something else (a key test that got a mouse release):
+    // it sees it at its next poll, without a wait.
+    if (inputHandedOver_) {
+      inputHandedOver_ = false;
+      return;
+    }
     if (machine_->shownChanges() != lookedAtChanges_ || redraw_) {
       const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
       if (untilFrame <= 0) return;
@@ -165,6 +173,7 @@ class WindowHost : public pc98::MachineHost {
   pc98::Frame frame_;
   bool redraw_ = true;
   uint64_t lookedAtChanges_ = UINT64_MAX;  // Machine::shownChanges at the last look
+  bool inputHandedOver_ = false;           // since the last wait
   pc98::Time lastCollect_ = 0;   // ns
   pc98::Time closedAt_ = -1;     // ns: when the window was closed, -1 while open
   pc98::Time nextEscape_ = 0;    // ns

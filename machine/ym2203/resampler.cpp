@@ -51,6 +51,13 @@ float* Resampler::append(int count, int64_t tick, int spacing) {
   return s;
 }
 
+void Resampler::restartAt(int64_t tick, int spacing) {
+  std::fill(samples_, samples_ + maxTaps, 0.0f);
+  for (int i = 0; i < maxTaps; ++i) ticks_[i] = tick - int64_t(maxTaps - i) * spacing;
+  size_ = maxTaps;
+  cursor_ = 0;
+}
+
 void Resampler::dropOldest() {
   const int from = size_ - kept;
   std::memmove(samples_, samples_ + from, sizeof(float) * kept);

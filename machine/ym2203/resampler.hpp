@@ -61,6 +61,9 @@ class Resampler {
   // rising from call to call: the caller writes the samples there.
   float* append(int count, int64_t tick, int spacing);
   static constexpr int blockLimit = 512;
+  // Starts again at moment `tick` on a grid of `spacing`, silence before:
+  // as if zeros had been pushed all along.
+  void restartAt(int64_t tick, int spacing);
   // Adds `count` frames, times gain, to both channels of the stereo
   // `out`: the frames at positions firstCenter, firstCenter + 416, ...
   // (ticks), by `filter`. Every native sample up to the last position plus

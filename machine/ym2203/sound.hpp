@@ -10,8 +10,17 @@
 // frames no later than the machine's time has every write in hand and the
 // sound is the same however the frames are chunked. A write that comes
 // after its sample was rendered takes effect at the next sample.
+//
+// While the chip is silent (every slot released to full attenuation) and
+// no write comes, nothing is computed: the chip's samples are owed, and
+// the frames are silence. When the next write comes the chip catches up
+// on what it owes, less whole rounds of its envelope clock's cycle (during
+// which a silent chip changes in nothing that can be heard later: a key-on
+// starts the phase again), so its sound from there on is sample for sample
+// what it would have been.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -40,6 +49,8 @@ class FmSound : public AudioSource, public FmWriteSink {
   void fmWrite(Time when, uint8_t reg, int value) override;
   // The audio thread (or the headless runner).
   void mix(int64_t first, int frames, float* out) override;
+  // Silent, and no write waits.
+  bool quiet() const override { return quiet_.load(std::memory_order_acquire); }
 
   // The SSG tone channels are mixed in only when enabled.
   void setSsgEnabled(bool on) { ssgEnabled_ = on; }
@@ -58,10 +69,13 @@ class FmSound : public AudioSource, public FmWriteSink {
   };
   void takeIncoming();
   void renderBlock(int64_t limit);
+  bool chipSilent() const;
+  void addFrames(int64_t first, int from, int to, float* out);
 
   std::mutex mutex_;
   std::vector<Write> incoming_;  // guarded by mutex_
   uint64_t arrivals_ = 0;        // guarded by mutex_
+  std::atomic<bool> quiet_{false};  // written under mutex_
 
   std::vector<Write> pending_;  // sorted by moment
   size_t pendingHead_ = 0;
@@ -84,6 +98,18 @@ class FmSound : public AudioSource, public FmWriteSink {
   Resampler resampler_;
   int64_t nextTick_ = 0;  // moment of the next native sample
   int16_t chipBlock_[Resampler::blockLimit];
+
+  // Silence: from which sample on, the chip's samples owed, the zeros
+  // still handed to the resampler (for the frames that reach back to the
+  // sound), and the frames (by their moment) that are silence.
+  struct Span {
+    int64_t from, until;
+  };
+  bool silent_ = false;
+  int64_t silentFrom_ = 0;
+  int64_t owed_ = 0;
+  int zerosLeft_ = 0;
+  std::vector<Span> silentFrames_;
 };
 
 }  // namespace pc98

@@ -118,6 +118,65 @@ TEST(FmSound, ChunkingDoesNotChangeTheSound) {
   for (int i = 0; i < frames; ++i) ASSERT_EQ(stereo[size_t(2 * i)], reference[size_t(i)]) << "frame " << i;
 }
 
+// The frames made the long way: the chip rendered sample by sample, each
+// write at its sample, every sample through the resampler.
+std::vector<float> framesTheLongWay(std::vector<TimedWrite> writes, int frames) {
+  std::stable_sort(writes.begin(), writes.end(), [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
+  Ym2203Fm chip;
+  Resampler resampler;
+  std::vector<float> stereo(size_t(2 * frames), 0.0f);
+  int64_t nextTick = 0;
+  size_t next = 0;
+  for (int k = 28; k < frames; ++k) {
+    const int64_t frameTick = k * ticksPerFrame;
+    while (nextTick <= frameTick) {
+      for (; next < writes.size() && ticksAt(writes[next].when) <= nextTick; ++next)
+        chip.write(writes[next].reg, uint8_t(writes[next].value));
+      *resampler.append(1, nextTick, 360) = float(chip.renderSample());
+      nextTick += 360;
+    }
+    resampler.addFrames(frameTick - ResamplingFilter::reachTicks, 1, resamplingFilter(6), 1.0f / 32768, &stereo[size_t(2 * k)]);
+  }
+  std::vector<float> mono(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) mono[size_t(i)] = stereo[size_t(2 * i)];
+  return mono;
+}
+
+// While the chip is silent nothing is computed; the sound after it is
+// still the chip's own, sample for sample: after a silence of seconds (whole
+// rounds of the envelope clock skipped), one of a few milliseconds, and one
+// too short to be skipped at all.
+TEST(FmSound, SilenceCostsNothingAndChangesNothing) {
+  std::vector<TimedWrite> writes;
+  auto note = [&](Time on, Time off) {
+    // A slow decay, whose steps fall where the envelope clock stands.
+    for (const TimedWrite& w : sineVoice(on - microseconds(10), 0x1F, 0x08, 0x2F)) writes.push_back(w);
+    writes.push_back({on, 0x28, 0x80});
+    writes.push_back({off, 0x28, 0x00});
+  };
+  note(milliseconds(1), milliseconds(40));
+  note(milliseconds(2600), milliseconds(2630));      // after 2.5 s of silence
+  note(milliseconds(2660), milliseconds(2700));      // after a few milliseconds
+  note(microseconds(2'702'500), milliseconds(2750));  // during the release's last steps
+  const int frames = 48000 * 28 / 10;
+  const auto expected = framesTheLongWay(writes, frames);
+  for (int chunk : {480, 7, 4800}) {
+    FmSound sound;
+    send(sound, writes);
+    const auto got = pull(sound, 0, frames, chunk);
+    int wrong = 0, first = -1;
+    for (int i = 0; i < frames; ++i) {
+      if (got[size_t(i)] != expected[size_t(i)]) {
+        ++wrong;
+        if (first < 0) first = i;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "chunk " << chunk << ", first at frame " << first;
+  }
+  // The long silence is silence.
+  for (int i = 48000 / 10; i < 48000 * 25 / 10; ++i) ASSERT_EQ(expected[size_t(i)], 0.0f) << i;
+}
+
 TEST(FmSound, NothingSoundsBeforeTheKeyOnMoment) {
   FmSound sound;
   send(sound, sineVoice(0));
