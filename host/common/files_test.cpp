@@ -57,7 +57,8 @@ TEST(PngWriter, DecodesToThePixelsWrittenWithAndWithoutAPalette) {
     int colours;  // distinct colours spread over the frames
     int frames;
   };
-  for (const Case c : {Case{"one colour", 1, 1}, Case{"a screen's few", 20, 1}, Case{"the most a palette holds", 256, 1},
+  for (const Case c : {Case{"one colour", 1, 1}, Case{"sixteen: four bits an index", 16, 1},
+                       Case{"a screen's few", 20, 1}, Case{"the most a palette holds", 256, 1},
                        Case{"one more", 257, 1}, Case{"many", 5000, 1}, Case{"two frames", 200, 2},
                        Case{"two frames, too many between them", 300, 2}}) {
     TemporaryFolder folder;
