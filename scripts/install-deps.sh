@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
   fluidsynth sox
-  unifont libpng-dev
+  unifont libpng-dev zlib1g-dev
   xvfb xdotool xauth libx11-dev
   dosfstools mtools
   emscripten node-acorn nodejs chromium

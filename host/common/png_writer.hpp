@@ -1,5 +1,7 @@
-// Screenshots as PNG files (libpng): 640 x 400, 8-bit RGB, no time stamp,
-// so that the same screen always gives the same bytes.
+// Screenshots as PNG files: 640 x 400, with a palette of the screen's
+// colours written through zlib (8-bit RGB through libpng when there are
+// more than 256), no time stamp, so that the same screen always gives the
+// same bytes. Encoded for speed rather than size.
 #pragma once
 
 #include <string>

@@ -91,6 +91,7 @@ class WindowHost : public pc98::MachineHost {
     }
     const WindowRequests requests = events_.deliver(machine);
     if (requests.inputs) {
+      inputHandedOver_ = true;
       frames_.inputCame(now);
       if (trace_.on()) trace_.note("input", requests.inputs);
     }
@@ -98,7 +99,10 @@ class WindowHost : public pc98::MachineHost {
     if (stopSignal() != 0 && closedAt_ < 0) close();
     if (closedAt_ >= 0) endAfterClose(machine, now);
     if (frames_.due(now)) {
-      const bool changed = changes_.check(machine) || redraw_;
+      // Only calls that may change the screen make it worth comparing.
+      const uint64_t shownChanges = machine.shownChanges();
+      const bool changed = (shownChanges != lookedAtChanges_ && changes_.check(machine)) || redraw_;
+      lookedAtChanges_ = shownChanges;
       if (changed) {
         machine.renderScreen(font_, frame_, true);
         display_.present(&frame_);
@@ -111,12 +115,23 @@ class WindowHost : public pc98::MachineHost {
     if (recovery_) recovery_->poll(now);
   }
 
-  // Waits for an event, but not past the next frame: what the program drew
-  // meanwhile is shown on time.
+  // Waits for an event, but when the program may have drawn since the last
+  // frame, not past the next one: what it drew is shown on time. Otherwise
+  // the whole wait the machine allows (up to a sleeping poll's half second).
   void idle(pc98::Time duration) override {
-    const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
-    if (untilFrame <= 0) return;
-    events_.wait(std::min(duration, untilFrame), *machine_);
+    // Input handed over at this poll is new to the program even when the
+    // poll was for something else (a key test that got a mouse release):
+    // it sees it at its next poll, without a wait.
+    if (inputHandedOver_) {
+      inputHandedOver_ = false;
+      return;
+    }
+    if (machine_->shownChanges() != lookedAtChanges_ || redraw_) {
+      const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
+      if (untilFrame <= 0) return;
+      duration = std::min(duration, untilFrame);
+    }
+    events_.wait(duration, *machine_);
   }
 
   void terminalText(std::string_view utf8) override {
@@ -170,6 +185,8 @@ class WindowHost : public pc98::MachineHost {
   ScreenChanges changes_;
   pc98::Frame frame_;
   bool redraw_ = true;
+  uint64_t lookedAtChanges_ = UINT64_MAX;  // Machine::shownChanges at the last look
+  bool inputHandedOver_ = false;           // since the last wait
   pc98::Time lastCollect_ = 0;   // ns
   pc98::Time closedAt_ = -1;     // ns: when the window was closed, -1 while open
   pc98::Time nextEscape_ = 0;    // ns
