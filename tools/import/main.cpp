@@ -1,11 +1,13 @@
 // tavri-import: a Standard MIDI File as a song of the editor.
 //
 //   tavri-import SONG.mid OUT.SDT [--track N]
+//   tavri-import -h | --help | -V | --version
 //
 // What did not fit is printed on standard output, a line each with its
 // bar and beat; the song is written all the same, in its nearest writable
-// form. Exit status 0 when the song was written, 1 when the file could not
-// be read or written, 2 for the command line.
+// form. Exit status 0 when the song was written (or the usage or the
+// version printed), 1 when the file could not be read or written, 2 for
+// the command line (also when it is empty).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,12 +26,35 @@ void complain(const std::string& message) {
 
 constexpr const char* usage =
     "usage: tavri-import SONG.mid OUT.SDT [--track N]\n"
+    "       tavri-import -h | --help | -V | --version\n"
     "  a Standard MIDI File (format 0 or 1) quantised onto the editor's grid;\n"
-    "  --track N   the track to take (1 = the first); else the first with notes\n";
+    "  --track N      the track to take (1 = the first); else the first with notes\n"
+    "  -h, --help     this text;  -V, --version  the version\n"
+    "Options take their value as --name=VALUE or --name VALUE.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The usage and the version answer wherever they stand, before anything
+  // else on the line is looked at; the usage first when both are asked.
+  bool help = false, version = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    help = help || a == "-h" || a == "--help";
+    version = version || a == "-V" || a == "--version";
+  }
+  if (help) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (version) {
+    std::printf("tavri-import %s\n", TAVRI_VERSION);
+    return 0;
+  }
+  if (argc < 2) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
   std::string files[2];
   int fileCount = 0;
   host::ImportOptions options;
