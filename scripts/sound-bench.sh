@@ -19,7 +19,7 @@ count() {  # FUNCTION: instructions inside it
   rm -f "$out"
 }
 whole=$(count 'pc98::pullChords*')
-chip=$(count 'pc98::Ym2203Fm::renderSample*')
+chip=$(count 'pc98::Ym2203Fm::render*')
 alone=$(count 'pc98::resampleOnly*')
 echo "callgrind, instructions per 48 kHz frame:"
 echo "  whole path:        $((whole / frames))"
