@@ -94,8 +94,10 @@ void songFileName(char* fileName) {
 
 // Asks for the new song's name on row 13. The console takes no more than
 // songName holds and refuses a double-byte character that does not fit;
-// the cut is made safe here all the same. False when the name would leave
-// the current directory.
+// the cut is made safe here all the same. False when DOS could not hold
+// the name (it would leave the current directory, or holds a '.' or a
+// character DOS refuses); a longer name is cut to the 8 bytes DOS keeps of
+// it, so that the confirmation and the header show the file's own name.
 bool askNewName() {
   selectText();
   consoleShowCursor(true);
@@ -107,7 +109,9 @@ bool askNewName() {
   printAt(promptRow, promptColumn, promptBlank);
   if (songName[0] == '\0') std::strcpy(songName, defaultSongName);
   selectText();
-  return fileNameInFolder(songName);
+  if (!fileNameDosHolds(songName)) return false;
+  fileNameCut(songName, dosBaseBytes);
+  return true;
 }
 
 // The column cursor where the main loop keeps it.

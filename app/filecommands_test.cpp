@@ -201,17 +201,25 @@ TEST(LoadCommand, WhatIsKeptWhenTheSongIsNotReplaced) {
   }
 }
 
-TEST(LoadCommand, AFileWithoutNumbersGivesAnEmptySongUnderTheSameHeader) {
-  Editor e;
-  e.s.folder.write("BLANK.SDT", "");
-  e.holdSong();
-  e.choose(0).answer(MouseLeft);
-  loadCommand();
-  EXPECT_EQ(songLength(), 0);
-  EXPECT_STREQ(songName, "BLANK");
-  EXPECT_EQ(songHeader.tempo, 100);
-  EXPECT_EQ(songHeader.channel, 2);
-  EXPECT_EQ(songHeader.voice, 3);
+// An empty or blank file gives an empty song under the same header, and is
+// told as damaged: a song file always holds its header line.
+TEST(LoadCommand, AFileWithoutNumbersGivesAnEmptySongUnderTheSameHeaderAndIsTold) {
+  for (const char* file : {"", "  \r\n\r\n", "\x1a"}) {
+    Editor e;
+    e.s.folder.write("BLANK.SDT", file);
+    e.holdSong();
+    std::string seen;
+    e.choose(0).answer(MouseLeft).wait(30);
+    e.lookAtRow13(seen);
+    e.s.click(320, 300);
+    loadCommand();
+    EXPECT_EQ(trimmed(seen), std::string(26, ' ') + utf8(u8"ﾌｧｲﾙが壊れています"));
+    EXPECT_EQ(songLength(), 0);
+    EXPECT_STREQ(songName, "BLANK");
+    EXPECT_EQ(songHeader.tempo, 100);
+    EXPECT_EQ(songHeader.channel, 2);
+    EXPECT_EQ(songHeader.voice, 3);
+  }
 }
 
 TEST(LoadCommand, ASongReadOnlyInPartIsShownAndThenTold) {
@@ -395,15 +403,15 @@ TEST(SaveCommand, TypedNames) {
     std::string file;     // written, as the host names it
     std::string name;     // songName afterwards
   };
+  // DOS keeps 8 bytes of a name, never half a double-byte character.
   std::string longName = "A";
-  std::string longFile = "A";
   for (int i = 0; i < 50; ++i) longName += "あ";
-  for (int i = 0; i < 39; ++i) longFile += utf8(u8"あ");
   const Case cases[] = {
-      {"SONG.X", "SONG.X.SDT", "SONG.X"},
+      {"SONG", "SONG.SDT", "SONG"},
       {"ソ", utf8(u8"ソ.SDT"), "ソ"},  // a second byte 0x5C is no separator
-      // songName holds 79 bytes: 'A' and 39 characters of two bytes.
-      {longName, longFile + ".SDT", longName.substr(0, 79)},
+      {"ABCDEFGHI", "ABCDEFGH.SDT", "ABCDEFGH"},
+      {"五文字の曲", utf8(u8"五文字の.SDT"), "五文字の"},
+      {longName, utf8(u8"Aあああ.SDT"), "Aあああ"},
   };
   for (const Case& c : cases) {
     Editor e;
@@ -417,14 +425,18 @@ TEST(SaveCommand, TypedNames) {
     EXPECT_EQ(std::string(songName), c.name) << c.file;
     EXPECT_EQ(e.s.folder.read(c.file).substr(0, 14), emptySongFile) << c.file;
     EXPECT_EQ(e.files().size(), 2u) << c.file;
-    if (c.typed == "SONG.X") {
-      EXPECT_EQ(trimmed(prompt), utf8(u8"保存   SONG.X.SDT (右/中止)"));
+    if (c.typed == "ABCDEFGHI") {
+      EXPECT_EQ(trimmed(prompt), utf8(u8"保存 ABCDEFGH.SDT (右/中止)"));
     }
   }
 }
 
-TEST(SaveCommand, ANameOutsideTheCurrentDirectoryIsRefused) {
-  for (const char* typed : {"a/b", "..\\UP", "\\X", ".", ".."}) {
+// Names that would leave the current directory, and names DOS could not
+// hold: a '.' (the list would show the song as another), a space, a
+// wildcard or another character DOS refuses.
+TEST(SaveCommand, ANameDosCannotHoldIsRefused) {
+  for (const char* typed : {"a/b", "..\\UP", "\\X", ".", "..", "SONG.X", "X.Y", "ABC...",
+                            "two words", "A*", "B?", "C:D", "E|F", "G+H"}) {
     Editor e;
     e.s.folder.write(utf8(u8"新規.SDT"), emptySongFile);
     e.holdSong();

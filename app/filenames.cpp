@@ -33,6 +33,24 @@ void fileNameCut(char* name, int maxBytes) {
   name[i] = '\0';
 }
 
+bool fileNameDosHolds(const char* name) {
+  if (!fileNameInFolder(name)) return false;
+  for (const char* p = name; *p != '\0';) {
+    const uint8_t c = uint8_t(*p);
+    if (sjisLeadByte(c)) {
+      if (p[1] == '\0') return false;
+      p += 2;
+      continue;
+    }
+    if (c <= 0x20 || c == 0x7F) return false;
+    for (const char* refused = "\"*+,./:;<=>?[\\]|"; *refused != '\0'; ++refused) {
+      if (c == uint8_t(*refused)) return false;
+    }
+    ++p;
+  }
+  return true;
+}
+
 bool fileNameInFolder(const char* name) {
   const char* const dots[] = {".", ".."};
   for (const char* d : dots) {

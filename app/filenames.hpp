@@ -18,3 +18,9 @@ void fileNameCut(char* name, int maxBytes);
 // True when name names a file of the current directory: it holds no path
 // separator ('/' or '\' as a character of its own) and is not "." or "..".
 bool fileNameInFolder(const char* name);
+// True when MS-DOS holds name as the base of a file name: it is in the
+// current directory and holds no '.' and no byte DOS refuses in a name (a
+// space, a control character, "*+,/:;<=>?[\]| ). The base's length is not
+// looked at: DOS cuts it to dosBaseBytes.
+bool fileNameDosHolds(const char* name);
+constexpr int dosBaseBytes = 8;

@@ -44,6 +44,22 @@ TEST(FileNames, ANameStaysInTheCurrentDirectory) {
   for (const Case& c : cases) EXPECT_EQ(fileNameInFolder(c.name), c.inFolder) << c.name;
 }
 
+TEST(FileNames, ATypedNameDosHoldsAsABase) {
+  struct Case {
+    const char* name;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"SONG", true},       {"新規", true},      {"ソ", true},       {"ABCDEFGHIJK", true},
+      {"A_B-C~1!", true},   {"ｱｲｳ", true},       {"SONG.X", false},  {".A", false},
+      {"two words", false}, {"A*", false},       {"B?", false},      {"C:D", false},
+      {"E|F", false},       {"G+H", false},      {"I,J", false},     {"K;L", false},
+      {"M=N", false},       {"O[P]", false},     {"Q<R>", false},    {"\"S\"", false},
+      {"a/b", false},       {"T\x7f", false},   {"U\tV", false},   {"AB\x90", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileNameDosHolds(c.name), c.holds) << c.name;
+}
+
 TEST(FileNames, EqualAsMsDosComparesThem) {
   EXPECT_TRUE(fileNameEqual("新規.SDT", "新規.sdt"));
   EXPECT_TRUE(fileNameEqual("song.sdt", "SONG.SDT"));

@@ -148,6 +148,11 @@ SelectorOutcome applyKey(FileList& list, const FileSelectorView& view, int16_t k
   return SelectorGoesOn;
 }
 
+// The place of the view at a text row and column within it.
+int placeAt(const FileSelectorView& view, int row, int column) {
+  return (row - view.top) * view.columns + (column - view.left) / entryWidth;
+}
+
 // Reads the input until the user chooses or cancels, drawing the view
 // again after every action.
 SelectorOutcome runSelector(FileList& list, const FileSelectorView& view) {
@@ -170,7 +175,12 @@ SelectorOutcome runSelector(FileList& list, const FileSelectorView& view) {
     bool mouseAction = false;
     if (mouse.left) {
       const bool inRows = row >= view.top && row <= bottom;
-      if (inRows && column >= view.left && column <= right) return SelectorChoose;
+      if (inRows && column >= view.left && column <= right) {
+        // The entry under the pointer at the click, whether or not a
+        // motion highlighted it first (a tap, a quick click).
+        list.selection = placeAt(view, row, column);
+        return SelectorChoose;
+      }
       if (row < view.top || (inRows && column < view.left)) {
         scrollBack(list, view);
       } else {
@@ -179,7 +189,7 @@ SelectorOutcome runSelector(FileList& list, const FileSelectorView& view) {
       repeatDelay();
       mouseAction = true;
     } else if (moved && row >= view.top && row <= bottom && column >= view.left && column <= right) {
-      list.selection = (row - view.top) * view.columns + (column - view.left) / entryWidth;
+      list.selection = placeAt(view, row, column);
       mouseAction = true;
     }
 

@@ -184,16 +184,17 @@ TEST_F(Selector, ClicksAroundTheViewScrollAndClicksInItChoose) {
   }
 }
 
-TEST_F(Selector, PointingHighlightsAndAClickChoosesTheHighlightedEntry) {
+TEST_F(Selector, PointingHighlightsAndAClickChoosesTheEntryUnderThePointer) {
   files({"A.SDT", "B.SDT", "C.SDT", "D.SDT"});
-  // Pointed at place 2, then the right key: the click on place 0 takes the
-  // highlighted entry, D.
+  // Pointed at place 2, then the right key highlights D; a click on place
+  // 0 that comes with its motion (a tap, a quick click) takes A, under
+  // the pointer, not the highlighted D.
   s_.wait(20).move(placeX(2), viewY).wait(20);
   look();
   s_.type("\x0c").wait(20);
   look();
   s_.move(placeX(0), viewY).down().wait(50).up();
-  EXPECT_EQ(run(), "D.SDT");
+  EXPECT_EQ(run(), "A.SDT");
   ASSERT_EQ(seen_.size(), 2u);
   EXPECT_EQ(seen_[0].place, 2);
   EXPECT_EQ(seen_[1].place, 3);

@@ -86,11 +86,14 @@ int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
   TextFile file;
   if (!textOpen(file, fileName)) return SongFileMissing;
 
-  // An input without any number leaves the header as it is.
+  // An input without any number (empty, or blank) leaves the header as it
+  // is, and is damaged: every song file written holds its header line.
   SongReader r{file};
   long tempo, channel, voice;
   bool tooLong = false;
-  if (r.decimal(tempo, true)) {
+  if (!r.decimal(tempo, true)) {
+    r.damaged = true;
+  } else {
     header.tempo = int16_t(std::clamp<long>(tempo, tempoMinimum, tempoMaximum));
     if (r.decimal(channel, false)) {
       header.channel = int16_t(std::clamp<long>(channel, 0, channelMaximum));
@@ -136,12 +139,15 @@ bool writeAll(void* handle, const char* text, int length) {
 
 int16_t songFileWrite(const char* fileName, const uint16_t (*code)[slotsPerStep],
                       const uint8_t (*place)[slotsPerStep], const SongHeader& header) {
-  int handle = machine->dosCreate(songFileTemporaryName);
+  // The file beside gets a name no other writer uses (another editor
+  // saving in the same folder at the same time, say).
+  char temporary[songFileTemporaryBytes];
+  int handle = machine->dosCreateUnique(temporary);
   if (handle < 0) return -1;
   bool ok = songFileFormat(code, place, header, writeAll, &handle);
   ok = ok && machine->dosCommit(handle) == 0;
   ok = machine->dosClose(handle) == 0 && ok;
-  ok = ok && machine->dosRename(songFileTemporaryName, fileName) == 0;
-  if (!ok) machine->dosDelete(songFileTemporaryName);
+  ok = ok && machine->dosRename(temporary, fileName) == 0;
+  if (!ok) machine->dosDelete(temporary);
   return ok ? 0 : -1;
 }

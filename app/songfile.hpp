@@ -34,8 +34,9 @@ int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
                      uint8_t (*place)[slotsPerStep], SongHeader& header);
 
 // Writes the song of the given arrays and header to fileName. The file is
-// written beside the old one under songFileTemporaryName, flushed, and then
-// renamed over it, so a failed write leaves the old file as it was.
+// written beside the old one under a name of its own (DOS makes it unique
+// in the folder), flushed, and then renamed over it, so a failed write
+// leaves the old file as it was.
 // Returns 0 on success, -1 when anything failed.
 int16_t songFileWrite(const char* fileName, const uint16_t (*code)[slotsPerStep],
                       const uint8_t (*place)[slotsPerStep], const SongHeader& header);
@@ -51,4 +52,4 @@ bool songFileFormat(const uint16_t (*code)[slotsPerStep], const uint8_t (*place)
 // Song length of a pair of arrays (as songLength for the Score).
 int songLengthOf(const uint16_t (*code)[slotsPerStep]);
 
-constexpr const char* songFileTemporaryName = "TAVRI.$$$";
+constexpr int songFileTemporaryBytes = 13;  // the name DOS gives the file beside

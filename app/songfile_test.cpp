@@ -156,9 +156,10 @@ TEST_F(SongFile, ReadingStopsAtTheEndOrAtAFieldThatIsNoNumber) {
   ASSERT_EQ(read(" 120   0   0\r\n    5  e  zz  3 9", header), SongFileDamaged);
   EXPECT_EQ(score.code[0][0], 5);
   EXPECT_EQ(songLength(), 1);
-  // A file that ends before the first number keeps the header.
+  // A file that ends before the first number keeps the header; it is
+  // damaged, as every song file holds its header line.
   SongHeader kept{77, 4, 5};
-  ASSERT_EQ(read("  \r\n", kept), SongFileWhole);
+  ASSERT_EQ(read("  \r\n", kept), SongFileDamaged);
   EXPECT_EQ(kept.tempo, 77);
   EXPECT_EQ(kept.channel, 4);
   EXPECT_EQ(songLength(), 0);
@@ -286,7 +287,11 @@ TEST_F(SongFile, AFailedWriteLeavesTheOldFileAsItWas) {
   machine_.dos->clearFaults();
   EXPECT_EQ(folder_.read("OUT.SDT"), old);
   // No temporary file is left behind.
-  EXPECT_EQ(machine_.dosOpen(songFileTemporaryName, pc98::DosOpenRead), -1);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(folder_.path())) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"OUT.SDT"});
 }
 
 // A save that stops anywhere: cut short at every byte of the file (a disk
@@ -355,7 +360,9 @@ TEST(SongFileOnAFullDisk, TheOldFileStays) {
   for (int step = 0; step < scoreCapacity; ++step) score.code[step][0] = 5;  // 127 KB to write
   EXPECT_EQ(songFileWrite("OLD.SDT", score.code, score.place, SongHeader{}), -1);
   EXPECT_EQ(disk.folder().read("OLD.SDT"), old);
-  EXPECT_EQ(machine.dosOpen(songFileTemporaryName, pc98::DosOpenRead), -1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.folder().path()),
+                          std::filesystem::directory_iterator()),
+            1);  // the old song alone: nothing left beside it
   // A song that fits is saved over it.
   clearScore();
   score.code[0][0] = 5;

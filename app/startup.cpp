@@ -4,6 +4,7 @@
 #include "base/imagerects.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
+#include "drivers/ym2203.hpp"
 #include "display/graphics.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
@@ -109,6 +110,95 @@ int16_t stopOutOfMemory(const char* buffer) {
   return exitOutOfMemory;
 }
 
+// The bytes of a data file, counted up to limit + 1 (so that a longer
+// file shows as longer); -1 when it cannot be opened.
+int32_t dataFileBytes(const char* name, int32_t limit) {
+  const int handle = machine->dosOpen(name, pc98::DosOpenRead);
+  if (handle < 0) return -1;
+  int32_t total = 0;
+  uint8_t chunk[512];
+  while (total <= limit) {
+    const int got = machine->dosRead(handle, chunk, int(sizeof chunk));
+    if (got <= 0) break;
+    total += got;
+  }
+  machine->dosClose(handle);
+  return total;
+}
+
+bool isHexDigit(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+constexpr const char* voiceFileName = "FM.TDT";
+constexpr int32_t voiceFileLimit = (voiceMaximum + 1) * fmVoiceLines * fmLineSize;
+constexpr int fieldColumns = 11;  // "XX XX XX XX"
+
+// One line of FM.TDT against what Play reads there: within the reader's
+// 127 characters, and on the value lines two-digit hex values at columns
+// 0, 3, 6 and 9 (the last line of a record: one at column 0).
+bool voiceLineFits(const uint8_t* head, int length, int row) {
+  if (length > fmLineSize - 1) return false;
+  const int fields = row == 0 ? 0 : row == fmVoiceLines - 1 ? 1 : 4;
+  for (int f = 0; f < fields; ++f) {
+    if (3 * f + 2 > length || !isHexDigit(head[3 * f]) || !isHexDigit(head[3 * f + 1])) return false;
+  }
+  return true;
+}
+
+// FM.TDT as Play reads it: records of eight lines ended by CR LF (or LF),
+// a name line and seven value lines, at most one record for every voice
+// number; an end-of-file mark and blank lines may follow the last record.
+// A file Play cannot open at all is told by Play.
+bool voiceFileDamaged() {
+  const int handle = machine->dosOpen(voiceFileName, pc98::DosOpenRead);
+  if (handle < 0) return false;
+  bool damaged = false;
+  int32_t total = 0;
+  int line = 0, length = 0, blankLines = 0;
+  bool crPending = false, ended = false;
+  uint8_t head[fieldColumns] = {};
+  auto endLine = [&] {
+    if (length == 0) {
+      ++blankLines;
+    } else {
+      if (blankLines > 0 || ended) damaged = true;  // lines again after the end
+      if (!voiceLineFits(head, length, line % fmVoiceLines)) damaged = true;
+      ++line;
+    }
+    length = 0;
+    crPending = false;
+  };
+  uint8_t chunk[512];
+  for (;;) {
+    const int got = machine->dosRead(handle, chunk, int(sizeof chunk));
+    if (got <= 0) break;
+    total += got;
+    if (total > voiceFileLimit) damaged = true;
+    for (int i = 0; i < got && !damaged; ++i) {
+      const uint8_t c = chunk[i];
+      if (c == '\n') {
+        endLine();
+        continue;
+      }
+      if (crPending) damaged = true;  // a CR that ends no line: Play would read on
+      if (c == '\r') {
+        crPending = true;
+      } else if (c == 0x1A && length == 0) {
+        ended = true;  // the end-of-file mark
+      } else {
+        if (ended) damaged = true;
+        if (length < fieldColumns) head[length] = c;
+        ++length;
+      }
+    }
+    if (damaged) break;
+  }
+  machine->dosClose(handle);
+  if (length > 0 || crPending) endLine();
+  return damaged || line == 0 || line % fmVoiceLines != 0;
+}
+
 }  // namespace
 
 int16_t startup() {
@@ -131,10 +221,17 @@ int16_t startup() {
   if (const char* missing = composeScreen()) return stopOutOfMemory(missing);
 
   if (!scoreCreate()) return stopOutOfMemory("*score");
-  // On the prompt row, where the next prompt's blanking takes it away.
-  if (sheetBytes < glyphSheetBytes) {
+  // On the prompt row, where the next prompt's blanking takes it away: the
+  // glyph sheet missing, short or longer than a sheet, else the voice file
+  // damaged.
+  const bool sheetTooLong =
+      sheetBytes == glyphSheetBytes && dataFileBytes(GlyphSheet, glyphSheetBytes) > glyphSheetBytes;
+  if (sheetBytes < glyphSheetBytes || sheetTooLong) {
     consoleMoveTo(13, 31);
     consolePrint(sheetBytes < 0 ? "TAVRI.GDTがありません" : "TAVRI.GDTが壊れています");
+  } else if (voiceFileDamaged()) {
+    consoleMoveTo(13, 31);
+    consolePrint("FM.TDTが壊れています");
   }
   putImage(48, 16, columnCursorImage, PutXor);
   mouseSetPosition(pointerStartX, pointerStartY);

@@ -217,7 +217,8 @@ TEST_F(Run, AGlyphSheetThatIsNotWholeIsTold) {
       {"missing", -1, "TAVRI.GDTがありません"},
       {"short", 31999, "TAVRI.GDTが壊れています"},
       {"whole", 32000, ""},
-      {"long", 40000, ""},
+      {"long", 40000, "TAVRI.GDTが壊れています"},
+      {"one byte long", 32001, "TAVRI.GDTが壊れています"},
   };
   for (const Case& c : cases) {
     pc98::TemporaryFolder folder;
@@ -232,6 +233,60 @@ TEST_F(Run, AGlyphSheetThatIsNotWholeIsTold) {
     } else {
       EXPECT_NE(out.find("\x1b[13;31H" + c.told), std::string::npos) << c.what;
     }
+    shutdown();
+    EXPECT_EQ(withFiles.heap.blocks(), 0u) << c.what;
+  }
+}
+
+// A voice file Play would read wrongly (or not at all) is told on the
+// prompt row at start-up, the glyph sheet being whole; the editor goes on.
+TEST_F(Run, AVoiceFilePlayCannotReadRightIsTold) {
+  const std::string record =
+      "GM 001 Piano\r\n31 31 73 71\r\n1E 02 26 08\r\n5F 5F 5F 5F\r\n09 06 0C 07\r\n"
+      "03 02 04 02\r\n36 36 46 36\r\n24\r\n";
+  std::string crOnly = record, lfOnly = record;
+  for (char& c : crOnly) c = c == '\n' ? '\r' : c;
+  crOnly.erase(std::unique(crOnly.begin(), crOnly.end(),
+                           [](char a, char b) { return a == '\r' && b == '\r'; }),
+               crOnly.end());
+  lfOnly.erase(std::remove(lfOnly.begin(), lfOnly.end(), '\r'), lfOnly.end());
+  std::string huge;
+  while (huge.size() <= 128 * 8 * 128) huge += record;
+  std::string badField = record;
+  badField.replace(badField.find("1E"), 2, "1G");
+  struct Case {
+    const char* what;
+    std::string file;
+    bool told;
+  };
+  const Case cases[] = {
+      {"one record", record, false},
+      {"two records", record + record, false},
+      {"line ends LF", lfOnly, false},
+      {"an end-of-file mark after it", record + "\x1a", false},
+      {"blank lines after it", record + "\r\n\r\n", false},
+      {"no line end at the end", record.substr(0, record.size() - 2), false},
+      {"empty", "", true},
+      {"blank", "\r\n\r\n", true},
+      {"line ends CR alone", crOnly, true},
+      {"a record cut short", record + record.substr(0, 40), true},
+      {"a value no hex number", badField, true},
+      {"a line too long", "GM" + std::string(200, 'x') + record.substr(record.find('\r')), true},
+      {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true},
+      {"more records than voices", huge, true},
+      {"lines after a blank one", record + "\r\n" + record, true},
+  };
+  for (const Case& c : cases) {
+    pc98::TemporaryFolder folder;
+    folder.write("TAVRI.GDT", std::string(32000, '\0'));
+    folder.write("FM.TDT", c.file);
+    pc98::RecordingMachine withFiles(folder.path());
+    withFiles.onInt33 = machine_.onInt33;
+    attachMachine(&withFiles);
+    ASSERT_EQ(startup(), 0) << c.what;
+    const bool told =
+        withFiles.consoleOutput.find("\x1b[13;31HFM.TDTが壊れています") != std::string::npos;
+    EXPECT_EQ(told, c.told) << c.what;
     shutdown();
     EXPECT_EQ(withFiles.heap.blocks(), 0u) << c.what;
   }

@@ -4,7 +4,8 @@
 # folder (HOME and the XDG folders pointed at temporary ones). A song is
 # written and saved under a typed name, the editor ended, started again
 # and the song loaded, from the list and from the command line; the
-# desktop files pass their validators and the man pages render. Under
+# desktop files pass their validators and the man pages render, each naming
+# every long option of its program's usage. Under
 # Xvfb (when it starts) the window finds its songs folder in the music
 # folder, makes it with the demo songs, names it in its title, and takes
 # the settings file before the command line.
@@ -36,11 +37,11 @@ mv "$work/prefix" "$work/moved"
 root=$work/moved
 
 # What is installed, and that the developer tools are not.
-for file in bin/tavri bin/tavri-export share/tavri/TAVRI.GDT share/tavri/FM.TDT \
+for file in bin/tavri bin/tavri-export bin/tavri-import share/tavri/TAVRI.GDT share/tavri/FM.TDT \
     share/tavri/新規.SDT share/tavri/songs/新規.SDT share/tavri/songs/MINUET.SDT \
     share/applications/org.tavri.tavri.desktop share/metainfo/org.tavri.tavri.metainfo.xml \
     share/mime/packages/tavri-song.xml share/man/man1/tavri.1 share/man/man1/tavri-export.1 \
-    share/doc/tavri/README.md share/doc/tavri/LICENSE; do
+    share/man/man1/tavri-import.1 share/doc/tavri/README.md share/doc/tavri/LICENSE; do
   [ -s "$root/$file" ] || fail "not installed: $file"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -51,17 +52,23 @@ for size in 16 22 24 32 48 64 128 256; do
   [ "$header" = "$want" ] || fail "icon $size: header $header, wanted $want"
 done
 programs=$(cd "$root/bin" && ls | tr '\n' ' ')
-[ "$programs" = "tavri tavri-export " ] || fail "bin holds: $programs"
+[ "$programs" = "tavri tavri-export tavri-import " ] || fail "bin holds: $programs"
 
 desktop-file-validate "$root/share/applications/org.tavri.tavri.desktop" >"$work/v.txt" 2>&1 ||
   fail "desktop-file-validate: $(cat "$work/v.txt")"
 appstreamcli validate --no-net "$root/share/metainfo/org.tavri.tavri.metainfo.xml" >"$work/v.txt" 2>&1 ||
   fail "appstreamcli validate: $(cat "$work/v.txt")"
-for page in tavri tavri-export; do
+for page in tavri tavri-export tavri-import; do
   MANWIDTH=80 man -l "$root/share/man/man1/$page.1" >"$work/man.txt" 2>"$work/man.err" ||
     fail "man -l $page.1: $(cat "$work/man.err")"
   grep -Eq "^ +$page +- " "$work/man.txt" || fail "man -l $page.1 shows no NAME line"
   [ -s "$work/man.err" ] && fail "man -l $page.1 warns: $(cat "$work/man.err")"
+  # Every long option the program's usage names is on its page (--name
+  # being the usage's word for any option).
+  sed 's/\\-/-/g; s/\\f[BIRP]//g' "$root/share/man/man1/$page.1" >"$work/man.src"
+  for option in $("$root/bin/$page" --help | grep -o -- '--[a-z][a-z-]*' | grep -vx -- --name | sort -u); do
+    grep -qF -- "$option" "$work/man.src" || fail "$page.1 lacks $option"
+  done
 done
 # The file type: *.SDT songs, and the menu entry opening them.
 cp -r "$root/share/mime" "$work/mime"

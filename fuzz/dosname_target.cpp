@@ -1,9 +1,13 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
 #include "machine/dos/dos.hpp"
+#include "machine/dos/dos_names.hpp"
+#include "machine/sjis.hpp"
 
 namespace fuzzing {
 
@@ -47,6 +51,37 @@ bool referenceMatch(const std::string& pattern, const std::string& name) {
   return partMatches(pb, nb) && partMatches(pe, ne);
 }
 
+// A name DOS holds as it stands: 1 to 8 bytes of base, up to 3 of
+// extension, whole double-byte characters, no byte DOS refuses.
+bool heldAsItStands(const std::string& name) {
+  return pc98::dosNameHeldAsItIs(name) && name.size() <= 12 &&
+         pc98::dosParseName(name) == std::optional<std::string>(name);
+}
+
+// Every host name gets a DOS name DOS holds, and no two the same bytes
+// (names alike but for case are told apart by their exact spelling).
+void checkHostNames(const std::string& input) {
+  std::vector<std::string> hosts;
+  size_t from = 0;
+  for (size_t i = 0; i <= input.size() && hosts.size() < 8; ++i) {
+    if (i == input.size() || input[i] == '\n') {
+      const std::string h = input.substr(from, i - from);
+      const bool fresh = std::find(hosts.begin(), hosts.end(), h) == hosts.end();
+      if (!h.empty() && fresh && h.find('/') == std::string::npos &&
+          h.find('\0') == std::string::npos && h != "." && h != "..") {
+        hosts.push_back(h);
+      }
+      from = i + 1;
+    }
+  }
+  const std::vector<std::string> dos = pc98::hostDosNames(hosts);
+  check(dos.size() == hosts.size(), "a DOS name for every host name");
+  for (size_t i = 0; i < dos.size(); ++i) {
+    check(heldAsItStands(dos[i]), "a host name's DOS name is one DOS holds as it stands");
+    for (size_t k = 0; k < i; ++k) check(dos[i] != dos[k], "no two host names share a DOS name");
+  }
+}
+
 }  // namespace
 
 // Names come from the directory search, which shows none longer than 12
@@ -59,6 +94,12 @@ void dosNameTarget(const uint8_t* data, size_t size) {
   const std::string name = input.substr(nul + 1, 12);
   check(pc98::dosNameMatches(pattern, name) == referenceMatch(pattern, name),
         "the match agrees with the table of part matches");
+  // The name as DOS reads it: held as it stands, and read again the same.
+  if (const auto parsed = pc98::dosParseName(input.substr(nul + 1))) {
+    check(heldAsItStands(*parsed), "a parsed name is one DOS holds as it stands");
+  }
+  // The rest as host names, one a line.
+  checkHostNames(input.substr(nul + 1));
 }
 
 }  // namespace fuzzing

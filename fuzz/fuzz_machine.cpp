@@ -91,6 +91,15 @@ pc98::Machine& fuzzMachine(bool editorStarted) {
   return *r.machine;
 }
 
+pc98::Machine& restartEditor() {
+  FuzzRig& r = rig();
+  if (r.started) shutdown();
+  r.started = false;
+  check(startup() == 0, "the editor starts");
+  r.started = true;
+  return *r.machine;
+}
+
 void putFile(const char* name, const uint8_t* data, size_t size) {
   std::ofstream out(rig().folder + "/" + name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(data), std::streamsize(size));

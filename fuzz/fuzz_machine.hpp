@@ -17,6 +17,10 @@ namespace fuzzing {
 // screen and the Score), so that songs can be drawn and played.
 pc98::Machine& fuzzMachine(bool editorStarted = false);
 
+// The editor started again from its start-up (shut down first when it
+// runs), over the files the folder holds now.
+pc98::Machine& restartEditor();
+
 // Puts the bytes into the machine's current folder as the file `name`.
 void putFile(const char* name, const uint8_t* data, size_t size);
 // The bytes of a file of the machine's current folder ("" when missing).

@@ -17,7 +17,7 @@ void songFileTarget(const uint8_t* data, size_t size);
 // A voice file: the first two bytes are the voice number asked for (low
 // byte first), the rest is FM.TDT; the voice is loaded into the YM2203.
 void voiceFileTarget(const uint8_t* data, size_t size);
-// A glyph sheet loaded into page 1.
+// A glyph sheet: the editor started over it, and every symbol drawn.
 void glyphSheetTarget(const uint8_t* data, size_t size);
 // A headless input script.
 void scriptTarget(const uint8_t* data, size_t size);
@@ -25,8 +25,25 @@ void scriptTarget(const uint8_t* data, size_t size);
 // and as the program's option letters; the same bytes also as a settings
 // file.
 void optionsTarget(const uint8_t* data, size_t size);
-// A DOS name pattern and a name, separated by a NUL byte, matched.
+// A DOS name pattern and a name, separated by a NUL byte, matched; the
+// name read as DOS reads it; the lines after the NUL as host names given
+// their DOS names.
 void dosNameTarget(const uint8_t* data, size_t size);
+// A Standard MIDI File: read, imported as a song, and the song read back
+// by the editor's song reader.
+void smfImportTarget(const uint8_t* data, size_t size);
+
+// A disk image's container: its header read into where its sectors lie,
+// every one of them within the image.
+void diskContainerTarget(const uint8_t* data, size_t size);
+// The d88 container alone.
+void d88Target(const uint8_t* data, size_t size);
+// A FAT volume of 512-byte sectors: mounted, every folder walked and every
+// file read, and checked whole.
+void fatWalkTarget(const uint8_t* data, size_t size);
+// A disk image served as the songs folder: listed, every file read, and a
+// song saved, which must then read back from the written bytes.
+void diskImageTarget(const uint8_t* data, size_t size);
 
 struct NamedTarget {
   const char* name;  // also the folder of its corpus: fuzz/corpus/NAME
@@ -35,6 +52,9 @@ struct NamedTarget {
 constexpr NamedTarget Targets[] = {
     {"song", songFileTarget},     {"voice", voiceFileTarget},   {"glyph", glyphSheetTarget},
     {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
+    {"container", diskContainerTarget}, {"d88", d88Target},     {"fat", fatWalkTarget},
+    {"diskimage", diskImageTarget},
+    {"smf", smfImportTarget},
 };
 
 }  // namespace fuzzing

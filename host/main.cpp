@@ -88,6 +88,11 @@ int main(int argc, char** argv) {
     complain(error);
     return host::exitBadInput;
   }
+  // A disk image that cannot be served is told before a window opens.
+  if (!options.disk.empty() && !pc98::ImageFolder::open(host::diskSpec(options), error)) {
+    std::fprintf(stderr, "tavri: %s\n", error.c_str());
+    return host::exitBadInput;
+  }
   const std::string startSong = songs.startSong;
   const host::Program program = [&startSong](pc98::MachineInterface& m, int count,
                                              char** arguments) {

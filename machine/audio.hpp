@@ -15,6 +15,9 @@ class AudioSource {
   // (interleaved left, right, full scale +-1.0). Calls come in order, each
   // starting where the last one ended.
   virtual void mix(int64_t first, int frames, float* out) = 0;
+  // Nothing to sound: everything it mixes is silence until it is given
+  // something new. A host may then stop asking for a while. Any thread.
+  virtual bool quiet() const { return false; }
 };
 
 }  // namespace pc98

@@ -72,6 +72,9 @@ class MachineInterface {
   // MS-DOS file handles. Names are Shift-JIS bytes, matched without regard
   // to case. Results: a handle or a count on success, -1 on failure.
   virtual int dosCreate(const char* name) = 0;                          // 3Ch
+  // 5Ah in the current directory: a new file of a name no file there has,
+  // never one of another writer; name (13 bytes) receives it.
+  virtual int dosCreateUnique(char* name) = 0;
   virtual int dosOpen(const char* name, DosOpenMode mode) = 0;          // 3Dh
   virtual int dosClose(int handle) = 0;                                 // 3Eh
   virtual int dosRead(int handle, void* buffer, int count) = 0;         // 3Fh, 0 at the end

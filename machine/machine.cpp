@@ -251,6 +251,7 @@ Time Machine::runTimerHandler(Time start) {
   interruptsEnabled_ = false;
   handlerTime_ = start;
   handler();
+  noteShownChange();  // what it drew is all there now
   return handlerTime_;
 }
 
@@ -358,12 +359,19 @@ uint8_t Machine::in(uint16_t port) {
 
 void Machine::out(uint16_t port, uint8_t value) {
   Lock lock(lock_);
+  noteShownChange();
   writePort(port, value, accessTime());
 }
 
 Time Machine::inputPollStep() {
   if (!steady_ || mouse_.buttons[MouseLeft] || mouse_.buttons[MouseRight]) return pollStep;
-  return accessTime() - lastRetraceRead_ >= retracePacingGone ? quietPollStep : pollStep;
+  if (accessTime() - lastRetraceRead_ < retracePacingGone) return pollStep;
+  return timerInterruptCanRun() ? quietPollStep : sleepPollStep;
+}
+
+bool Machine::timerInterruptCanRun() const {
+  const InterruptHandler handler = vectors_[timerInterrupt];
+  return pit_.periodic(0) && !(pic_.mask & 1) && handler && handler != &systemTimerHandler;
 }
 
 uint8_t Machine::readRetrace() {
@@ -441,6 +449,7 @@ void Machine::writePort(uint16_t port, uint8_t value, Time t) {
 
 uint8_t* Machine::plane(int index) {
   Lock lock(lock_);
+  noteShownChange();  // the program draws through the pointer
   return graphics_.drawingPlane(index);
 }
 
@@ -452,6 +461,7 @@ uint8_t Machine::readMemory(uint16_t segment, uint16_t offset) {
 
 void Machine::int18h(Registers& r) {
   Lock lock(lock_);
+  noteShownChange();
   if (r.ax >> 8 == crtBiosSetMode) {
     graphics_.setScreenMode(uint8_t(r.cx >> 8));
     return;
@@ -462,12 +472,15 @@ void Machine::int18h(Registers& r) {
 void Machine::int33h(Registers& r) {
   Lock lock(lock_);
   if (r.ax != MouseFunctionRead) {
+    noteShownChange();
     mouse_.call(r);
     return;
   }
   pollHost();
   mouse_.call(r);
   const MouseReading reading{r.ax, r.bx, r.cx, r.dx};
+  // A read that finds the mouse moved moves the pointer shown.
+  if (reading != lastMouseReading_) noteShownChange();
   if (reading == lastMouseReading_) idleUntil(accessTime() + inputPollStep());
   lastMouseReading_ = reading;
 }
@@ -477,6 +490,10 @@ void Machine::int33h(Registers& r) {
 int Machine::dosCreate(const char* name) {
   Lock lock(lock_);
   return dos_.create(name);
+}
+int Machine::dosCreateUnique(char* name) {
+  Lock lock(lock_);
+  return dos_.createUnique(name);
 }
 int Machine::dosOpen(const char* name, DosOpenMode mode) {
   Lock lock(lock_);
@@ -492,6 +509,7 @@ int Machine::dosRead(int handle, void* buffer, int count) {
 }
 int Machine::dosWrite(int handle, const void* buffer, int count) {
   Lock lock(lock_);
+  noteShownChange();  // the console's handles write on the screen
   return dos_.write(handle, buffer, count);
 }
 int Machine::dosDelete(const char* name) {
@@ -521,6 +539,7 @@ bool Machine::dosFindNext() {
 
 void Machine::dosWriteConsole(const char* bytes, size_t count) {
   Lock lock(lock_);
+  noteShownChange();
   // While the graphics are off the console is what the user looks at: the
   // terminal gets the text too.
   std::string echo;
@@ -613,6 +632,7 @@ void Machine::songCopyEnd(const char* name, bool unsaved) {
 
 void Machine::moveMouse(int x, int y) {
   Lock lock(lock_);
+  noteShownChange();
   mouse_.moveTo(x, y);
 }
 

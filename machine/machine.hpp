@@ -76,6 +76,11 @@ constexpr Time pollStep = 1'000'000;  // ns
 // retrace, or repeats while a button is held, keeps the poll step.
 constexpr Time quietPollStep = 50'000'000;     // ns
 constexpr Time retracePacingGone = 100'000'000;  // ns without a retrace read
+// ... and this long while besides no timer interrupt can run (counter 0
+// not periodic, its request masked, or no handler of the program's): then
+// nothing but input can change what the program does, and the host may
+// sleep until input comes, waking a few times a second at most.
+constexpr Time sleepPollStep = 500'000'000;  // ns
 
 // A copy of the editor's song as the program hands it over
 // (MachineInterface::songCopyBegin .. songCopyEnd).
@@ -142,6 +147,7 @@ class Machine : public MachineInterface {
   void disableInterrupts() override;
   void enableInterrupts() override;
   int dosCreate(const char* name) override;
+  int dosCreateUnique(char* name) override;
   int dosOpen(const char* name, DosOpenMode mode) override;
   int dosClose(int handle) override;
   int dosRead(int handle, void* buffer, int count) override;
@@ -168,6 +174,10 @@ class Machine : public MachineInterface {
   // The clock alone, without the machine's lock: for a host thread that
   // must never wait on the program (the audio callback).
   Time clockNow() const { return clock_->now(); }
+  // Counts the calls that may have changed what the screen shows (drawing
+  // on the planes, ports, the text layer, the pointer): while it stands
+  // still, the screen is as it was. Any thread.
+  uint64_t shownChanges() const { return shownChanges_.load(std::memory_order_relaxed); }
   bool realTime() const { return !virtual_; }
   void moveMouse(int x, int y);
   void pressMouse(MouseButton button, bool down);
@@ -206,6 +216,8 @@ class Machine : public MachineInterface {
   void pollHost();
   void idleUntil(Time until);
   Time inputPollStep();
+  bool timerInterruptCanRun() const;
+  void noteShownChange() { shownChanges_.store(shownChanges_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
   uint8_t readRetrace();
   uint8_t readPort(uint16_t port, Time t);
   void writePort(uint16_t port, uint8_t value, Time t);
@@ -269,6 +281,8 @@ class Machine : public MachineInterface {
   std::condition_variable wake_;
   uint64_t wakeups_ = 0;  // guarded by wakeMutex_
   std::atomic<bool> stopping_{false};
+  // Calls that may change what the screen shows; written under lock_.
+  std::atomic<uint64_t> shownChanges_{0};
 };
 
 }  // namespace pc98

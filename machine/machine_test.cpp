@@ -237,6 +237,53 @@ TEST(MachinePolls, AQuietProgramLetsTheRealClockHostWaitLonger) {
   readMouse();
   readMouse();
   EXPECT_GT(lastWait(), pc98::quietPollStep - pc98::milliseconds(5));
+  // No timer interrupt can run: only input can change anything, and the
+  // host may sleep for it.
+  EXPECT_GT(lastWait(), pc98::sleepPollStep - pc98::milliseconds(5));
+
+  // Each of what a timer interrupt needs, and then all of them: only all
+  // together keep the wait at the quiet step.
+  static std::atomic<int> ticks{0};
+  m.out(pc98::PortTimerControl, 0x36);  // counter 0, periodic
+  m.out(pc98::PortTimerCounter0, 0x00);
+  m.out(pc98::PortTimerCounter0, 0x60);
+  readMouse();
+  EXPECT_GT(lastWait(), pc98::sleepPollStep - pc98::milliseconds(5)) << "no handler, masked";
+  m.setVector(pc98::timerInterrupt, [] { ++ticks; });
+  readMouse();
+  EXPECT_GT(lastWait(), pc98::sleepPollStep - pc98::milliseconds(5)) << "masked";
+  m.out(pc98::PortPicMask, 0x00);
+  readMouse();
+  EXPECT_LE(lastWait(), pc98::quietPollStep);
+  EXPECT_GT(lastWait(), pc98::quietPollStep - pc98::milliseconds(5));
+  m.out(pc98::PortPicMask, 0x01);
+}
+
+// What the window compares the screen after: the calls that may change
+// it count, the polls that find nothing new do not.
+TEST(MachineShownChanges, CountTheCallsThatMayChangeTheScreen) {
+  Machine m;
+  ScriptedHost host;
+  m.setHost(&host);
+  pc98::Registers r;
+  auto counts = [&](const char* what, const std::function<void()>& call, bool changes) {
+    const uint64_t before = m.shownChanges();
+    call();
+    EXPECT_EQ(m.shownChanges() != before, changes) << what;
+  };
+  counts("reading the mouse the first time", [&] { r = {}; r.ax = 3; m.int33h(r); }, true);
+  counts("reading it again, unchanged", [&] { r = {}; r.ax = 3; m.int33h(r); }, false);
+  m.moveMouse(100, 100);
+  counts("reading it moved", [&] { r = {}; r.ax = 3; m.int33h(r); }, true);
+  counts("the key test", [&] { m.dosKeyPending(); }, false);
+  counts("a console read", [&] { m.dosDirectConsoleInput(); }, false);
+  counts("the retrace bit", [&] { m.in(pc98::PortCrtcStatus); }, false);
+  counts("showing the pointer", [&] { r = {}; r.ax = 1; m.int33h(r); }, true);
+  counts("a drawing plane", [&] { m.plane(0)[0] = 0xFF; }, true);
+  counts("a port", [&] { m.out(0xA8, 3); }, true);
+  counts("the CRT BIOS", [&] { r = {}; r.ax = 0x0C00; m.int18h(r); }, true);
+  counts("console text", [&] { m.dosWriteConsole("a", 1); }, true);
+  counts("the pointer moved by the host", [&] { m.moveMouse(10, 10); }, true);
 }
 
 TEST(MachineConsole, TextReachesTheTerminalOnlyWhileTheGraphicsAreOff) {

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -64,38 +65,34 @@ char32_t convertOne(std::string_view bytes) {
   return utf8 ? onlyUtf8Character(*utf8) : 0;
 }
 
-// Every character of the code page, converted once: the text layer looks
-// characters up for each cell it shows.
+// The characters of the code page, each converted the first time the text
+// layer asks for it: a screen shows some hundreds of the seven thousand, and
+// converting them all would take a good part of a start. A slot holds the
+// character plus one, 0 until it is known; two threads that convert the
+// same character store the same value.
 struct CharacterTable {
-  char32_t single[256] = {};
-  std::vector<char32_t> pairs = std::vector<char32_t>(0x10000);  // lead << 8 | trail
-
-  CharacterTable() {
-    for (int b = 0; b < 256; ++b) {
-      if (isSjisLeadByte(uint8_t(b))) continue;
-      const char c = char(b);
-      single[b] = convertOne(std::string_view(&c, 1));
-    }
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!isSjisLeadByte(uint8_t(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        const char pair[2] = {char(lead), char(trail)};
-        pairs[size_t(lead << 8 | trail)] = convertOne(std::string_view(pair, 2));
-      }
-    }
-  }
+  std::atomic<char32_t> single[256] = {};
+  std::vector<std::atomic<char32_t>> pairs = std::vector<std::atomic<char32_t>>(0x10000);  // lead << 8 | trail
 };
 
-const CharacterTable& characterTable() {
-  static const CharacterTable table;
+CharacterTable& characterTable() {
+  static CharacterTable table;
   return table;
 }
 
 }  // namespace
 
 char32_t sjisCharToUnicode(unsigned char lead, unsigned char trail) {
-  const CharacterTable& t = characterTable();
-  return isSjisLeadByte(lead) ? t.pairs[size_t(lead << 8 | trail)] : t.single[lead];
+  CharacterTable& t = characterTable();
+  const bool pair = isSjisLeadByte(lead);
+  if (pair && (trail < 0x40 || trail > 0xFC)) return 0;
+  std::atomic<char32_t>& slot = pair ? t.pairs[size_t(lead << 8 | trail)] : t.single[lead];
+  const char32_t known = slot.load(std::memory_order_relaxed);
+  if (known) return known - 1;
+  const char bytes[2] = {char(lead), char(trail)};
+  const char32_t c = convertOne(std::string_view(bytes, pair ? 2 : 1));
+  slot.store(c + 1, std::memory_order_relaxed);
+  return c;
 }
 
 }  // namespace pc98

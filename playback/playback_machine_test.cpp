@@ -102,6 +102,7 @@ TEST_P(PlaybackOnMachine, EveryGroupGoesOutAtItsInterrupt) {
   const pc98::I8253& timer = machine_->timer();
   const Time period = timer.rise(0, 2) - timer.rise(0, 1);
   const int32_t divisor = tickDivisor(GetParam().tempo, GetParam().slowClock);
+  const int per = tickInterruptsPerCount(GetParam().tempo, GetParam().slowClock);
   EXPECT_EQ(timer.counterDivisor(0), divisor);
   EXPECT_NEAR(double(period), divisor * 1e9 / timer.inputClockHz(), 1.0);
 
@@ -109,7 +110,7 @@ TEST_P(PlaybackOnMachine, EveryGroupGoesOutAtItsInterrupt) {
   const size_t firstGroup = at;
   int64_t rise = timer.riseAfter(0, wire_.bytes[at].first - 1);
   for (size_t g = 0; g < groups.size(); ++g) {
-    if (g > 0) rise += groupDelay(groups[g]) + 1;
+    if (g > 0) rise += (groupDelay(groups[g]) + 1) * per;
     const int n = findByte(groups[g].bytes, groupEnd);
     ASSERT_LE(at + size_t(n), wire_.bytes.size());
     EXPECT_EQ(wire_.bytes[at].first, timer.rise(0, rise)) << "group " << g + 1;
@@ -124,6 +125,63 @@ INSTANTIATE_TEST_SUITE_P(
     DevicesClocksTempos, PlaybackOnMachine,
     ::testing::Values(Setup{DeviceMpu401, false, 120}, Setup{DeviceMpu401, true, 120},
                       Setup{DeviceMpu401, false, 208}, Setup{DeviceRs232c, false, 120},
-                      Setup{DeviceRs232c, true, 208}, Setup{DeviceMpu401, true, 16}));
+                      Setup{DeviceRs232c, true, 208}, Setup{DeviceMpu401, true, 16},
+                      Setup{DeviceMpu401, false, 16}, Setup{DeviceRs232c, false, 22}));
+
+}  // namespace
+
+namespace {
+
+// Plays a bar of four quarter notes at `tempo` on the MPU-401 and gives the
+// virtual time from the first note-on to the last note-off.
+Time quarterBarSpan(int tempo, bool slowClock) {
+  pc98::MachineConfig config;
+  config.slowTimerClock = slowClock;
+  config.mpu401 = true;
+  config.serialPort = true;
+  pc98::Machine machine(config);
+  ClickHost host;
+  Wire wire, other;
+  machine.mpu401()->out = &wire;
+  machine.serialPort()->out = &other;
+  machine.setHost(&host);
+  attachMachine(&machine);
+  EXPECT_TRUE(scoreCreate());
+  resetRunState();
+  songHeader.tempo = int16_t(tempo);
+  requestedDevice = DeviceMpu401;
+  for (int s = 0; s < 4; ++s) {
+    score.code[s][0] = makeSymbolCode(Quarter, 0, 0, 0);
+    score.place[s][0] = uint8_t(14 - s);
+  }
+  EXPECT_TRUE(stepTablesFrom(0, false));
+  EXPECT_EQ(playOnDevice(), 0);
+  stepTablesRelease();
+  scoreRelease();
+  attachMachine(nullptr);
+  // The playback's reset and program change (13 bytes) come first, the
+  // note-offs of every key last.
+  Time first = -1, last = -1;
+  for (size_t i = 13; i + 1 < wire.bytes.size(); ++i) {
+    const uint8_t b = wire.bytes[i].second, v = wire.bytes[i + 1].second;
+    if (b >= 60 && b <= 65 && v == 79 && first < 0) first = wire.bytes[i].first;
+    if (b >= 60 && b <= 65 && v == 0 && i < wire.bytes.size() - 384) last = wire.bytes[i].first;
+  }
+  return last - first;
+}
+
+// Each tempo of the control's range plays at its own speed, also below 23
+// where the counter cannot hold the divisor: the span of a bar is in
+// inverse proportion to the tempo.
+TEST(SlowTempos, EachPlaysAtItsOwnSpeedInVirtualTime) {
+  for (bool slow : {false, true}) {
+    const double at23 = double(quarterBarSpan(23, slow));
+    ASSERT_GT(at23, 0.0);
+    for (int tempo : {16, 18, 20, 22}) {
+      const double span = double(quarterBarSpan(tempo, slow));
+      EXPECT_NEAR(at23 / span, double(tempo) / 23.0, 2e-4) << tempo << (slow ? " slow" : " fast");
+    }
+  }
+}
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 std::atomic<uint16_t> timerCount{0};
 std::atomic<uint16_t> groupIndex{0};
+std::atomic<uint8_t> interruptsPerCount{1};
+std::atomic<uint8_t> interruptsPassed{0};
 pc98::InterruptHandler savedTimerVector = nullptr;
 
 void installTickHandler() {
@@ -43,20 +45,40 @@ int16_t timerInterruptMasked() { return (inp(PortInterruptMask) & timerInterrupt
 
 int16_t slowTimerClock() { return (inp(PortSystemClock) & systemSlowClockBit) ? 1 : 0; }
 
+namespace {
+
 // A song file may carry any tempo; the timer is programmed for the range
-// the tempo control keeps, so there is no division by zero. Counter 0
-// holds at most 65,535: the slowest tempos of that range (below 23 or 19
-// on the two clocks) play at the slowest rate the counter gives.
-int32_t tickDivisor(int tempo, bool slowClock) {
+// the tempo control keeps, so there is no division by zero.
+int32_t fullDivisor(int tempo, bool slowClock) {
   const int32_t k = slowClock ? tickRateSlowClock : tickRateFastClock;
   const int32_t clamped = std::clamp(tempo, int(tempoMinimum), int(tempoMaximum));
-  return std::min(k * 120 / clamped, timerDivisorMaximum);
+  return k * 120 / clamped;
+}
+
+}  // namespace
+
+// Counter 0 holds at most 65,535; a divisor above that is halved (the
+// largest, tempo 16 on the 2.4576 MHz clock, is 92,160) and tickHandler
+// counts every second interrupt.
+int tickInterruptsPerCount(int tempo, bool slowClock) {
+  return fullDivisor(tempo, slowClock) > timerDivisorMaximum ? 2 : 1;
+}
+
+int32_t tickDivisor(int tempo, bool slowClock) {
+  const int32_t full = fullDivisor(tempo, slowClock);
+  if (full <= timerDivisorMaximum) return full;
+  const int32_t k = slowClock ? tickRateSlowClock : tickRateFastClock;
+  return k * 60 / std::clamp(tempo, int(tempoMinimum), int(tempoMaximum));
 }
 
 void programTickRate() {
   // Already running: the counter keeps the rate it has.
   if (!timerInterruptMasked()) return;
-  const int32_t divisor = tickDivisor(playSettings.tempo, slowTimerClock() != 0);
+  const bool slow = slowTimerClock() != 0;
+  const int32_t divisor = tickDivisor(playSettings.tempo, slow);
+  interruptsPerCount.store(uint8_t(tickInterruptsPerCount(playSettings.tempo, slow)),
+                           std::memory_order_relaxed);
+  interruptsPassed.store(0, std::memory_order_relaxed);
   outp(PortTimerControl, timerControlCounter0);
   outp(PortTimerCounter0, uint8_t(divisor & 0xFF));
   outp(PortTimerCounter0, uint8_t(divisor >> 8));
@@ -79,11 +101,20 @@ void sendGroup(uint16_t g) {
 // A group of delay d goes out d + 1 interrupts after the group before it:
 // timerCount restarts at 0 on the interrupt that sent that group, and the
 // group goes when the count has reached d. Group 1 (delay 0) goes on the
-// first interrupt after the timer is unmasked.
+// first interrupt after the timer is unmasked. At the slowest tempos only
+// the first of every two interrupts counts.
 void tickHandler() {
   // End of interrupt first: a further timer request can then wait in the
   // i8259 while a long group is being sent.
   outp(PortInterruptCommand, interruptEndCommand);
+  if (interruptsPerCount.load(std::memory_order_relaxed) == 2) {
+    if (interruptsPassed.load(std::memory_order_relaxed) == 0) {
+      interruptsPassed.store(1, std::memory_order_relaxed);
+    } else {
+      interruptsPassed.store(0, std::memory_order_relaxed);
+      return;
+    }
+  }
   const uint16_t sent = groupIndex.load(std::memory_order_relaxed);
   if (sent >= groupCount) return;
   const uint16_t next = uint16_t(sent + 1);

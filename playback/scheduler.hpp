@@ -34,6 +34,14 @@ constexpr int32_t timerDivisorMaximum = 65535;
 extern std::atomic<uint16_t> timerCount;  // interrupts since the last group sent
 extern std::atomic<uint16_t> groupIndex;  // last group sent, 0 = none yet
 
+// Where the divisor a tempo needs does not fit counter 0 (tempos below 23
+// or 19 on the two clocks), the counter runs at twice the rate with half
+// the divisor and tickHandler counts every second interrupt only: the
+// interrupts it counts come at the tempo's own rate. programTickRate sets
+// both whenever it programs the counter.
+extern std::atomic<uint8_t> interruptsPerCount;  // 1, or 2 for the slowest tempos
+extern std::atomic<uint8_t> interruptsPassed;    // interrupts passed over since the last counted
+
 extern pc98::InterruptHandler savedTimerVector;  // INT 08h before installTickHandler
 
 void installTickHandler();
@@ -43,13 +51,16 @@ void maskTimerInterrupt();
 int16_t timerInterruptMasked();  // 1 when bit 0 of the mask is set
 int16_t slowTimerClock();        // 1 for the 1.9968 MHz input clock
 
-// Counter 0's divisor for playSettings.tempo; nothing is changed while the
-// timer interrupt is unmasked.
+// Counter 0's divisor for playSettings.tempo, and how many of its
+// interrupts tickHandler takes as one; nothing is changed while the timer
+// interrupt is unmasked.
 int32_t tickDivisor(int tempo, bool slowClock);
+int tickInterruptsPerCount(int tempo, bool slowClock);
 void programTickRate();
 
-// The INT 08h handler. Each interrupt either sends the next group or
-// counts in timerCount: a group of delay d goes out at the (d + 1)th
-// interrupt after the group before it (the first group counts from the
-// unmask), so its moment is fixed by the delays alone.
+// The INT 08h handler. Each count (an interrupt, or every second one where
+// tickInterruptsPerCount says 2) either sends the next group or counts in
+// timerCount: a group of delay d goes out at the (d + 1)th count after the
+// group before it (the first group counts from the unmask), so its moment
+// is fixed by the delays alone.
 void tickHandler();

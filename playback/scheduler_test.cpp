@@ -32,6 +32,8 @@ class Scheduler : public ::testing::Test {
     };
     timerCount = 0;
     groupIndex = 0;
+    interruptsPerCount = 1;
+    interruptsPassed = 0;
     outputDevice = DeviceMpu401;
     groupCount = 0;
     playbuf = nullptr;
@@ -124,23 +126,64 @@ TEST_F(Scheduler, GroupBytesGoToTheChosenDevice) {
   EXPECT_EQ(groupIndex, 1);
 }
 
+// The divisor and the interrupts counted as one, on both clocks: where
+// K x 120 / tempo does not fit the counter, half of K x 120 / tempo and
+// every second interrupt.
 TEST(TickDivisor, TempoTableOnBothClocks) {
   struct Case {
     int tempo;
-    int32_t fast, slow;
+    int32_t fast;
+    int fastPer;
+    int32_t slow;
+    int slowPer;
   };
   const Case cases[] = {
-      {60, 24576, 19968}, {96, 15360, 12480}, {120, 12288, 9984}, {150, 9830, 7987},
-      {208, 7089, 5760},
-      // A tempo only a song file can carry is played within 16..208, and
-      // the counter never takes more than 65,535.
-      {0, 65535, 65535}, {-40, 65535, 65535}, {16, 65535, 65535}, {22, 65535, 54458},
-      {23, 64111, 52090}, {19, 65535, 63056}, {1000, 7089, 5760},
+      {60, 24576, 1, 19968, 1}, {96, 15360, 1, 12480, 1}, {120, 12288, 1, 9984, 1},
+      {150, 9830, 1, 7987, 1},  {208, 7089, 1, 5760, 1},  {23, 64111, 1, 52090, 1},
+      {22, 33512, 2, 54458, 1}, {19, 38804, 2, 63056, 1}, {18, 40960, 2, 33280, 2},
+      {16, 46080, 2, 37440, 2},
+      // A tempo only a song file can carry is played within 16..208.
+      {0, 46080, 2, 37440, 2},  {-40, 46080, 2, 37440, 2}, {1000, 7089, 1, 5760, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tickDivisor(c.tempo, false), c.fast) << c.tempo;
+    EXPECT_EQ(tickInterruptsPerCount(c.tempo, false), c.fastPer) << c.tempo;
     EXPECT_EQ(tickDivisor(c.tempo, true), c.slow) << c.tempo;
+    EXPECT_EQ(tickInterruptsPerCount(c.tempo, true), c.slowPer) << c.tempo;
   }
+  // Every tempo of the control's range keeps its own speed: the interrupts
+  // counted come within one input clock of K x 120 / tempo.
+  for (int tempo = 16; tempo <= 208; ++tempo) {
+    for (bool slow : {false, true}) {
+      const int32_t k = slow ? tickRateSlowClock : tickRateFastClock;
+      const int32_t counted = tickDivisor(tempo, slow) * tickInterruptsPerCount(tempo, slow);
+      EXPECT_LE(tickDivisor(tempo, slow), timerDivisorMaximum) << tempo;
+      EXPECT_NEAR(counted, k * 120 / tempo, 1) << tempo << (slow ? " slow" : " fast");
+      // Where the divisor fits, the counter is programmed as it always was.
+      if (k * 120 / tempo <= timerDivisorMaximum) {
+        EXPECT_EQ(tickDivisor(tempo, slow), k * 120 / tempo) << tempo;
+        EXPECT_EQ(tickInterruptsPerCount(tempo, slow), 1) << tempo;
+      }
+    }
+  }
+}
+
+// Counting every second interrupt stretches the counting rule and nothing
+// else: group 1 still goes on the first interrupt.
+TEST_F(Scheduler, SlowestTemposCountEverySecondInterrupt) {
+  playSettings.tempo = 16;
+  programTickRate();
+  EXPECT_EQ(takeWrites(), (Calls{"out 77 36", "out 71 00", "out 71 b4"}));  // 46080
+  makeGroups({0, 3, 0, 5});
+  EXPECT_EQ(interruptsOfSends(40), (std::vector<int>{1, 9, 11, 23}));
+  // Programmed again for a tempo that fits, every interrupt counts.
+  playSettings.tempo = 120;
+  programTickRate();
+  takeWrites();
+  makeGroups({0, 3});
+  groupIndex = 0;
+  timerCount = 0;
+  EXPECT_EQ(interruptsOfSends(10), (std::vector<int>{1, 5}));
 }
 
 TEST_F(Scheduler, RateIsProgrammedOnlyWhileTheTimerIsMasked) {

@@ -9,10 +9,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont
   fluidsynth sox
-  unifont libpng-dev
+  unifont libpng-dev zlib1g-dev
   xvfb xdotool xauth libx11-dev
+  dosfstools mtools
   emscripten node-acorn nodejs chromium
   desktop-file-utils appstream man-db groff-base shared-mime-info xdg-user-dirs
+  libsndfile1-dev lilypond musescore3
 )
 # npm drives the browser test; a node that brings its own npm needs no
 # second one.

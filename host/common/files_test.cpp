@@ -2,11 +2,19 @@
 // mixer feeding it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 #include "host/common/audio_mixer.hpp"
 #include "host/common/font_file.hpp"
+#include "host/common/output_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/testing/png_reader.hpp"
@@ -47,6 +55,44 @@ TEST(PngWriter, WritesTheFrameAsRgbAndTheSameBytesEachTime) {
   EXPECT_EQ(pixels.back(), 0x123456u);
 }
 
+// Screens of a few colours go out with a palette, others as RGB; either
+// way the file decodes to the pixels written, one frame below the other.
+TEST(PngWriter, DecodesToThePixelsWrittenWithAndWithoutAPalette) {
+  struct Case {
+    const char* name;
+    int colours;  // distinct colours spread over the frames
+    int frames;
+  };
+  for (const Case c : {Case{"one colour", 1, 1}, Case{"sixteen: four bits an index", 16, 1},
+                       Case{"a screen's few", 20, 1}, Case{"the most a palette holds", 256, 1},
+                       Case{"one more", 257, 1}, Case{"many", 5000, 1}, Case{"two frames", 200, 2},
+                       Case{"two frames, too many between them", 300, 2}}) {
+    TemporaryFolder folder;
+    std::vector<pc98::Frame> frames(size_t(c.frames));
+    std::vector<const pc98::Frame*> stack;
+    uint32_t n = 0;
+    for (pc98::Frame& f : frames) {
+      for (size_t i = 0; i < f.pixels.size(); ++i) {
+        // Runs of 7 pixels, the colours in turn, continued in the next frame.
+        f.pixels[i] = (((n + uint32_t(i)) / 7) % uint32_t(c.colours)) * 0x010305u + 0x102030u;
+      }
+      n += uint32_t(f.pixels.size());
+      stack.push_back(&f);
+    }
+    std::string error;
+    ASSERT_TRUE(host::writePng(folder.file("a.png"), stack, error)) << error;
+    int w = 0, h = 0;
+    const auto pixels = readPng(folder.file("a.png"), w, h);
+    ASSERT_EQ(h, 400 * c.frames) << c.name;
+    ASSERT_EQ(w, 640) << c.name;
+    size_t wrong = 0;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      if (pixels[i] != (frames[i / frames[0].pixels.size()].pixels[i % frames[0].pixels.size()] & 0xFFFFFF)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << c.name;
+  }
+}
+
 TEST(PngWriter, AFailedWriteSaysSoAndLeavesNoFile) {
   TemporaryFolder folder;
   pc98::Frame frame;
@@ -77,6 +123,79 @@ TEST(WavWriter, SixteenBitStereoAt48kHzWithTheSizesFilledIn) {
   EXPECT_EQ(u32(40), 12u);      // data bytes
   const int16_t expected[] = {0, 32767, -32767, 16384, 32767, -32767};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(int16_t(u16(44 + 2 * size_t(i))), expected[i]) << i;
+}
+
+// Reads a FIFO to its end on a thread of its own while a writer writes.
+struct FifoReader {
+  std::string bytes;
+  std::thread thread;
+  explicit FifoReader(const std::string& path) {
+    thread = std::thread([this, path] {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    });
+  }
+  std::string done() {
+    thread.join();
+    return bytes;
+  }
+};
+
+// Outputs into what is no file are written into it, never renamed over
+// it; through a link, the file it names is replaced and the link stays.
+TEST(OutputFile, StreamsAreWrittenIntoAndLinksKept) {
+  TemporaryFolder folder, elsewhere;
+  const std::vector<uint8_t> bytes = {'M', 'T', 'h', 'd', 0, 1, 2};
+  std::string error;
+  ASSERT_EQ(mkfifo(folder.file("out.fifo").c_str(), 0644), 0);
+  FifoReader reader(folder.file("out.fifo"));
+  ASSERT_TRUE(host::writeOutputFile(folder.file("out.fifo"), bytes, error)) << error;
+  EXPECT_EQ(reader.done(), std::string(bytes.begin(), bytes.end()));
+  struct stat st;
+  ASSERT_EQ(lstat(folder.file("out.fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  elsewhere.write("target.mid", "old");
+  ASSERT_EQ(symlink(elsewhere.file("target.mid").c_str(), folder.file("link.mid").c_str()), 0);
+  ASSERT_TRUE(host::writeOutputFile(folder.file("link.mid"), bytes, error)) << error;
+  ASSERT_EQ(lstat(folder.file("link.mid").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(elsewhere.read("target.mid"), std::string(bytes.begin(), bytes.end()));
+
+  // A folder is no stream: the write fails and the folder stays.
+  ASSERT_EQ(mkdir(folder.file("dir.mid").c_str(), 0755), 0);
+  EXPECT_FALSE(host::writeOutputFile(folder.file("dir.mid"), bytes, error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos);
+  // Nothing is left beside any of them.
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.path())) ++entries, (void)e;
+  EXPECT_EQ(entries, 3u);
+  EXPECT_TRUE(host::sameFile(folder.file("link.mid"), elsewhere.file("target.mid")));
+  EXPECT_FALSE(host::sameFile(folder.file("out.fifo"), elsewhere.file("target.mid")));
+}
+
+// Into a FIFO the WAV goes as a stream: its header, written first, gives
+// the largest length; the samples follow.
+TEST(WavWriter, IntoAStreamTheHeaderGivesTheLargestLength) {
+  TemporaryFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("a.wav").c_str(), 0644), 0);
+  FifoReader reader(folder.file("a.wav"));
+  host::WavWriter wav;
+  std::string error;
+  ASSERT_TRUE(wav.open(folder.file("a.wav"), error)) << error;
+  const float frames[] = {0.5f, -0.5f, 0.25f, 0.0f};
+  ASSERT_TRUE(wav.write(frames, 2));
+  ASSERT_TRUE(wav.close(error)) << error;
+  const std::string bytes = reader.done();
+  ASSERT_EQ(bytes.size(), 44u + 8u);
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    return v;
+  };
+  EXPECT_EQ(u32(4), 0xFFFFFFFFu);
+  EXPECT_EQ(u32(40), 0xFFFFFFFFu - 36u);
+  EXPECT_EQ(int16_t(uint8_t(bytes[44]) | uint8_t(bytes[45]) << 8), 16384);
 }
 
 struct Tone : pc98::AudioSource {
@@ -111,6 +230,73 @@ TEST(TextFont, TheJapaneseFormsHaveThePc98CellSizes) {
   EXPECT_EQ(font.glyph(U'音').width, 16);
   EXPECT_EQ(font.glyph(U'A').width, 8);
   EXPECT_EQ(&font, &host::textFont());  // read once
+}
+
+// The same glyphs, row for row, from the cache as from the .hex file.
+void expectSameGlyphs(const pc98::Font& a, const pc98::Font& b) {
+  EXPECT_EQ(a.glyphCount(), b.glyphCount());
+  EXPECT_EQ(a.skippedLines(), b.skippedLines());
+  size_t different = 0;
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    const pc98::Glyph x = a.glyph(c), y = b.glyph(c);
+    if (x.width != y.width || (x.width && std::memcmp(x.rows, y.rows, size_t(x.width) * 2) != 0)) ++different;
+  }
+  EXPECT_EQ(different, 0u);
+}
+
+TEST(FontCache, HoldsTheGlyphsOfTheHexFileItWasMadeFrom) {
+  TemporaryFolder folder;
+  const std::string hex =
+      "0041:0000000018242442427E424242420000\n"
+      "not a glyph\n"
+      "00FF:00000000000000000000000000000000\n"
+      "97F3:0100010001007FFC00000000000000000FE00820082008200FE008200FE00820\n";
+  folder.write("font.hex", hex);
+  std::string error;
+  ASSERT_TRUE(host::writeFontCache(folder.file("font.hex"), folder.file("font.glyphs"), error)) << error;
+  pc98::Font cached;
+  ASSERT_TRUE(host::readFontCache(folder.file("font.glyphs"), folder.file("font.hex"), cached));
+  expectSameGlyphs(cached, pc98::Font::fromHex(hex));
+  EXPECT_EQ(cached.glyph(U'音').width, 16);
+
+  // The package's own font, whole.
+  ASSERT_TRUE(host::writeFontCache(host::unifontJapanesePath, folder.file("jp.glyphs"), error)) << error;
+  ASSERT_TRUE(host::readFontCache(folder.file("jp.glyphs"), host::unifontJapanesePath, cached));
+  expectSameGlyphs(cached, host::textFont());
+}
+
+// A cache that no longer matches its .hex file, or that is damaged, is
+// not used (the program reads the .hex file instead).
+TEST(FontCache, IsRefusedWhenStaleOrDamaged) {
+  TemporaryFolder folder;
+  folder.write("font.hex", "0041:0000000018242442427E424242420000\n0042:0000000018242442427E424242420000\n");
+  std::string error;
+  ASSERT_TRUE(host::writeFontCache(folder.file("font.hex"), folder.file("font.glyphs"), error)) << error;
+  const std::string whole = folder.read("font.glyphs");
+  pc98::Font font;
+  struct Case {
+    const char* what;
+    std::string cache;
+  };
+  for (const Case& c : {Case{"cut short", whole.substr(0, whole.size() - 5)}, Case{"one byte more", whole + "x"},
+                        Case{"only the stamp", whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1)},
+                        Case{"empty", ""}, Case{"another file", "0041:0000000018242442427E424242420000\n"}}) {
+    folder.write("bad.glyphs", c.cache);
+    EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font)) << c.what;
+  }
+  // Damaged glyph records: a width that is no glyph's, codes out of order.
+  const size_t records = whole.find('\n', whole.find('\n') + 1) + 1 + 8;
+  for (size_t at : {records + 2, records + 3}) {
+    std::string bad = whole;
+    bad[at] = char(at == records + 2 ? 12 : 0x40);
+    folder.write("bad.glyphs", bad);
+    EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font)) << at;
+  }
+  EXPECT_TRUE(host::readFontCache(folder.file("font.glyphs"), folder.file("font.hex"), font));
+  // The .hex file changed since.
+  folder.write("font.hex", "0041:0000000018242442427E424242420000\n");
+  EXPECT_FALSE(host::readFontCache(folder.file("font.glyphs"), folder.file("font.hex"), font));
+  EXPECT_FALSE(host::writeFontCache(folder.file("missing.hex"), folder.file("x.glyphs"), error));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "host/common/machine_setup.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +15,20 @@ std::vector<std::string> dataFolders(const HostOptions& options) {
   const std::string source = sourceDataFolder();
   if (!source.empty()) folders.push_back(source);
   return folders;
+}
+
+pc98::DiskSpec diskSpec(const HostOptions& options) {
+  pc98::DiskSpec spec;
+  spec.image = options.disk;
+  spec.partition = options.partition;
+  spec.writable = options.diskWrite;
+  struct stat st;
+  const size_t colon = options.disk.rfind(':');
+  if (::stat(options.disk.c_str(), &st) != 0 && colon != std::string::npos && colon > 0) {
+    spec.image = options.disk.substr(0, colon);
+    spec.folder = options.disk.substr(colon + 1);
+  }
+  return spec;
 }
 
 MachineSetup::~MachineSetup() {
@@ -39,8 +55,16 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   config.serialPort = true;
   config.serialMidi = options.serial.present();
   config.fmBoard = options.fm;
+  const pc98::DiskSpec disk = placement.disk.image.empty() && !options.disk.empty()
+                                  ? diskSpec(options)
+                                  : placement.disk;
+  if (!disk.image.empty()) {
+    disk_ = pc98::ImageFolder::open(disk, error);
+    if (!disk_) return false;
+  }
   machine_ = std::make_unique<pc98::Machine>(config);
   pc98::Machine& m = *machine_;
+  if (disk_) m.dos().serve(disk_);
 
   if (!midi_.open(options, error)) return false;
   if (pc98::Mpu401* mpu = m.mpu401()) mpu->out = midi_.mpuOut();

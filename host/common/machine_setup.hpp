@@ -12,6 +12,7 @@
 #include "host/common/options.hpp"
 #include "host/midi/midi_outputs.hpp"
 #include "machine/audio.hpp"
+#include "machine/dos/image_folder.hpp"
 #include "machine/machine.hpp"
 
 namespace host {
@@ -33,7 +34,13 @@ struct MachinePlacement {
   // another (the songs folder): looked in for TAVRI.GDT and FM.TDT right
   // after the DOS folder, as the current folder always was. "" for none.
   std::string startFolder;
+  pc98::DiskSpec disk = {};  // a disk image served in place of `folder` (when disk.image is set)
 };
+
+// The disk image of --disk=IMAGE[:FOLDER], --partition and --disk-write.
+// IMAGE is the whole value when a file of that name exists, else the part
+// before the last ':'.
+pc98::DiskSpec diskSpec(const HostOptions& options);
 
 class MachineSetup {
  public:
@@ -42,8 +49,8 @@ class MachineSetup {
   MachineSetup(const MachineSetup&) = delete;
   MachineSetup& operator=(const MachineSetup&) = delete;
 
-  // Builds the machine; false with a message when a sink or a log cannot
-  // be opened.
+  // Builds the machine; false with a message when a sink, a log or the
+  // disk image cannot be opened.
   bool open(const HostOptions& options, bool realTime, std::string& error,
             const MachinePlacement& placement = {});
   // Flushes and closes the logs; false with a message when one could not
@@ -56,6 +63,8 @@ class MachineSetup {
   // The YM2203 on the bus, or nullptr without the sound board. Its write
   // hook is the register log's when --fm-log is given.
   pc98::Ym2203* fmChip() { return machine_->fmChip(); }
+  // The disk image served as the current folder, or nullptr.
+  pc98::ImageFolder* disk() { return disk_.get(); }
   // Every MIDI byte either device sends also goes to the observer.
   void observeMidi(pc98::MidiOut* observer) { midi_.setObserver(observer); }
 
@@ -66,6 +75,7 @@ class MachineSetup {
   bool fmLogFailed_ = false;
   std::string fmLogPath_;
   std::vector<pc98::AudioSource*> audio_;
+  std::shared_ptr<pc98::ImageFolder> disk_;
 };
 
 }  // namespace host

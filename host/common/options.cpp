@@ -120,6 +120,15 @@ bool applyOption(OptionWords& w, HostOptions& o, std::string& error) {
   } else if (name == "--scale") {
     if (!needValue()) return false;
     if (!parseScale(value, o.scale)) return bad("a whole number from 1 to 16");
+  } else if (name == "--disk") {
+    if (!needValue()) return false;
+    o.disk = value;
+  } else if (name == "--partition") {
+    if (!needValue()) return false;
+    if (!parseScale(value, o.partition)) return bad("a whole number from 1 to 16");
+  } else if (name == "--disk-write") {
+    if (!noValue()) return false;
+    o.diskWrite = true;
   } else if (name == "--recovery") {
     if (!needValue()) return false;
     if (value == "on") o.recovery = 1;
@@ -182,6 +191,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::st
     w.next = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!applyOption(w, o, error)) return false;
     if (w.tookNext) ++i;
+  }
+  if (o.disk.empty() && (o.partition || o.diskWrite)) {
+    error = std::string(o.diskWrite ? "--disk-write" : "--partition") + " needs --disk=IMAGE";
+    return false;
   }
   return true;
 }
@@ -257,6 +270,10 @@ std::string usageText() {
          "  --data-dir=DIR          where TAVRI.GDT and FM.TDT are looked for after\n"
          "                          the songs folder (default: the installed data)\n"
          "  --scale=N               window scale (default: fits the screen)\n"
+         "  --disk=IMAGE[:FOLDER]   songs from the FAT disk inside a PC-98 disk image\n"
+         "                          (raw, d88/d98/88d, fdi, hdi, nhd), read-only\n"
+         "  --partition=N           the hard disk's partition N (default: the first MS-DOS one)\n"
+         "  --disk-write            saves go into the disk image\n"
          "  --recovery=on|off       keep a song the run ends with unsaved in\n"
          "                          $XDG_STATE_HOME/tavri/recovered (default: on in\n"
          "                          the window, off headless)\n"

@@ -29,6 +29,9 @@ struct HostOptions {
   bool slowTimerClock = false;  // 1.9968 MHz instead of 2.4576 MHz
   std::string dataDir;          // "" = the installed data
   int scale = 0;                // 0 = fit the screen
+  std::string disk;             // disk image served as the songs folder: IMAGE[:FOLDER]
+  int partition = 0;            // its hard disk's partition, 1-16; 0 = the first MS-DOS one
+  bool diskWrite = false;       // saves go into the image
   int recovery = -1;            // keep unsaved songs: 1 on, 0 off, -1 as the host decides
   std::string songs;            // the songs folder ("" = chosen at start, see songs_folder.hpp)
   std::string songFile;         // a song named on the command line, loaded at start

@@ -231,3 +231,27 @@ TEST(HostOptions, SettingsPathFollowsXdgConfigHome) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostOptions, DiskImageOptions) {
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({"--disk=old.d88:SONGS", "--partition=2", "--disk-write"}, o, error)) << error;
+  EXPECT_EQ(o.disk, "old.d88:SONGS");
+  EXPECT_EQ(o.partition, 2);
+  EXPECT_TRUE(o.diskWrite);
+  for (std::vector<const char*> args :
+       {std::vector<const char*>{"--disk=a.hdm", "--partition=0"},
+        {"--disk=a.hdm", "--partition=17"},
+        {"--disk=a.hdm", "--disk-write=yes"},
+        {"--disk="},
+        {"--disk-write"},
+        {"--partition=1"}}) {
+    HostOptions bad;
+    EXPECT_FALSE(parse(args, bad, error)) << args.back();
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

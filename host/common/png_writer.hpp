@@ -1,5 +1,7 @@
-// Screenshots as PNG files (libpng): 640 x 400, 8-bit RGB, no time stamp,
-// so that the same screen always gives the same bytes.
+// Screenshots as PNG files: 640 x 400, with a palette of the screen's
+// colours written through zlib (8-bit RGB through libpng when there are
+// more than 256), no time stamp, so that the same screen always gives the
+// same bytes. Encoded for speed rather than size.
 #pragma once
 
 #include <string>
@@ -13,7 +15,8 @@ namespace host {
 // leaves no half file. false with a message when it fails.
 bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error);
 // Several screens one below the other: 640 x 400 N.
+// Written as output_file.hpp has it ("-" standard output where allowed).
 bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
-              std::string& error);
+              std::string& error, bool dashIsStandardOutput = false);
 
 }  // namespace host

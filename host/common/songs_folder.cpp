@@ -179,7 +179,8 @@ bool chooseSongsFolder(const HostOptions& options, const UserFolders& user, Song
     out.make = true;
     return true;
   }
-  if (options.headless || holdsSongs(".") || user.home.empty()) return true;
+  // A disk image is the songs folder itself.
+  if (options.headless || !options.disk.empty() || holdsSongs(".") || user.home.empty()) return true;
   out.make = true;
   if (isFolder(user.home + "/TAVRI")) {
     out.folder = user.home + "/TAVRI";

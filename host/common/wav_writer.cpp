@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <sys/stat.h>
 #include <vector>
 
 #include "machine/audio.hpp"
@@ -41,12 +43,18 @@ bool WavWriter::open(const std::string& path, std::string& error, int rate) {
   path_ = path;
   frames_ = 0;
   rate_ = rate;
+  struct stat st;
+  stream_ = fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode);
   failed_ = !writeHeader();
   return !failed_;
 }
 
 bool WavWriter::writeHeader() {
-  const uint32_t dataBytes = uint32_t(std::min<int64_t>(frames_ * channels * bytesPerSample, UINT32_MAX - headerBytes));
+  // A stream's header goes first and stays: it gives the largest length,
+  // as readers of a WAV of unknown length expect.
+  const uint32_t dataBytes =
+      stream_ ? UINT32_MAX - 36
+              : uint32_t(std::min<int64_t>(frames_ * channels * bytesPerSample, UINT32_MAX - headerBytes));
   uint8_t h[headerBytes];
   std::memcpy(h, "RIFF", 4);
   put32(h + 4, 36 + dataBytes);
@@ -60,7 +68,8 @@ bool WavWriter::writeHeader() {
   put16(h + 34, 8 * bytesPerSample);
   std::memcpy(h + 36, "data", 4);
   put32(h + 40, dataBytes);
-  return std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(h, 1, headerBytes, file_) == headerBytes;
+  return (stream_ || std::fseek(file_, 0, SEEK_SET) == 0) &&
+         std::fwrite(h, 1, headerBytes, file_) == headerBytes;
 }
 
 bool WavWriter::write(const float* frames, int count) {
@@ -77,7 +86,7 @@ bool WavWriter::write(const float* frames, int count) {
 
 bool WavWriter::close(std::string& error) {
   if (!file_) return true;
-  bool ok = !failed_ && writeHeader();
+  bool ok = !failed_ && (stream_ || writeHeader());
   if (std::fclose(file_) != 0) ok = false;
   file_ = nullptr;
   if (!ok) error = "cannot write " + path_ + ": " + std::strerror(errno);

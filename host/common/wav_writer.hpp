@@ -1,5 +1,7 @@
 // The run's sound as a WAV file: 16-bit PCM, stereo, 48 kHz (or the rate
-// given). The header's sizes are filled in when the file is closed.
+// given). The header's sizes are filled in when the file is closed; into
+// something other than a file (a FIFO, a device) the WAV goes as a stream
+// whose header gives the largest length.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@ class WavWriter {
   int64_t frames_ = 0;
   int rate_ = pc98::audioRate;  // frames a second
   bool failed_ = false;
+  bool stream_ = false;  // no file (a FIFO, a device): the header cannot be written again
 };
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/headless/runner.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "host/common/machine_setup.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/recovery.hpp"
+#include "host/common/stop_signals.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/headless/script.hpp"
 #include "machine/screen/screen.hpp"
@@ -59,6 +61,14 @@ class HeadlessHost : public pc98::MachineHost {
       : steps_(std::move(steps)), sound_(sound), recovery_(recovery) {}
 
   void poll(pc98::Machine& machine, pc98::Time now) override {
+    if (stopSignal() != 0 && !stopped_) {
+      // A signal ends the run as the end of the script does, now: the rest
+      // of the script is dropped and the program keyed out of its loop.
+      stopped_ = true;
+      steps_.resize(next_);
+      stepTime_ = now;
+      nextEscape_ = now;
+    }
     runSteps(machine, now);
     sound_.catchUp(now);
     if (recovery_) recovery_->poll(now);
@@ -85,7 +95,7 @@ class HeadlessHost : public pc98::MachineHost {
 
   // After the program: the steps left, time moving on without it.
   void finish(pc98::Machine& machine) {
-    while (next_ < steps_.size()) {
+    while (next_ < steps_.size() && stopSignal() == 0) {
       machine.runUntil(stepTime_);
       runSteps(machine, stepTime_);
     }
@@ -134,6 +144,7 @@ class HeadlessHost : public pc98::MachineHost {
   SoundRecorder& sound_;
   SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
   size_t next_ = 0;
+  bool stopped_ = false;  // a signal asked the run to end
   pc98::Time stepTime_ = 0;    // the moment of steps_[next_]; after the last, the script's end
   pc98::Time nextEscape_ = 0;  // after the script: the next lone ESC
 };
@@ -141,12 +152,17 @@ class HeadlessHost : public pc98::MachineHost {
 bool readScript(const std::string& path, std::vector<ScriptStep>& steps) {
   if (path.empty()) return true;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    complain("cannot read the script " + path);
+  std::error_code folder;
+  if (!in || std::filesystem::is_directory(path, folder)) {
+    complain("cannot read the script " + path + (in ? ": it is a folder" : ""));
     return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    complain("cannot read the script " + path);
+    return false;
+  }
   std::string error;
   if (!parseScript(text.str(), steps, error)) {
     complain(path + ": " + error);
@@ -161,6 +177,7 @@ int runHeadless(const HostOptions& options, const Program& program,
                 const MachinePlacement& placement) {
   std::vector<ScriptStep> steps;
   if (!readScript(options.script, steps)) return exitBadInput;
+  catchStopSignals();  // before the outputs open: a FIFO may hold the run up there
 
   MachineSetup setup;
   SoundRecorder sound;
@@ -192,7 +209,7 @@ int runHeadless(const HostOptions& options, const Program& program,
     complain(error);
     return exitBadInput;
   }
-  return status;
+  return stopSignal() != 0 ? exitStopSignal + stopSignal() : status;
 }
 
 }  // namespace host

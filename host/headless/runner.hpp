@@ -8,8 +8,12 @@
 // program ends run all the same (a last screenshot, a text dump), time
 // moving on without the program.
 //
+// SIGTERM, SIGINT and SIGHUP end the run as the end of the script does:
+// what is left of the script is dropped and the lone ESCs begin.
+//
 // Exit status: the program's own; 2 for a bad script or a file the run
-// cannot write; 3 when the program did not end.
+// cannot write; 3 when the program did not end; 128 + the signal for a run
+// a signal ended.
 #pragma once
 
 #include <functional>
@@ -23,6 +27,8 @@ namespace host {
 
 constexpr int exitBadInput = 2;
 constexpr int exitGaveUp = 3;
+// A run a signal ended (stop_signals.hpp), in good order: 128 + the signal.
+constexpr int exitStopSignal = 128;
 
 // The machine's DOS serves the current folder unless the placement names
 // another one.

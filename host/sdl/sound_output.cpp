@@ -19,6 +19,7 @@ constexpr int dropChunk = 4800;   // frames mixed at a time when dropping
 constexpr int64_t maxDropPerCallback = pc98::audioRate;
 constexpr pc98::Time drainInterval = pc98::milliseconds(20);
 constexpr pc98::Time wavInterval = pc98::milliseconds(100);
+constexpr pc98::Time restAfter = pc98::milliseconds(1000);  // of quiet sources: the device closes
 
 // The ALSA library prints its own lines when there is no sound card; the
 // one message of start() says all of it.
@@ -37,12 +38,19 @@ bool SoundOutput::start(const pc98::Machine& machine,
                         const std::string& deviceName) {
   machine_ = &machine;
   deviceName_ = deviceName;
+  sources_ = sources;
   for (pc98::AudioSource* s : sources) mixer_.add(s);
   dropped_.resize(2 * dropChunk);
   if (!wavPath.empty() && !wav_.open(wavPath, error)) return false;
   if (mixer_.empty()) return true;  // nothing makes sound: no device needed
+  startOpening();
+  return true;
+}
+
+void SoundOutput::startOpening() {
   opening_ = DeviceOpening;
   opened_ = DeviceOpening;
+  pacing_ = AudioPacing();  // the first block puts the stream on time
   opener_ = SDL_CreateThread(
       [](void* self) {
         static_cast<SoundOutput*>(self)->openDevice();
@@ -50,7 +58,19 @@ bool SoundOutput::start(const pc98::Machine& machine,
       },
       "sound device", this);
   if (!opener_) openDevice();  // no thread: open it here, then
+}
+
+bool SoundOutput::sourcesQuiet() const {
+  for (const pc98::AudioSource* s : sources_) {
+    if (!s->quiet()) return false;
+  }
   return true;
+}
+
+void SoundOutput::closeDevice() {
+  SDL_CloseAudioDevice(device_);  // waits for a callback that runs
+  device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SoundOutput::openDevice() {
@@ -133,7 +153,22 @@ void SoundOutput::poll(pc98::Time now) {
     if (opening_ == DeviceOpening) return;  // the sources keep what they get meanwhile
     finishOpening();
   }
-  if (opened_ == DeviceNone && !mixer_.empty() && now - lastDrain_ >= drainInterval) {
+  if (opened_ == DeviceOpen || opened_ == DeviceResting) {
+    const bool quiet = sourcesQuiet();
+    if (!quiet) {
+      quietSince_ = -1;
+      if (opened_ == DeviceResting) startOpening();  // something to sound: the device again
+      if (opened_ == DeviceOpening) return;
+    } else if (quietSince_ < 0) {
+      quietSince_ = now;
+    } else if (opened_ == DeviceOpen && now - quietSince_ >= restAfter) {
+      closeDevice();
+      opened_ = DeviceResting;
+      lastDrain_ = now;
+    }
+  }
+  if ((opened_ == DeviceNone || opened_ == DeviceResting) && !mixer_.empty() &&
+      now - lastDrain_ >= drainInterval) {
     lastDrain_ = now;
     const int64_t due = AudioMixer::framesBefore(now - audioLatency);
     mixAndDrop(due - mixer_.position());
@@ -155,11 +190,7 @@ void SoundOutput::writeCaptured() {
 
 bool SoundOutput::stop(std::string& error) {
   if (opened_ == DeviceOpening) finishOpening();
-  if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);  // waits for a callback that runs
-    device_ = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (device_ != 0) closeDevice();
   if (!wav_.isOpen()) return true;
   writeCaptured();
   const bool closed = wav_.close(error);

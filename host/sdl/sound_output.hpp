@@ -10,6 +10,11 @@
 // the program's polls and the frames dropped, as the sources keep what
 // they are given until it has been mixed. A --wav file gets the mixed
 // frames either way.
+//
+// While every source has been quiet for a second the device is closed
+// (its thread would wake for every block of silence) and the run goes on
+// as a silent one; it opens again, on the opener thread, as soon as a
+// source has something to sound.
 #pragma once
 
 #include <SDL2/SDL_audio.h>
@@ -54,8 +59,11 @@ class SoundOutput {
   bool playing() const { return opened_ == DeviceOpen; }
 
  private:
-  enum DeviceState { DeviceOpening, DeviceOpen, DeviceNone };
+  enum DeviceState { DeviceOpening, DeviceOpen, DeviceNone, DeviceResting };
+  void startOpening();
   void openDevice();
+  void closeDevice();
+  bool sourcesQuiet() const;
   void finishOpening();
   static void SDLCALL callback(void* self, Uint8* stream, int len);
   void fill(float* out, int frames);
@@ -74,6 +82,8 @@ class SoundOutput {
   std::vector<float> block_;    // scratch for one callback's mix
   std::vector<float> dropped_;  // scratch for frames mixed and dropped
   pc98::Time lastDrain_ = 0;    // ns: when the silent run last mixed along
+  pc98::Time quietSince_ = -1;  // ns: since when every source is quiet, -1 while one sounds
+  std::vector<pc98::AudioSource*> sources_;
   pc98::Time lastWav_ = 0;      // ns: when captured frames last went to the file
 
   WavWriter wav_;

@@ -12,9 +12,10 @@
 
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
-#include "host/common/recovery.hpp"
 #include "host/common/program_icon.hpp"
+#include "host/common/recovery.hpp"
 #include "host/common/songs_folder.hpp"
+#include "host/common/stop_signals.hpp"
 #include "host/sdl/display.hpp"
 #include "host/sdl/events.hpp"
 #include "host/sdl/frame_clock.hpp"
@@ -90,13 +91,18 @@ class WindowHost : public pc98::MachineHost {
     }
     const WindowRequests requests = events_.deliver(machine);
     if (requests.inputs) {
+      inputHandedOver_ = true;
       frames_.inputCame(now);
       if (trace_.on()) trace_.note("input", requests.inputs);
     }
     handle(requests);
+    if (stopSignal() != 0 && closedAt_ < 0) close();
     if (closedAt_ >= 0) endAfterClose(machine, now);
     if (frames_.due(now)) {
-      const bool changed = changes_.check(machine) || redraw_;
+      // Only calls that may change the screen make it worth comparing.
+      const uint64_t shownChanges = machine.shownChanges();
+      const bool changed = (shownChanges != lookedAtChanges_ && changes_.check(machine)) || redraw_;
+      lookedAtChanges_ = shownChanges;
       if (changed) {
         machine.renderScreen(font_, frame_, true);
         display_.present(&frame_);
@@ -109,12 +115,23 @@ class WindowHost : public pc98::MachineHost {
     if (recovery_) recovery_->poll(now);
   }
 
-  // Waits for an event, but not past the next frame: what the program drew
-  // meanwhile is shown on time.
+  // Waits for an event, but when the program may have drawn since the last
+  // frame, not past the next one: what it drew is shown on time. Otherwise
+  // the whole wait the machine allows (up to a sleeping poll's half second).
   void idle(pc98::Time duration) override {
-    const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
-    if (untilFrame <= 0) return;
-    events_.wait(std::min(duration, untilFrame), *machine_);
+    // Input handed over at this poll is new to the program even when the
+    // poll was for something else (a key test that got a mouse release):
+    // it sees it at its next poll, without a wait.
+    if (inputHandedOver_) {
+      inputHandedOver_ = false;
+      return;
+    }
+    if (machine_->shownChanges() != lookedAtChanges_ || redraw_) {
+      const pc98::Time untilFrame = frames_.next() - machine_->clockNow();
+      if (untilFrame <= 0) return;
+      duration = std::min(duration, untilFrame);
+    }
+    events_.wait(duration, *machine_);
   }
 
   void terminalText(std::string_view utf8) override {
@@ -134,11 +151,14 @@ class WindowHost : public pc98::MachineHost {
       events_.setScreen(display_.screenRect());
       redraw_ = true;
     }
-    if (r.close && closedAt_ < 0) {
-      closedAt_ = machine_->clockNow();
-      nextEscape_ = closedAt_;
-      display_.hide();
-    }
+    if (r.close && closedAt_ < 0) close();
+  }
+
+  // The window closed, or a signal asking the run to end.
+  void close() {
+    closedAt_ = machine_->clockNow();
+    nextEscape_ = closedAt_;
+    display_.hide();
   }
 
   // After the window was closed: a lone ESC whenever the keyboard is
@@ -165,6 +185,8 @@ class WindowHost : public pc98::MachineHost {
   ScreenChanges changes_;
   pc98::Frame frame_;
   bool redraw_ = true;
+  uint64_t lookedAtChanges_ = UINT64_MAX;  // Machine::shownChanges at the last look
+  bool inputHandedOver_ = false;           // since the last wait
   pc98::Time lastCollect_ = 0;   // ns
   pc98::Time closedAt_ = -1;     // ns: when the window was closed, -1 while open
   pc98::Time nextEscape_ = 0;    // ns
@@ -182,6 +204,8 @@ struct SdlVideo {
     // tenth of a second and more (SDL_RENDER_DRIVER still chooses).
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SIGINT and SIGTERM are the run's own (stop_signals.hpp), with SIGHUP.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   }
   ~SdlVideo() {
@@ -243,6 +267,7 @@ int runWindow(const HostOptions& options, const Program& program,
   trace.note("frame off");
   SDL_StartTextInput();
 
+  catchStopSignals();  // before the outputs open: a FIFO may hold the run up there
   MachineSetup setup;
   SoundOutput sound;
   if (!setup.open(options, true, error, placement) ||
@@ -269,7 +294,7 @@ int runWindow(const HostOptions& options, const Program& program,
     complain(error);
     return exitBadInput;
   }
-  return status;
+  return stopSignal() != 0 ? exitStopSignal + stopSignal() : status;
 }
 
 }  // namespace host

@@ -1,5 +1,7 @@
 #include "machine/screen/font.hpp"
 
+#include <cstring>
+
 namespace pc98 {
 
 namespace {
@@ -61,6 +63,61 @@ Font Font::fromHex(std::string_view text) {
     font.bits_.insert(font.bits_.end(), bytes, bytes + byteCount);
   }
   return font;
+}
+
+// Glyph count and skipped lines (4 bytes each, little-endian), then for
+// every glyph in code order its code point (2 bytes) and width (1), then
+// their rows in the same order.
+std::string Font::toBytes() const {
+  std::string out;
+  auto put = [&out](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i) & 0xFF);
+  };
+  put(uint32_t(count_), 4);
+  put(uint32_t(skipped_), 4);
+  for (uint32_t c = 0; c < index_.size(); ++c) {
+    if (!index_[c]) continue;
+    put(c, 2);
+    put(wide_[c] ? 16 : 8, 1);
+  }
+  for (uint32_t c = 0; c < index_.size(); ++c) {
+    if (!index_[c]) continue;
+    out.append(reinterpret_cast<const char*>(bits_.data() + index_[c] - 1), wide_[c] ? 32 : 16);
+  }
+  return out;
+}
+
+bool Font::fromBytes(std::string_view bytes, Font& font) {
+  auto get = [&bytes](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
+    return v;
+  };
+  if (bytes.size() < 8) return false;
+  const size_t count = get(0, 4);
+  if (count > 0x10000 || bytes.size() < 8 + 3 * count) return false;
+  Font f;
+  f.index_.assign(0x10000, 0);
+  f.wide_.assign(0x10000, 0);
+  f.skipped_ = get(4, 4);
+  const size_t rows = 8 + 3 * count;  // where the glyphs' rows begin
+  size_t offset = 0;
+  uint32_t previous = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t code = get(8 + 3 * i, 2);
+    const uint32_t width = get(8 + 3 * i + 2, 1);
+    if ((i > 0 && code <= previous) || (width != 8 && width != 16)) return false;
+    previous = code;
+    f.index_[code] = uint32_t(offset + 1);
+    f.wide_[code] = width == 16;
+    offset += width * 2;
+  }
+  if (rows + offset != bytes.size()) return false;
+  f.bits_.resize(offset);
+  std::memcpy(f.bits_.data(), bytes.data() + rows, offset);
+  f.count_ = count;
+  font = std::move(f);
+  return true;
 }
 
 Glyph Font::glyph(char32_t c) const {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,10 @@ class Font {
   Font() = default;
   // Lines that are not a glyph of the basic plane are skipped and counted.
   static Font fromHex(std::string_view text);
+  // The glyphs in a compact form for a cache of the font, and back: false
+  // for bytes that are not such a form (damaged, cut short).
+  std::string toBytes() const;
+  static bool fromBytes(std::string_view bytes, Font& font);
 
   Glyph glyph(char32_t c) const;
   size_t glyphCount() const { return count_; }

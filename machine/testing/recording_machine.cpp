@@ -76,6 +76,11 @@ void RecordingMachine::enableInterrupts() {
 }
 
 int RecordingMachine::dosCreate(const char* name) { return dos ? dos->create(name) : -1; }
+int RecordingMachine::dosCreateUnique(char* name) {
+  if (dos) return dos->createUnique(name);
+  name[0] = '\0';
+  return -1;
+}
 int RecordingMachine::dosOpen(const char* name, DosOpenMode mode) {
   return dos ? dos->open(name, mode) : -1;
 }

@@ -30,6 +30,7 @@ class RecordingMachine : public MachineInterface {
   void disableInterrupts() override;
   void enableInterrupts() override;
   int dosCreate(const char* name) override;
+  int dosCreateUnique(char* name) override;
   int dosOpen(const char* name, DosOpenMode mode) override;
   int dosClose(int handle) override;
   int dosRead(int handle, void* buffer, int count) override;

@@ -1,53 +1,94 @@
 #include "machine/ym2203/resampler.hpp"
 
-#include <cmath>
-
-#include "machine/ym2203/fm.hpp"
+#include <algorithm>
+#include <cstring>
 
 namespace pc98 {
 
 namespace {
 
-constexpr double cutoffHz = 21000.0;  // half-amplitude point
-constexpr double kaiserBeta = 8.0;    // about 80 dB in the stopband
+// Four floats at once: SSE on x86, NEON on ARM. The sum of a frame's
+// products is always taken in this same order, so its sound does not
+// depend on how the frames are chunked.
+typedef float Float4 __attribute__((vector_size(16)));
 
-double besselI0(double x) {
-  double sum = 1.0, term = 1.0;
-  for (int k = 1; k < 40; ++k) {
-    term *= (x / (2.0 * k)) * (x / (2.0 * k));
-    sum += term;
+inline Float4 load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// h: a set of coefficients, 16-byte aligned as the tables are.
+template <int Taps>
+float dot(const float* h, const float* x) {
+  static_assert(Taps % 8 == 0);
+  const Float4* c = static_cast<const Float4*>(__builtin_assume_aligned(h, 16));
+  Float4 a = c[0] * load4(x), b = c[1] * load4(x + 4);
+#pragma GCC unroll 24
+  for (int k = 2; k < Taps / 4; k += 2) {
+    a += c[k] * load4(x + 4 * k);
+    b += c[k + 1] * load4(x + 4 * k + 4);
   }
-  return sum;
+  a += b;
+  return (a[0] + a[2]) + (a[1] + a[3]);
 }
 
 }  // namespace
 
-void ResamplingFilter::design(int forPrescaler) {
-  prescaler = forPrescaler;
-  spacing = 60 * forPrescaler;
-  half = int(reachTicks / spacing);
-  const int taps = 2 * half;
-  coefficients.assign(size_t(spacing) * size_t(taps), 0.0f);
-  const double pi = std::acos(-1.0);
-  const double nativeRate = fmMasterClock / (12.0 * forPrescaler);
-  const double fc = cutoffHz / nativeRate;  // cycles per native sample
-  const double window0 = besselI0(kaiserBeta);
-  std::vector<double> h(static_cast<size_t>(taps));
-  for (int offset = 0; offset < spacing; ++offset) {
-    const double frac = double(offset) / spacing;
-    double sum = 0.0;
-    for (int k = 0; k < taps; ++k) {
-      const double t = (k - half + 1) - frac;  // distance of the sample from the position
-      const double x = t / half;
-      const double window = std::abs(x) >= 1.0 ? 0.0 : besselI0(kaiserBeta * std::sqrt(1.0 - x * x)) / window0;
-      const double arg = 2.0 * fc * t;
-      const double sinc = arg == 0.0 ? 1.0 : std::sin(pi * arg) / (pi * arg);
-      h[size_t(k)] = 2.0 * fc * sinc * window;
-      sum += h[size_t(k)];
-    }
-    // Each set sums to one: a constant passes unchanged at every position.
-    float* out = &coefficients[size_t(offset) * size_t(taps)];
-    for (int k = 0; k < taps; ++k) out[k] = float(h[size_t(k)] / sum);
+Resampler::Resampler() {
+  // Silence before the first sample, long enough for any filter's reach.
+  std::fill(ticks_, ticks_ + maxTaps, INT64_MIN / 2);
+  size_ = maxTaps;
+  cursor_ = maxTaps - 1;
+}
+
+float* Resampler::append(int count, int64_t tick, int spacing) {
+  if (size_ + count > capacity) dropOldest();
+  float* s = samples_ + size_;
+  int64_t* t = ticks_ + size_;
+  for (int i = 0; i < count; ++i) t[i] = tick + int64_t(i) * spacing;
+  size_ += count;
+  return s;
+}
+
+void Resampler::restartAt(int64_t tick, int spacing) {
+  std::fill(samples_, samples_ + maxTaps, 0.0f);
+  for (int i = 0; i < maxTaps; ++i) ticks_[i] = tick - int64_t(maxTaps - i) * spacing;
+  size_ = maxTaps;
+  cursor_ = 0;
+}
+
+void Resampler::dropOldest() {
+  const int from = size_ - kept;
+  std::memmove(samples_, samples_ + from, sizeof(float) * kept);
+  std::memmove(ticks_, ticks_ + from, sizeof(int64_t) * kept);
+  size_ = kept;
+  cursor_ = std::max(cursor_ - from, maxTaps - 1);
+}
+
+template <int Taps>
+void Resampler::addFramesOf(int64_t center, int count, const ResamplingFilter& filter, float gain, float* out) {
+  int cursor = cursor_;
+  const uint64_t lastOffset = uint64_t(filter.spacing - 1);
+  for (int k = 0; k < count; ++k, center += ticksPerFrame) {
+    // The sample after the cursor exists: the last one pushed lies beyond
+    // the position.
+    while (ticks_[cursor + 1] <= center) ++cursor;
+    // Past the offsets of a grid only where the prescaler changed.
+    const uint64_t offset = std::min(uint64_t(center - ticks_[cursor]), lastOffset);
+    const float* h = filter.coefficients + offset / ResamplingFilter::phaseTicks * Taps;
+    const float v = dot<Taps>(h, samples_ + (cursor - Taps / 2 + 1)) * gain;
+    out[2 * k] += v;
+    out[2 * k + 1] += v;
+  }
+  cursor_ = cursor;
+}
+
+void Resampler::addFrames(int64_t firstCenter, int count, const ResamplingFilter& filter, float gain, float* out) {
+  switch (filter.taps()) {
+    case 64: return addFramesOf<64>(firstCenter, count, filter, gain, out);
+    case 128: return addFramesOf<128>(firstCenter, count, filter, gain, out);
+    default: return addFramesOf<maxTaps>(firstCenter, count, filter, gain, out);
   }
 }
 

@@ -4,11 +4,13 @@
 
 namespace pc98 {
 
-FmSound::FmSound() { filter_.design(chip_.prescaler()); }
+FmSound::FmSound()
+    : frameFilter_(&resamplingFilter(chip_.prescaler())), chipFilter_(frameFilter_) {}
 
 void FmSound::fmWrite(Time when, uint8_t reg, int value) {
   std::lock_guard<std::mutex> lock(mutex_);
   incoming_.push_back(Write{ticksAt(when), arrivals_++, reg, int16_t(value < 0 ? -1 : value & 0xFF)});
+  quiet_.store(false, std::memory_order_release);
 }
 
 void FmSound::takeIncoming() {
@@ -27,7 +29,64 @@ void FmSound::takeIncoming() {
   });
 }
 
-void FmSound::renderNative() {
+namespace {
+
+// The envelope clock moves every third sample and repeats its pattern of
+// moves every 2^14 moves: skipping whole rounds leaves the chip as it was.
+constexpr int64_t envelopeRound = 3 << 14;
+
+}  // namespace
+
+// Every slot released to full attenuation, no key change waiting, no
+// SSG-EG: the chip puts out 0 until a write changes that.
+bool FmSound::chipSilent() const {
+  if (ssgEnabled_) return false;
+  for (int c = 0; c < fmChannels; ++c) {
+    for (const FmSlot& slot : chip_.channel(c).slot) {
+      if (slot.attenuation < envelopeSilent || slot.envelopePhase != EnvelopeRelease || slot.keyed ||
+          slot.keyWritten || (slot.ssgEg & 8))
+        return false;
+    }
+  }
+  return true;
+}
+
+// The native samples from the next one on, up to moment `limit` and at
+// most a block of them, each write landing at the first sample at or after
+// its moment.
+void FmSound::renderBlock(int64_t limit) {
+  const bool writeDue = pendingHead_ < pending_.size() && pending_[pendingHead_].tick <= nextTick_;
+  if (silent_ && !writeDue) {
+    // Silence on: zeros for the frames that still reach back, then nothing.
+    int64_t last = limit;
+    if (pendingHead_ < pending_.size()) last = std::min(last, pending_[pendingHead_].tick - 1);
+    int64_t count = (last - nextTick_) / chipFilter_->spacing + 1;
+    if (zerosLeft_ > 0) {
+      count = std::min<int64_t>(count, std::min(zerosLeft_, Resampler::blockLimit));
+      float* out = resampler_.append(int(count), nextTick_, chipFilter_->spacing);
+      std::fill(out, out + count, 0.0f);
+      zerosLeft_ -= int(count);
+    }
+    owed_ += count;
+    nextTick_ += count * chipFilter_->spacing;
+    return;
+  }
+  if (silent_) {
+    // A write ends the silence: the chip catches up first.
+    for (int64_t left = owed_ % envelopeRound; left > 0;) {
+      const int n = int(std::min<int64_t>(left, Resampler::blockLimit));
+      chip_.render(chipBlock_, n);
+      left -= n;
+    }
+    owed_ = 0;
+    silent_ = false;
+    if (zerosLeft_ == 0) {
+      resampler_.restartAt(nextTick_, chipFilter_->spacing);
+      silentFrames_.back().until = nextTick_;
+    } else {
+      silentFrames_.pop_back();  // zeros all the way: the frames are made as ever
+    }
+  }
   while (pendingHead_ < pending_.size() && pending_[pendingHead_].tick <= nextTick_) {
     const Write& w = pending_[pendingHead_++];
     if (w.value < 0) {
@@ -37,42 +96,82 @@ void FmSound::renderNative() {
       if (w.reg < 0x10) ssg_.write(w.reg, uint8_t(w.value));
     }
   }
-  if (chip_.prescaler() != filter_.prescaler) filter_.design(chip_.prescaler());
-  int sample = chip_.renderSample();
-  if (ssgEnabled_) sample += ssg_.renderSample(chip_.prescaler());
-  const int slot = int(rendered_ & (historySize - 1));
-  history_[slot] = float(sample);
-  historyTick_[slot] = nextTick_;
-  ++rendered_;
-  nextTick_ += 60 * chip_.prescaler();
+  if (chip_.prescaler() != chipFilter_->prescaler) {
+    const ResamplingFilter* next = &resamplingFilter(chip_.prescaler());
+    const int64_t from = next->taps() <= chipFilter_->taps() ? nextTick_ : nextTick_ + ResamplingFilter::reachTicks;
+    filterChanges_.push_back({from, next});
+    chipFilter_ = next;
+  }
+  const int spacing = 60 * chip_.prescaler();
+  int64_t last = limit;  // moment of the last sample in this block, at most
+  if (pendingHead_ < pending_.size()) last = std::min(last, pending_[pendingHead_].tick - 1);
+  const int count = int(std::min<int64_t>((last - nextTick_) / spacing + 1, Resampler::blockLimit));
+  chip_.render(chipBlock_, count);
+  float* out = resampler_.append(count, nextTick_, spacing);
+  if (ssgEnabled_) {
+    for (int i = 0; i < count; ++i) out[i] = float(chipBlock_[i] + ssg_.renderSample(chip_.prescaler()));
+  } else {
+    for (int i = 0; i < count; ++i) out[i] = float(chipBlock_[i]);
+  }
+  nextTick_ += int64_t(count) * spacing;
+  if (chipSilent()) {
+    silent_ = true;
+    silentFrom_ = nextTick_;
+    owed_ = 0;
+    // Enough zeros for every filter's reach; the frames past it are
+    // silence until the sound comes back.
+    zerosLeft_ = Resampler::maxTaps + 1;
+    silentFrames_.push_back({silentFrom_ + 2 * ResamplingFilter::reachTicks, INT64_MAX});
+  }
 }
 
-float FmSound::frameAt(int64_t center) {
-  while (cursor_ + 1 < rendered_ && historyTick_[(cursor_ + 1) & (historySize - 1)] <= center) ++cursor_;
-  const int64_t base = historyTick_[cursor_ & (historySize - 1)];
-  const int offset = int(std::clamp<int64_t>(center - base, 0, filter_.spacing - 1));
-  const float* h = filter_.at(offset);
-  const int taps = 2 * filter_.half;
-  const int64_t first = cursor_ - filter_.half + 1;
-  float acc = 0.0f;
-  for (int k = 0; k < taps; ++k) {
-    const int64_t i = first + k;
-    if (i >= 0) acc += h[k] * history_[i & (historySize - 1)];
+// Frames from..to (exclusive) of a mix starting at frame `first`, in runs
+// of one filter, the silent ones left as they are.
+void FmSound::addFrames(int64_t first, int from, int to, float* out) {
+  while (from < to) {
+    const int64_t frameTick = (first + from) * ticksPerFrame;
+    while (!filterChanges_.empty() && filterChanges_.front().from <= frameTick) {
+      frameFilter_ = filterChanges_.front().filter;
+      filterChanges_.erase(filterChanges_.begin());
+    }
+    while (!silentFrames_.empty() && silentFrames_.front().until <= frameTick) {
+      silentFrames_.erase(silentFrames_.begin());
+    }
+    int64_t runEnd = (first + to - 1) * ticksPerFrame;  // moment of the run's last frame
+    if (!filterChanges_.empty()) runEnd = std::min(runEnd, filterChanges_.front().from - 1);
+    bool quiet = false;
+    if (!silentFrames_.empty()) {
+      const Span& span = silentFrames_.front();
+      quiet = span.from <= frameTick;
+      runEnd = std::min(runEnd, quiet ? span.until - 1 : span.from - 1);
+    }
+    const int n = int((runEnd - frameTick) / ticksPerFrame + 1);
+    if (!quiet) {
+      resampler_.addFrames(frameTick - ResamplingFilter::reachTicks, n, *frameFilter_, gain_, out + 2 * from);
+    }
+    from += n;
   }
-  return acc;
 }
 
 void FmSound::mix(int64_t first, int frames, float* out) {
   takeIncoming();
-  for (int k = 0; k < frames; ++k) {
-    const int64_t frameTick = (first + k) * ticksPerFrame;
-    while (nextTick_ <= frameTick) renderNative();
-    const int64_t center = frameTick - ResamplingFilter::reachTicks;
-    if (center < 0) continue;
-    const float v = frameAt(center) * gain_;
-    out[2 * k] += v;
-    out[2 * k + 1] += v;
+  // Frames before the filter's reach from power-on stay silent.
+  const int64_t firstAudible = (ResamplingFilter::reachTicks + ticksPerFrame - 1) / ticksPerFrame;
+  int done = int(std::clamp<int64_t>(firstAudible - first, 0, frames));
+  const int64_t lastTick = (first + frames - 1) * ticksPerFrame;
+  while (done < frames) {
+    // The frames whose native samples are all there, then a block more
+    // (so that the resampler holds every sample a frame reaches).
+    const int64_t readyTick = std::min(lastTick, nextTick_ - 1);
+    const int64_t frameTick = (first + done) * ticksPerFrame;
+    const int ready = readyTick < frameTick ? 0 : int((readyTick - frameTick) / ticksPerFrame + 1);
+    addFrames(first, done, done + ready, out);
+    done += ready;
+    if (done < frames) renderBlock(lastTick);
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  quiet_.store(silent_ && zerosLeft_ == 0 && pendingHead_ == pending_.size() && incoming_.empty(),
+               std::memory_order_release);
 }
 
 }  // namespace pc98

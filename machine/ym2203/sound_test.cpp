@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <thread>
@@ -88,11 +89,15 @@ TEST(FmSound, ChunkingDoesNotChangeTheSound) {
   writes.push_back({microseconds(40'020), 0x28, 0x80});
   writes.push_back({microseconds(61'234), 0xA4, 0x1C});
   writes.push_back({microseconds(61'250), 0xA0, 0x80});
+  // The native rate changes twice: each frame takes its moment's filter.
+  writes.push_back({microseconds(20'000), 0x2F, -1});
+  writes.push_back({microseconds(75'000), 0x2D, -1});
+  std::stable_sort(writes.begin(), writes.end(), [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
   const int frames = 48000 / 10;
   FmSound whole;
   send(whole, writes);
   const auto reference = pull(whole, 0, frames, frames);
-  for (int chunk : {1, 7, 333}) {
+  for (int chunk : {1, 7, 333, 1500}) {
     FmSound sound;
     send(sound, writes);
     EXPECT_EQ(pull(sound, 0, frames, chunk), reference) << "chunk " << chunk;
@@ -111,6 +116,65 @@ TEST(FmSound, ChunkingDoesNotChangeTheSound) {
     live.mix(f, 48, &stereo[size_t(2 * f)]);
   }
   for (int i = 0; i < frames; ++i) ASSERT_EQ(stereo[size_t(2 * i)], reference[size_t(i)]) << "frame " << i;
+}
+
+// The frames made the long way: the chip rendered sample by sample, each
+// write at its sample, every sample through the resampler.
+std::vector<float> framesTheLongWay(std::vector<TimedWrite> writes, int frames) {
+  std::stable_sort(writes.begin(), writes.end(), [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
+  Ym2203Fm chip;
+  Resampler resampler;
+  std::vector<float> stereo(size_t(2 * frames), 0.0f);
+  int64_t nextTick = 0;
+  size_t next = 0;
+  for (int k = 28; k < frames; ++k) {
+    const int64_t frameTick = k * ticksPerFrame;
+    while (nextTick <= frameTick) {
+      for (; next < writes.size() && ticksAt(writes[next].when) <= nextTick; ++next)
+        chip.write(writes[next].reg, uint8_t(writes[next].value));
+      *resampler.append(1, nextTick, 360) = float(chip.renderSample());
+      nextTick += 360;
+    }
+    resampler.addFrames(frameTick - ResamplingFilter::reachTicks, 1, resamplingFilter(6), 1.0f / 32768, &stereo[size_t(2 * k)]);
+  }
+  std::vector<float> mono(static_cast<size_t>(frames));
+  for (int i = 0; i < frames; ++i) mono[size_t(i)] = stereo[size_t(2 * i)];
+  return mono;
+}
+
+// While the chip is silent nothing is computed; the sound after it is
+// still the chip's own, sample for sample: after a silence of seconds (whole
+// rounds of the envelope clock skipped), one of a few milliseconds, and one
+// too short to be skipped at all.
+TEST(FmSound, SilenceCostsNothingAndChangesNothing) {
+  std::vector<TimedWrite> writes;
+  auto note = [&](Time on, Time off) {
+    // A slow decay, whose steps fall where the envelope clock stands.
+    for (const TimedWrite& w : sineVoice(on - microseconds(10), 0x1F, 0x08, 0x2F)) writes.push_back(w);
+    writes.push_back({on, 0x28, 0x80});
+    writes.push_back({off, 0x28, 0x00});
+  };
+  note(milliseconds(1), milliseconds(40));
+  note(milliseconds(2600), milliseconds(2630));      // after 2.5 s of silence
+  note(milliseconds(2660), milliseconds(2700));      // after a few milliseconds
+  note(microseconds(2'702'500), milliseconds(2750));  // during the release's last steps
+  const int frames = 48000 * 28 / 10;
+  const auto expected = framesTheLongWay(writes, frames);
+  for (int chunk : {480, 7, 4800}) {
+    FmSound sound;
+    send(sound, writes);
+    const auto got = pull(sound, 0, frames, chunk);
+    int wrong = 0, first = -1;
+    for (int i = 0; i < frames; ++i) {
+      if (got[size_t(i)] != expected[size_t(i)]) {
+        ++wrong;
+        if (first < 0) first = i;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "chunk " << chunk << ", first at frame " << first;
+  }
+  // The long silence is silence.
+  for (int i = 48000 / 10; i < 48000 * 25 / 10; ++i) ASSERT_EQ(expected[size_t(i)], 0.0f) << i;
 }
 
 TEST(FmSound, NothingSoundsBeforeTheKeyOnMoment) {
@@ -193,12 +257,15 @@ double responseDb(const ResamplingFilter& filter, int offset, double f) {
   return 20 * std::log10(std::abs(sum));
 }
 
+// Every set of coefficients a frame can use, for each prescaler.
 TEST(FmResampler, PassesTheAudioBandAndStopsAliases) {
   for (int prescaler : {6, 3, 2}) {
-    ResamplingFilter filter;
-    filter.design(prescaler);
-    for (int offset : {0, filter.spacing / 3, filter.spacing - 1}) {
-      for (double f : {100.0, 1000.0, 10000.0, 17000.0}) {
+    const ResamplingFilter& filter = resamplingFilter(prescaler);
+    ASSERT_EQ(filter.prescaler, prescaler);
+    ASSERT_EQ(filter.spacing, 60 * prescaler);
+    ASSERT_EQ(int64_t(filter.half) * filter.spacing, ResamplingFilter::reachTicks);
+    for (int offset = 0; offset < filter.spacing; offset += ResamplingFilter::phaseTicks) {
+      for (double f : {0.0, 100.0, 1000.0, 10000.0, 17000.0}) {
         EXPECT_NEAR(responseDb(filter, offset, f), 0, 0.05) << prescaler << " " << offset << " " << f;
       }
       // Everything that would fold back below 20 kHz at 48 kHz.

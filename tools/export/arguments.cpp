@@ -28,7 +28,10 @@ bool commandOf(const std::string& word, ExportRequest::Command& command) {
                   {"midi", ExportRequest::Midi},
                   {"wav", ExportRequest::Wav},
                   {"vgm", ExportRequest::Vgm},
-                  {"png", ExportRequest::Png}};
+                  {"png", ExportRequest::Png},
+                  {"musicxml", ExportRequest::MusicXml},
+                  {"audio", ExportRequest::Audio},
+                  {"list", ExportRequest::List}};
   for (const auto& c : Commands) {
     if (word == c.word) {
       command = c.command;
@@ -57,6 +60,9 @@ std::string exportUsage() {
          "                         [--from STEP]\n"
          "       tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]\n"
          "       tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]\n"
+         "       tavri-export musicxml SONG.SDT OUT.musicxml\n"
+         "       tavri-export audio SONG.SDT OUT.{wav,flac,ogg,opus,mp3} [the options of wav]\n"
+         "       tavri-export list IMAGE[::FOLDER]\n"
          "       tavri-export -h | --help | -V | --version\n"
          "  info   the header, the length and the symbols of a song file\n"
          "  midi   a Standard MIDI File (format 0) of what Play sends, on the score's grid\n"
@@ -66,6 +72,13 @@ std::string exportUsage() {
          "  vgm    the YM2203 register writes of the FM playback as a VGM file\n"
          "  png    page N (1..40, default 1) as the editor shows it, or --all used pages\n"
          "         one below the other; display scheme 0, 1 (letter n) or 2 (letter c)\n"
+         "  audio  as wav, in the format the extension names: WAV, FLAC, Ogg Vorbis,\n"
+         "         Ogg Opus or MP3 (wav with such an extension writes that format too)\n"
+         "  musicxml  the score as MusicXML 4.0 for score editors: one part on a grand\n"
+         "         staff, the notes spelled as the editor shows them\n"
+         "  list   the songs of a PC-98 disk image (raw, d88/d98/88d, fdi, hdi, nhd):\n"
+         "         size, date and name\n"
+         "  SONG.SDT may be IMAGE::NAME.SDT, a song inside a disk image\n"
          "  --from STEP      play from step STEP (0 = the first), as a right-click Play\n"
          "  --data-dir=DIR   where TAVRI.GDT and FM.TDT are looked for after the song's folder\n"
          "  -h, --help       this text;  -V, --version  the version\n"
@@ -91,10 +104,10 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
     return false;
   }
   const std::string command = argv[1];
-  const bool playing = r.command == ExportRequest::Midi || r.command == ExportRequest::Wav ||
-                       r.command == ExportRequest::Vgm;
+  const bool sound = r.command == ExportRequest::Wav || r.command == ExportRequest::Audio;
+  const bool playing = r.command == ExportRequest::Midi || sound || r.command == ExportRequest::Vgm;
   int files = 0;
-  bool sound = false, page = false;
+  bool soundChosen = false, page = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     const size_t eq = a.find('=');
@@ -112,12 +125,13 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
       return false;
     };
     if (a.rfind("--", 0) != 0) {
-      if (files == 2 || (files == 1 && r.command == ExportRequest::Info))
+      const bool oneFile = r.command == ExportRequest::Info || r.command == ExportRequest::List;
+      if (files == 2 || (files == 1 && oneFile))
         return refuse(command + " takes no further file " + a);
       (files == 0 ? r.song : r.output) = a;
       ++files;
-    } else if (r.command == ExportRequest::Info) {
-      return refuse("info takes no option " + name);
+    } else if (r.command == ExportRequest::Info || r.command == ExportRequest::List) {
+      return refuse(command + " takes no option " + name);
     } else if (name == "--data-dir") {
       if (value.empty()) return refuse("--data-dir needs a folder (--data-dir=DIR)");
       r.dataDir = value;
@@ -127,15 +141,15 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
       if (!parseNumber(step, 0, scoreCapacity - 1, r.fromStep))
         return refuse("--from takes a step 0.." + std::to_string(scoreCapacity - 1) + ", not '" +
                       step + "'");
-    } else if ((name == "--fm" || name == "--synth") && r.command == ExportRequest::Wav) {
-      if (sound) return refuse("wav takes one of --fm and --synth");
-      sound = true;
+    } else if ((name == "--fm" || name == "--synth") && sound) {
+      if (soundChosen) return refuse(command + " takes one of --fm and --synth");
+      soundChosen = true;
       if (name == "--fm" && hasValue) return refuse("--fm takes no value");
       if (name == "--synth" && hasValue && value.empty())
         return refuse("--synth= needs a sound font file");
       r.synth = name == "--synth";
       r.soundFont = value;
-    } else if (name == "--rate" && r.command == ExportRequest::Wav) {
+    } else if (name == "--rate" && sound) {
       if (!parseNumber(value, 8000, 192000, r.rate))
         return refuse("--rate takes samples a second, 8000..192000");
     } else if ((name == "--page" || name == "--all") && r.command == ExportRequest::Png) {
@@ -153,9 +167,11 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
       return refuse("unknown option " + name + " for " + command);
     }
   }
-  const int needed = r.command == ExportRequest::Info ? 1 : 2;
+  const int needed = r.command == ExportRequest::Info || r.command == ExportRequest::List ? 1 : 2;
   if (files != needed) {
-    error = command + " takes a song file" + (needed == 1 ? "" : " and an output file");
+    error = r.command == ExportRequest::List
+                ? "list takes a disk image"
+                : command + " takes a song file" + (needed == 1 ? "" : " and an output file");
     return false;
   }
   return true;

@@ -3,8 +3,14 @@
 //   tavri-export info SONG.SDT
 //   tavri-export midi SONG.SDT OUT.mid [--from STEP]
 //   tavri-export wav  SONG.SDT OUT.wav [--fm | --synth[=SF2]] [--rate=HZ] [--from STEP]
+//   tavri-export audio SONG.SDT OUT.{wav,flac,ogg,opus,mp3} [the options of wav]
 //   tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]
 //   tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]
+//   tavri-export musicxml SONG.SDT OUT.musicxml
+//   tavri-export list IMAGE[::FOLDER]
+//
+// SONG.SDT may be IMAGE::NAME.SDT (or IMAGE::FOLDER/NAME.SDT), a song inside
+// a PC-98 disk image.
 //   tavri-export -h | --help | -V | --version
 //
 // and --data-dir=DIR with every command but info: where TAVRI.GDT and
@@ -18,8 +24,8 @@
 namespace host {
 
 struct ExportRequest {
-  enum Command { Info, Midi, Wav, Vgm, Png, Help, Version } command = Info;
-  std::string song;        // host path of the .SDT file
+  enum Command { Info, Midi, Wav, Vgm, Png, MusicXml, Audio, List, Help, Version } command = Info;
+  std::string song;        // host path of the .SDT file (list: of the disk image)
   std::string output;      // file to write
   int fromStep = 0;        // step Play starts from
   bool synth = false;      // wav: the built-in synthesizer instead of the YM2203

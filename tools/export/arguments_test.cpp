@@ -44,6 +44,8 @@ TEST(ExportArguments, AcceptedLines) {
       {"wav A.SDT --rate 22050 a.wav", R::Wav, 0, 22050, 1, false, false, ""},
       {"png A.SDT a.png --page 3 --scheme 1", R::Png, 0, 48000, 3, false, false, ""},
       {"midi A.SDT --data-dir /d a.mid", R::Midi, 0, 48000, 1, false, false, ""},
+      {"audio A.SDT a.opus --synth --rate=24000 --from 2", R::Audio, 2, 24000, 1, true, false, ""},
+      {"musicxml A.SDT a.musicxml", R::MusicXml, 0, 48000, 1, false, false, ""},
   };
   for (const Case& c : Cases) {
     host::ExportRequest r;
@@ -86,6 +88,9 @@ TEST(ExportArguments, RefusedLinesSayWhy) {
       {"wav A.SDT a.wav --rate --fm", "--rate takes samples"},  // an option is no value
       {"--help midi", "--help takes nothing after it"},
       {"midi A.SDT a.mid --help", "unknown option --help for midi"},
+      {"audio A.SDT a.mp3 --fm --synth", "audio takes one of --fm and --synth"},
+      {"musicxml A.SDT a.musicxml --from 3", "unknown option --from for musicxml"},
+      {"musicxml A.SDT", "takes a song file and an output file"},
   };
   for (const auto& c : Cases) {
     host::ExportRequest r;

@@ -47,7 +47,7 @@ for option in -h --help -V --version; do
 done
 expect 2 "^usage: tavri-export" # no arguments
 expect 2 "unknown command" mp3 "$work/MINUET.SDT" "$work/a.mp3"
-for command in midi wav vgm png; do
+for command in midi wav vgm png musicxml; do
   expect 1 "cannot open $work/NONE.SDT" "$command" "$work/NONE.SDT" "$work/none.$command"
   expect 1 "BROKEN.SDT is damaged: it can be read only in part" "$command" "$work/BROKEN.SDT" \
     "$work/b.$command"

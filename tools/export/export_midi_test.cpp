@@ -18,7 +18,7 @@
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
 #include "tools/export/testing/headless_play.hpp"
-#include "tools/export/testing/smf_reader.hpp"
+#include "tools/import/smf_reader.hpp"
 
 namespace {
 
@@ -51,19 +51,21 @@ const std::multiset<std::tuple<uint32_t, int, int>> HandmadeEvents = {
     {0, 60, 79},   {46, 60, 0},                        // quarter C4
     {48, 62, 79},  {62, 62, 0},                        // triplet eighths: 16 ticks, gate 14
     {64, 64, 79},  {78, 64, 0},  {80, 65, 79},  {94, 65, 0},
-    {96, 0, 0},    {142, 0, 0},                        // the rest
-    {144, 67, 79}, {236, 67, 0},                       // G4 sounding through its tied note
-    {192, 0, 0},   {238, 0, 0},                        // the tied note: silent
+    {144, 67, 79}, {236, 67, 0},                       // after the rest, G4 sounding
+                                                       // through its tied note
     {240, 66, 79}, {286, 66, 0},                       // F#4
     {288, 60, 79}, {288, 64, 79}, {288, 67, 79},       // the chord
     {334, 60, 0},  {334, 64, 0},  {334, 67, 0},
 };
 
-// Messages of a MIDI byte stream, running status expanded.
-std::vector<Message> messagesOf(const std::vector<uint8_t>& bytes) {
+// Messages of a MIDI byte stream, running status expanded; `starts` gets
+// the index of each message's first byte.
+std::vector<Message> messagesOf(const std::vector<uint8_t>& bytes,
+                                std::vector<size_t>* starts = nullptr) {
   std::vector<Message> out;
   uint8_t running = 0;
   for (size_t i = 0; i < bytes.size();) {
+    if (starts) starts->push_back(i);
     if (bytes[i] == 0xF0) {
       Message m;
       while (i < bytes.size() && (m.empty() || m.back() != 0xF7)) m.push_back(bytes[i++]);
@@ -80,7 +82,7 @@ std::vector<Message> messagesOf(const std::vector<uint8_t>& bytes) {
 }
 
 struct Exported {
-  exporttest::Smf smf;
+  host::Smf smf;
   std::vector<exporttest::MidiLogLine> log;
   int tempo = 120;
 };
@@ -100,7 +102,7 @@ class MidiExport : public ::testing::Test {
     request.fromStep = fromStep;
     ASSERT_EQ(host::exportMidi(request), 0);
     std::string error;
-    ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), out.smf, error))
+    ASSERT_TRUE(host::readSmf(exporttest::readBytes(request.output), out.smf, error))
         << error;
 
     exporttest::HeadlessRun run;
@@ -143,7 +145,7 @@ std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e
   std::vector<Message> fileMessages;
   std::vector<uint32_t> noteTicks;
   uint32_t tempo = 0;
-  for (const exporttest::SmfEvent& ev : track) {
+  for (const host::SmfEvent& ev : track) {
     if (ev.status == 0xFF) {
       if (ev.metaType == 0x51 && ev.data.size() == 3)
         tempo = uint32_t(ev.data[0] << 16 | ev.data[1] << 8 | ev.data[2]);
@@ -160,46 +162,64 @@ std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e
   EXPECT_EQ(tempo, uint32_t(57'600'000 / e.tempo));
   EXPECT_EQ(track.back().metaType, 0x2F);
 
-  // The log: the reset and the program change at Play, the groups, and
-  // the 128 note-offs after the playback.
+  // The log: the reset and the program change at Play (line 0), the
+  // groups (a line each), and the 128 note-offs after the playback. The
+  // file leaves out what Play sends for rests, note-ons of key 0.
   std::vector<uint8_t> bytes;
-  for (const auto& line : e.log) bytes.insert(bytes.end(), line.bytes.begin(), line.bytes.end());
-  std::vector<Message> played = messagesOf(bytes);
+  std::vector<size_t> lineOfByte;
+  for (size_t l = 0; l < e.log.size(); ++l) {
+    bytes.insert(bytes.end(), e.log[l].bytes.begin(), e.log[l].bytes.end());
+    lineOfByte.insert(lineOfByte.end(), e.log[l].bytes.size(), l);
+  }
+  std::vector<size_t> starts;
+  std::vector<Message> played = messagesOf(bytes, &starts);
   EXPECT_GE(played.size(), 130u);
   if (played.size() < 130) return notes;
   for (int n = 0; n < 128; ++n) {
     EXPECT_EQ(played[played.size() - 128 + size_t(n)], (Message{played.back()[0], uint8_t(n), 0}));
   }
   played.resize(played.size() - 128);
-  EXPECT_EQ(fileMessages, played);
-
-  // Group g (from 0) goes out at interrupt 2t + g: its log line lies there.
-  // A group is a run of equal ticks (at most 14 events; these songs have
-  // no more).
-  std::vector<uint32_t> groupTicks;
-  for (size_t i = 0; i < noteTicks.size(); ++i) {
-    if (i == 0 || noteTicks[i] != noteTicks[i - 1]) groupTicks.push_back(noteTicks[i]);
+  std::vector<Message> sounding;
+  std::vector<size_t> lines;  // log line of each sounding message
+  for (size_t m = 0; m < played.size(); ++m) {
+    if ((played[m][0] & 0xF0) == 0x90 && played[m][1] == 0) continue;
+    sounding.push_back(played[m]);
+    lines.push_back(lineOfByte[starts[m]]);
   }
-  // Lines: the reset and program change, the groups, the note-offs.
-  EXPECT_GT(e.log.size(), groupTicks.size() + 1);
-  if (e.log.size() <= groupTicks.size() + 1) return notes;
-  const double period = tickDivisor(e.tempo, false) * 1e6 / 2'457'600.0;  // us
+  EXPECT_EQ(fileMessages, sounding);
+  if (fileMessages != sounding || e.log.size() < 2) return notes;
+
+  // Group g (from 0, on log line g + 1) of tick t goes out at interrupt
+  // 2t + g.
+  const double period = tickDivisor(e.tempo, false) * tickInterruptsPerCount(e.tempo, false) *
+                        1e6 / 2'457'600.0;  // us
   const int64_t first = e.log[1].microseconds;
-  for (size_t g = 0; g < groupTicks.size(); ++g) {
-    const double interrupts = 2.0 * (groupTicks[g] - groupTicks[0]) + double(g);
-    EXPECT_NEAR(double(e.log[1 + g].microseconds - first), interrupts * period, 1.5)
-        << "group " << g;
+  size_t n = 0;
+  for (size_t m = 0; m < fileMessages.size(); ++m) {
+    if ((fileMessages[m][0] & 0xF0) != 0x90) continue;
+    const size_t line = lines[m];
+    const double interrupts = 2.0 * noteTicks[n++] + double(line - 1);
+    EXPECT_NEAR(double(e.log[line].microseconds - first), interrupts * period, 1.5)
+        << "line " << line;
   }
   return notes;
 }
 
+// At tempo 120, and at 16, where the timer counts every second interrupt:
+// the file's tempo is the one Play keeps.
 TEST_F(MidiExport, HandmadeSongHasItsTicksAndPlaysBytes) {
-  Exported e;
-  exportAndPlay(song("HAND.SDT", exporttest::songText(120, 0, 5, handmadeSteps())), 0, e);
-  EXPECT_EQ(checkAgainstPlay(e), HandmadeEvents);
-  // The program change names the song's voice.
-  EXPECT_EQ(e.smf.events[0][3].status, 0xC0);
-  EXPECT_EQ(e.smf.events[0][3].data, (std::vector<uint8_t>{5}));
+  for (int tempo : {120, 16}) {
+    SCOPED_TRACE(tempo);
+    Exported e;
+    e.tempo = tempo;
+    // The editor's load picks the first song of the folder's list.
+    const std::string name = tempo == 120 ? "HAND.SDT" : "ASLOW.SDT";
+    exportAndPlay(song(name, exporttest::songText(tempo, 0, 5, handmadeSteps())), 0, e);
+    EXPECT_EQ(checkAgainstPlay(e), HandmadeEvents);
+    // The program change names the song's voice.
+    EXPECT_EQ(e.smf.events[0][3].status, 0xC0);
+    EXPECT_EQ(e.smf.events[0][3].data, (std::vector<uint8_t>{5}));
+  }
 }
 
 // Demo songs: a key of one sharp, rests, ties and triplets, tempos 120, 72
@@ -244,6 +264,44 @@ TEST_F(MidiExport, FromStepPlaysInTheKeyOfItsPage) {
   }
 }
 
+// The notation the file keeps beside the notes: the key at the start and
+// at each change, a marker where each measure begins (a bar line at the
+// start of the song begins none, nor does one after the last note), and
+// the end of the track after a closing rest.
+TEST_F(MidiExport, KeySignaturesAndBarMarkers) {
+  const std::vector<Step> steps{{{BarLine1, BarLine1}},   {{KeySignature, 3}},
+                                {{note(Quarter), 14}},    {{note(Quarter), 13}},
+                                {{BarLine1, BarLine1}},   {{KeySignature, 2}},
+                                {{note(Half), 12}},       {{BarLine2, BarLine2}},
+                                {{rest(Quarter), 14}},    {{BarLine1, BarLine1}}};
+  const std::string path = song("BARS.SDT", exporttest::songText(120, 0, 0, steps));
+  using Meta = std::tuple<uint32_t, int, std::string>;  // tick, type, data
+  const struct {
+    int from;
+    std::vector<Meta> metas;
+    uint32_t end;
+  } Cases[] = {
+      {0,
+       {{0, 0x59, {2, 0}}, {96, 0x59, {char(0xFF), 0}}, {96, 0x06, "bar 2"}, {192, 0x06, "bar 3"}},
+       240},
+      // From a later step the key is the page's (its last key symbol) and
+      // stays; the measures keep their numbers.
+      {5, {{0, 0x59, {char(0xFF), 0}}, {96, 0x06, "bar 3"}}, 144},
+  };
+  for (const auto& c : Cases) {
+    Exported e;
+    exportAndPlay(path, c.from, e);
+    checkAgainstPlay(e);
+    std::vector<Meta> metas;
+    for (const auto& ev : e.smf.events.at(0)) {
+      if (ev.status == 0xFF && (ev.metaType == 0x59 || ev.metaType == 0x06))
+        metas.push_back({ev.tick, ev.metaType, std::string(ev.data.begin(), ev.data.end())});
+    }
+    EXPECT_EQ(metas, c.metas) << "from " << c.from;
+    EXPECT_EQ(e.smf.events[0].back().tick, c.end) << "from " << c.from;
+  }
+}
+
 // A song beyond the editor's 6,553 events exports whole.
 TEST_F(MidiExport, LongSongExportsWhole) {
   std::vector<Step> steps;
@@ -255,9 +313,9 @@ TEST_F(MidiExport, LongSongExportsWhole) {
   request.song = path;
   request.output = path + ".mid";
   ASSERT_EQ(host::exportMidi(request), 0);
-  exporttest::Smf smf;
+  host::Smf smf;
   std::string error;
-  ASSERT_TRUE(exporttest::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
+  ASSERT_TRUE(host::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
   size_t ons = 0, offs = 0;
   uint32_t last = 0;
   for (const auto& ev : smf.events[0]) {

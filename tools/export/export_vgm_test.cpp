@@ -148,6 +148,32 @@ TEST_P(DemoVgmExport, WritesAreTheHeadlessPlaysFmLog) {
 INSTANTIATE_TEST_SUITE_P(Songs, DemoVgmExport,
                          ::testing::Values("MINUET.SDT", "ELISE.SDT", "ETUDE.SDT"));
 
+// The files as the export made them when it found the end of the sound by
+// computing the sound (testing/vgm/, kept): finding it from the envelopes
+// gives the same bytes.
+TEST(VgmExport, DemoFilesAreAsWhenTheSoundWasComputed) {
+  struct Case {
+    const char* song;
+    int fromStep;
+    const char* file;
+  };
+  for (const Case& c : {Case{"MINUET.SDT", 0, "MINUET.vgm"}, Case{"ELISE.SDT", 0, "ELISE.vgm"},
+                        Case{"ETUDE.SDT", 0, "ETUDE.vgm"}, Case{"MINUET.SDT", 40, "MINUET-from-40.vgm"},
+                        Case{"ELISE.SDT", 30, "ELISE-from-30.vgm"}}) {
+    pc98::TemporaryFolder folder;
+    folder.write(c.song, demoText(c.song));
+    host::ExportRequest request;
+    request.command = host::ExportRequest::Vgm;
+    request.song = folder.file(c.song);
+    request.output = folder.file("out.vgm");
+    request.fromStep = c.fromStep;
+    ASSERT_EQ(host::exportVgm(request), 0) << c.file;
+    const auto expected = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/tools/export/testing/vgm/" + c.file);
+    ASSERT_FALSE(expected.empty()) << c.file;
+    EXPECT_EQ(exporttest::readBytes(request.output), expected) << c.file;
+  }
+}
+
 // A song of 3,840 groups, beyond the editor's 2,046, plays to its end: a
 // key-on of each channel for each of its 1,920 chords.
 TEST(VgmExport, LongSongPlaysWhole) {

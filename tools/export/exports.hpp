@@ -10,5 +10,6 @@ int exportMidi(const ExportRequest& request);
 int exportWav(const ExportRequest& request);
 int exportVgm(const ExportRequest& request);
 int exportPng(const ExportRequest& request);
+int exportMusicXml(const ExportRequest& request);
 
 }  // namespace host

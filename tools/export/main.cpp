@@ -3,10 +3,15 @@
 // editor's own code on a software PC-9801 (arguments.hpp has the command
 // line).
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "base/hardware.hpp"
 #include "app/songfile.hpp"
+#include "machine/dos/image_folder.hpp"
+#include "machine/sjis.hpp"
+#include "machine/dos/dos.hpp"
+#include "host/common/output_file.hpp"
 #include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
@@ -26,6 +31,9 @@ int info(const std::string& path) {
   config.dos = pc98::DosConfig{where.folder, {}, {}};
   config.heapBytes = host::exportHeapBytes;
   pc98::Machine tool(config);
+  if (!where.disk.image.empty()) {
+    tool.dos().serve(pc98::ImageFolder::open(where.disk, error));
+  }
   attachMachine(&tool);
   if (!scoreCreate()) {
     host::complain("out of memory");
@@ -69,6 +77,50 @@ int info(const std::string& path) {
   return 0;
 }
 
+// A name as UTF-8; bytes CP932 has no character for are shown as \xNN.
+std::string shownName(const std::string& sjis) {
+  if (auto utf8 = pc98::sjisToUtf8(sjis)) return *utf8;
+  std::string shown;
+  for (unsigned char c : sjis) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, c < 0x80 ? "%c" : "\\x%02X", c);
+    shown += hex;
+  }
+  return shown;
+}
+
+int list(const std::string& argument) {
+  pc98::DiskSpec disk;
+  const size_t at = argument.rfind("::");
+  disk.image = at == std::string::npos ? argument : argument.substr(0, at);
+  if (at != std::string::npos) disk.folder = argument.substr(at + 2);
+  std::string error;
+  auto folder = pc98::ImageFolder::open(disk, error);
+  if (!folder) {
+    host::complain(error);
+    return host::exportBadUsage;
+  }
+  for (const pc98::DosEntry& e : folder->list()) {
+    if ((e.attributes & 0x18) || !pc98::dosNameMatches("*.SDT", e.sjisName)) continue;
+    std::printf("%8u  %04d-%02d-%02d %02d:%02d  %s\n", e.size, 1980 + (e.date >> 9),
+                (e.date >> 5) & 15, e.date & 31, e.time >> 11, (e.time >> 5) & 63,
+                shownName(e.sjisName).c_str());
+  }
+  return 0;
+}
+
+// A disk image that cannot be served is told before any editor starts.
+bool diskImageServes(const std::string& songPath) {
+  if (!host::inDiskImage(songPath)) return true;
+  host::SongPath where;
+  std::string error;
+  if (!host::splitSongPath(songPath, where, error) || !pc98::ImageFolder::open(where.disk, error)) {
+    host::complain(error);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,14 +131,40 @@ int main(int argc, char** argv) {
     std::fputs(host::exportUsage().c_str(), stderr);
     return host::exportBadUsage;
   }
+  if (request.command == host::ExportRequest::Help) {
+    std::fputs(host::exportUsage().c_str(), stdout);
+    return 0;
+  }
+  if (request.command == host::ExportRequest::Version) {
+    std::printf("tavri-export %s\n", TAVRI_VERSION);
+    return 0;
+  }
+  if (request.command == host::ExportRequest::List) return list(request.song);
+  if (!diskImageServes(request.song)) return host::exportBadUsage;
+  // An output that is the song itself would destroy it.
+  host::SongPath where;
+  std::string ignored;
+  // (For a song inside a disk image, the image is what would be destroyed.)
+  std::string songFile = request.song;
+  if (host::splitSongPath(request.song, where, ignored)) {
+    songFile = where.disk.image.empty() ? pc98::hostFolderPath(where.folder, where.dosName)
+                                        : where.disk.image;
+  }
+  if (request.command != host::ExportRequest::Info && host::sameFile(songFile, request.output)) {
+    host::complain(request.output + " is the song itself: choose another output");
+    return host::exportBadUsage;
+  }
   switch (request.command) {
-    case host::ExportRequest::Help: std::fputs(host::exportUsage().c_str(), stdout); return 0;
-    case host::ExportRequest::Version: std::printf("tavri-export %s\n", TAVRI_VERSION); return 0;
+    case host::ExportRequest::List:
+    case host::ExportRequest::Help:
+    case host::ExportRequest::Version: break;  // answered above
     case host::ExportRequest::Info: return info(request.song);
     case host::ExportRequest::Midi: return host::exportMidi(request);
     case host::ExportRequest::Wav: return host::exportWav(request);
     case host::ExportRequest::Vgm: return host::exportVgm(request);
     case host::ExportRequest::Png: return host::exportPng(request);
+    case host::ExportRequest::MusicXml: return host::exportMusicXml(request);
+    case host::ExportRequest::Audio: return host::exportWav(request);
   }
   return host::exportBadUsage;
 }

@@ -40,7 +40,7 @@ int exportPng(const ExportRequest& request) {
   progress.finish();
   std::vector<const pc98::Frame*> pages;
   for (const auto& f : frames) pages.push_back(f.get());
-  if (!writePng(request.output, pages, error)) {
+  if (!writePng(request.output, pages, error, true)) {
     complain(error);
     return exportFailed;
   }

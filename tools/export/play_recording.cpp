@@ -11,20 +11,22 @@ namespace host {
 namespace {
 
 constexpr int pollChunk = 4800;  // frames mixed at a time while the song plays
-constexpr pc98::Time tailStep = pc98::milliseconds(10);  // after it, waiting for silence
-constexpr int64_t silenceFrames = pc98::audioRate / 10;
-constexpr pc98::Time tailLimit = pc98::milliseconds(10'000);
+constexpr pc98::Time tailStep = exportTailStep;
+constexpr int64_t silenceFrames = exportSilenceFrames;
+constexpr pc98::Time tailLimit = exportTailLimit;
 constexpr pc98::Time giveUpMargin = pc98::milliseconds(30'000);
 // Below this a sample is 0 in the 16-bit file.
 constexpr float audible = 0.5f / 32767.0f;
 
 }  // namespace
 
-PlayRecorder::PlayRecorder(SongSession& session, const PlayPlan& plan, Progress& progress)
-    : session_(session), progress_(progress), buffer_(2 * size_t(pollChunk)) {
+PlayRecorder::PlayRecorder(SongSession& session, const PlayPlan& plan, Progress& progress, bool sound)
+    : session_(session), progress_(progress), sound_(sound), buffer_(2 * size_t(pollChunk)) {
   giveUpAt_ = exportStartRelease + plan.interrupts * plan.period + giveUpMargin;
   groups_ = plan.compiled.groupCount;
-  for (pc98::AudioSource* s : session_.setup().audioSources()) mixer_.add(s);
+  if (sound_) {
+    for (pc98::AudioSource* s : session_.setup().audioSources()) mixer_.add(s);
+  }
   if (pc98::Ym2203* chip = session_.setup().fmChip()) {
     chip->setWriteHook([this](pc98::Time when, uint8_t reg, int value) {
       fmWrites_.push_back({when, reg, int16_t(value < 0 ? -1 : value)});
@@ -61,7 +63,7 @@ void PlayRecorder::poll(pc98::Machine& machine, pc98::Time now) {
     pressStage_ = 2;
   }
   if (now >= giveUpAt_ || sinkFailed_) throw pc98::RunEnded{1};
-  mixBefore(now, pollChunk);
+  if (sound_) mixBefore(now, pollChunk);
   if (groups_ > 0) progress_.update(double(groupIndex.load()) / groups_);
 }
 
@@ -97,6 +99,8 @@ bool PlayRecorder::mixBefore(pc98::Time t, int chunk) {
   return !sinkFailed_;
 }
 
+void PlayRecorder::runUntil(pc98::Time t) { session_.machine().runUntil(t); }
+
 bool PlayRecorder::run(const FrameSink& sink, std::string& error) {
   sink_ = &sink;
   pc98::Machine& machine = session_.machine();
@@ -112,6 +116,11 @@ bool PlayRecorder::run(const FrameSink& sink, std::string& error) {
   if (firstGroup_ < 0) {
     error = "the playback sent nothing";
     return false;
+  }
+  playbackEnd_ = machine.now();
+  if (!sound_) {
+    progress_.update(1.0);
+    return true;
   }
   // The notes ring on after the last key-off: the recording goes on until
   // the sound has died away.

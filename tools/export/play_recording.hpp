@@ -27,6 +27,11 @@ namespace host {
 
 constexpr pc98::Time exportStartPress = pc98::milliseconds(500);
 constexpr pc98::Time exportStartRelease = exportStartPress + pc98::milliseconds(50);
+// After the playback the sound is looked at every 10 ms until it has been
+// silent for 100 ms, for 10 s at most.
+constexpr pc98::Time exportTailStep = pc98::milliseconds(10);
+constexpr int64_t exportSilenceFrames = 48'000 / 10;
+constexpr pc98::Time exportTailLimit = pc98::milliseconds(10'000);
 
 struct FmRegisterWrite {
   pc98::Time when = 0;  // ns of machine time
@@ -39,7 +44,10 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
   // Interleaved stereo 48 kHz frames; false stops the recording.
   using FrameSink = std::function<bool(const float* frames, int count)>;
 
-  PlayRecorder(SongSession& session, const PlayPlan& plan, Progress& progress);
+  // Without `sound` nothing is mixed (the sink gets no frames) and the run
+  // ends with the playback; the caller finds the end of the sound itself
+  // (runUntil, the moments below).
+  PlayRecorder(SongSession& session, const PlayPlan& plan, Progress& progress, bool sound = true);
   ~PlayRecorder() override;
 
   // false with a message when the playback did not run to its end.
@@ -47,6 +55,11 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
 
   pc98::Time firstGroup() const { return firstGroup_; }  // moment of the first group's output
   int64_t framesDelivered() const { return delivered_; }
+  int64_t firstFrame() const { return cutFrame_; }          // the frame of the first group
+  pc98::Time playbackEnd() const { return playbackEnd_; }   // when the Play command returned
+  // Lets the machine's time run on to t after the playback (the writes it
+  // makes meanwhile are kept).
+  void runUntil(pc98::Time t);
   const std::vector<FmRegisterWrite>& fmWrites() const { return fmWrites_; }
 
   // pc98::MachineHost
@@ -72,6 +85,8 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
   int64_t silentFrames_ = 0;         // delivered frames since the last audible one
   uint32_t groups_ = 0;
   bool sinkFailed_ = false;
+  bool sound_ = true;
+  pc98::Time playbackEnd_ = 0;
   std::vector<FmRegisterWrite> fmWrites_;
   std::vector<float> buffer_;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "machine/audio.hpp"
+#include "machine/ym2203/windowed_sinc.hpp"
 
 namespace host {
 
@@ -14,17 +15,6 @@ constexpr double kaiserBeta = 9.0;  // stopband about 90 dB down
 constexpr int tableSteps = 512;     // kernel values per input sample
 constexpr double passband = 0.95;   // of the lower Nyquist frequency
 
-// Zeroth-order modified Bessel function of the first kind, by its series.
-double besselI0(double x) {
-  double sum = 1.0, term = 1.0;
-  for (int k = 1; k < 50; ++k) {
-    term *= (x / (2.0 * k)) * (x / (2.0 * k));
-    sum += term;
-    if (term < sum * 1e-12) break;
-  }
-  return sum;
-}
-
 }  // namespace
 
 RateConverter::RateConverter(int outputRate) : outputRate_(outputRate) {
@@ -33,15 +23,8 @@ RateConverter::RateConverter(int outputRate) : outputRate_(outputRate) {
   half_ = zeroCrossings / (2.0 * cutoff_);
   const int steps = int(std::ceil(half_ * tableSteps)) + 2;
   table_.resize(size_t(steps));
-  const double norm = besselI0(kaiserBeta);
   for (int i = 0; i < steps; ++i) {
-    const double x = double(i) / tableSteps;
-    if (x >= half_) continue;
-    const double arg = M_PI * 2.0 * cutoff_ * x;
-    const double sinc = x == 0 ? 1.0 : std::sin(arg) / arg;
-    const double r = x / half_;
-    const double window = besselI0(kaiserBeta * std::sqrt(1.0 - r * r)) / norm;
-    table_[size_t(i)] = float(2.0 * cutoff_ * sinc * window);
+    table_[size_t(i)] = float(pc98::kaiserSinc(double(i) / tableSteps, cutoff_, half_, kaiserBeta));
   }
 }
 

@@ -1,7 +1,8 @@
 // The 48 kHz stereo sound of a run at another sample rate: each output
 // frame is a windowed-sinc interpolation (Kaiser window) of the input
 // around its moment, the cutoff a little below the lower of the two
-// Nyquist frequencies. Output frame m lies at input position
+// Nyquist frequencies (the design of the chip's resampler too:
+// machine/ym2203/windowed_sinc.hpp). Output frame m lies at input position
 // m x 48,000 / rate, computed exactly, so long songs keep their length.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "tools/export/smf_writer.hpp"
 
+#include <algorithm>
+
 #include "drivers/rs232c.hpp"
 
 namespace host {
@@ -44,14 +46,33 @@ std::vector<uint8_t> standardMidiFile(const SmfSong& song) {
   track.insert(track.end(), GsResetMessage + 1, GsResetMessage + sizeof GsResetMessage);
   track.insert(track.end(), {0x00, uint8_t(programChangeStatus + (song.channel & 0x0F)),
                              uint8_t(song.voice & 0x7F)});
-  uint32_t previous = 0;
+  uint32_t previous = 0, last = song.endTick;
+  size_t meta = 0;
+  auto putMetasBefore = [&](uint32_t tick, bool all) {
+    for (; meta < song.metas.size() && (all || song.metas[meta].tick <= tick); ++meta) {
+      const SmfMeta& m = song.metas[meta];
+      putVariableLength(track, m.tick - previous);
+      previous = m.tick;
+      track.insert(track.end(), {0xFF, m.type});
+      putVariableLength(track, uint32_t(m.data.size()));
+      track.insert(track.end(), m.data.begin(), m.data.end());
+    }
+  };
   for (uint32_t i = 1; i < song.eventCount; ++i) {
     const NoteEvent& e = song.events[i];
+    last = std::max(last, e.time);
+    if (e.note == 0) continue;  // a rest: time only
+    putMetasBefore(e.time, false);
     putVariableLength(track, e.time - previous);
     previous = e.time;
     track.insert(track.end(), {e.status, e.note, e.velocity});
   }
-  track.insert(track.end(), {0x00, 0xFF, 0x2F, 0x00});
+  putMetasBefore(last, false);
+  // Meta events after the last event end with the track.
+  if (meta < song.metas.size()) last = std::max(last, song.metas.back().tick);
+  putMetasBefore(last, true);
+  putVariableLength(track, last - previous);
+  track.insert(track.end(), {0xFF, 0x2F, 0x00});
 
   std::vector<uint8_t> file{'M', 'T', 'h', 'd'};
   put32(file, 6);

@@ -1,10 +1,12 @@
 #include "tools/export/song_session.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/hardware.hpp"
 #include "base/resources.hpp"
+#include "machine/dos/dos.hpp"
 #include "machine/sjis.hpp"
 #include "playback/scheduler.hpp"
 #include "score/song.hpp"
@@ -39,11 +41,31 @@ int bytesOf(pc98::Machine& m, const char* name, int limit) {
 
 }  // namespace
 
+bool inDiskImage(const std::string& path) { return path.find("::") != std::string::npos; }
+
 bool splitSongPath(const std::string& path, SongPath& out, std::string& error) {
+  out = {};
+  if (inDiskImage(path)) {
+    const size_t at = path.rfind("::");
+    const std::string inside = path.substr(at + 2);
+    const size_t slash = inside.find_last_of("/\\");
+    out.folder = ".";
+    out.disk.image = path.substr(0, at);
+    out.disk.folder = slash == std::string::npos ? "" : inside.substr(0, slash);
+    auto dos = pc98::utf8ToSjis(slash == std::string::npos ? inside : inside.substr(slash + 1));
+    if (out.disk.image.empty() || !dos || dos->empty()) {
+      error = "'" + path + "' is no song in a disk image (IMAGE::NAME.SDT)";
+      return false;
+    }
+    out.dosName = *dos;
+    return true;
+  }
   const size_t slash = path.rfind('/');
   out.folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  auto dos = pc98::utf8ToSjis(name);
+  // A host name DOS could not hold is reached through its alias.
+  std::optional<std::string> dos = pc98::hostFolderDosName(out.folder, name);
+  if (dos->empty()) dos = pc98::utf8ToSjis(name);
   if (name.empty() || !dos) {
     error = "'" + path + "' is no song file name";
     return false;
@@ -66,8 +88,9 @@ bool SongSession::open(const std::string& songPath, const HostOptions& options, 
   path_ = songPath;
   SongPath where;
   if (!splitSongPath(songPath, where, error)) return false;
-  if (!setup_.open(options, false, error, MachinePlacement{where.folder, exportHeapBytes}))
-    return false;
+  MachinePlacement placement(where.folder, exportHeapBytes);
+  placement.disk = where.disk;
+  if (!setup_.open(options, false, error, placement)) return false;
   pc98::Machine& m = setup_.machine();
   attachMachine(&m);
   attached_ = true;
@@ -133,6 +156,7 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
     error = "out of memory";
     return false;
   }
+  out.stepTimes = stepTimesOfTables(length_);
   takePlaySettings();
   const CompileResult result =
       compileSong(length_, playSettings.channel, compileUnlimited, out.compiled);
@@ -148,19 +172,26 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
   out.interrupts = 0;
   for (uint32_t g = 2; g <= out.compiled.groupCount; ++g)
     out.interrupts += groupDelay(out.compiled.groups[g]) + 1;
-  const int32_t divisor = tickDivisor(playSettings.tempo, false);
-  out.period = pc98::Time(divisor * pc98::nanosecondsPerSecond / fastTimerClock);
+  const int64_t clocks = int64_t(tickDivisor(playSettings.tempo, false)) *
+                         tickInterruptsPerCount(playSettings.tempo, false);
+  out.period = pc98::Time(clocks * pc98::nanosecondsPerSecond / fastTimerClock);
+  return true;
+}
+
+bool SongSession::timeline(ScoreTimeline& out, std::string& error) {
+  if (!stepTablesObtain(std::max(length_, 1))) {
+    error = "out of memory";
+    return false;
+  }
+  buildStepTables(0, length_, false);
+  const std::vector<uint32_t> times = stepTimesOfTables(length_);
+  stepTablesRelease();
+  out = scoreTimeline(length_, times);
   return true;
 }
 
 uint32_t microsecondsPerQuarter(int tempo) {
-  const int clamped = std::clamp(tempo, int(tempoMinimum), int(tempoMaximum));
-  if (tickRateFastClock * 120 / clamped <= timerDivisorMaximum)
-    return uint32_t(57'600'000 / clamped);
-  // The counter runs at its slowest: 96 interrupts a quarter (48 ticks, two
-  // interrupts each) of 65,535 input clocks.
-  const int64_t divisor = tickDivisor(clamped, false);
-  return uint32_t((96 * divisor * 1'000'000 + fastTimerClock / 2) / fastTimerClock);
+  return uint32_t(57'600'000 / std::clamp(tempo, int(tempoMinimum), int(tempoMaximum)));
 }
 
 }  // namespace host

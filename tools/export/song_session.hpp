@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
 #include "playback/compile.hpp"
+#include "tools/export/score_timeline.hpp"
 
 namespace host {
 
@@ -16,19 +18,24 @@ namespace host {
 // needs about 2 MB beside the editor's own buffers.
 constexpr size_t exportHeapBytes = size_t(16) << 20;
 
-// A song file's host path as the DOS services take it.
+// A song file's host path as the DOS services take it. IMAGE::NAME (or
+// IMAGE::FOLDER/NAME) names a song inside a disk image.
 struct SongPath {
   std::string folder;   // host folder, the DOS current folder
   std::string dosName;  // Shift-JIS file name
+  pc98::DiskSpec disk;  // the disk image served in place of the folder, when disk.image is set
 };
 bool splitSongPath(const std::string& path, SongPath& out, std::string& error);
+// Whether a song path names a song inside a disk image.
+bool inDiskImage(const std::string& path);
 
 // What one Play of the session's song is: its compilation without the
 // editor's limits, and how long playing it takes.
 struct PlayPlan {
   CompiledSong compiled;     // owned: released with the plan
   int64_t interrupts = 0;    // timer interrupts from group 1 to the last group
-  pc98::Time period = 0;     // ns between two timer interrupts
+  pc98::Time period = 0;     // ns between two timer interrupts that count
+  std::vector<uint32_t> stepTimes;  // the tick at which each step stands
   ~PlayPlan();
 };
 
@@ -57,6 +64,9 @@ class SongSession {
   // The compilation Play makes from the chosen step, without the limits;
   // false with a message when nothing sounds from there.
   bool plan(PlayPlan& out, std::string& error);
+  // The song as notation in time, as a Play from step 0 times it; false
+  // with a message when memory is short.
+  bool timeline(ScoreTimeline& out, std::string& error);
   // The three above in turn, as every export that plays the song begins.
   bool openToPlay(const std::string& songPath, const HostOptions& options,
                   const std::vector<const char*>& needs, int fromStep, PlayPlan& out,
@@ -74,8 +84,7 @@ class SongSession {
 };
 
 // Microseconds a quarter note lasts when Play's timer counts ticks for the
-// tempo: 57,600,000 / tempo, or what the counter really gives where the
-// divisor does not fit it (tempos below 23 on the 2.4576 MHz clock).
+// tempo: 57,600,000 / tempo (the tempo taken within 16..208).
 uint32_t microsecondsPerQuarter(int tempo);
 
 }  // namespace host

@@ -2,49 +2,103 @@
 // file. The writes before the start click (the voice, the key-offs) open
 // the file at sample 0; from the first group on every write keeps its
 // distance from the first group, and the file lasts until the sound has
-// died away, as the WAV of the same song does.
+// died away, as the WAV of the same song does. No sound is computed: the
+// end of the sound comes from the writes and the envelopes they make
+// (FmRelease), set on the same grid as the WAV's end; only a song whose
+// voice uses SSG-EG envelopes is played with its sound to find it.
 #include "tools/export/exports.hpp"
+#include "host/common/audio_mixer.hpp"
 #include "host/common/output_file.hpp"
+#include "machine/ym2203/resampler.hpp"
+#include "tools/export/fm_release.hpp"
 #include "tools/export/play_recording.hpp"
 #include "tools/export/song_session.hpp"
 #include "tools/export/vgm_writer.hpp"
 
 namespace host {
 
-int exportVgm(const ExportRequest& request) {
-  std::string error;
+namespace {
+
+// The last 48 kHz frame that still carries the sound when the chip is
+// silent from `silentFrom` on: the frame whose filter is centred on the
+// last native sample that may sound.
+int64_t lastSoundingFrame(pc98::Time silentFrom) {
+  const int64_t lastSample = pc98::ticksAt(silentFrom) - 360;
+  return (lastSample + 180 + pc98::ResamplingFilter::reachTicks) / pc98::ticksPerFrame;
+}
+
+// The frames of the WAV of the same Play: from the first group's frame on,
+// up to the first look after the playback at which the sound has been
+// silent for exportSilenceFrames.
+int64_t soundFrames(const PlayRecorder& recorder, int64_t lastSounding, pc98::Time& lookedAt) {
+  const int64_t first = recorder.firstFrame();
+  const int64_t quietFrom = std::max(lastSounding + 1, first);
+  const pc98::Time end = recorder.playbackEnd();
+  for (pc98::Time t = end + exportTailStep;; t += exportTailStep) {
+    const int64_t frames = AudioMixer::framesBefore(t);
+    if (frames - quietFrom >= exportSilenceFrames || t >= end + exportTailLimit) {
+      lookedAt = t;
+      return frames - first;
+    }
+  }
+}
+
+// Plays the song and fills vgm; false with a message when it cannot. With
+// `sound` the sound is computed and looked at; without, the envelopes tell
+// its end, and `exact` says whether they could.
+bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& exact, std::string& error) {
   HostOptions options;
   options.dataDir = request.dataDir;
   SongSession session;
   PlayPlan plan;
-  if (!session.openToPlay(request.song, options, {"FM.TDT"}, request.fromStep, plan,
-                          error)) {
-    complain(error);
-    return exportFailed;
-  }
-  OutputFile output(request.output);
-  if (!output.create(error)) {
-    complain(error);
-    return exportFailed;
-  }
+  if (!session.openToPlay(request.song, options, {"FM.TDT"}, request.fromStep, plan, error)) return false;
   Progress progress("vgm " + request.song);
-  PlayRecorder recorder(session, plan, progress);
+  PlayRecorder recorder(session, plan, progress, sound);
   const bool played = recorder.run(nullptr, error);
   progress.finish();
+  if (!played) return false;
+  int64_t frames = recorder.framesDelivered();
+  exact = true;
+  if (!sound) {
+    // The machine runs on to the look that ends the sound; the writes it
+    // makes meanwhile count too (none, as a rule).
+    size_t seen = 0;
+    do {
+      seen = recorder.fmWrites().size();
+      FmRelease release;
+      for (const FmRegisterWrite& w : recorder.fmWrites()) release.write(w.when, w.reg, w.value);
+      const pc98::Time silentFrom = release.silentFrom(recorder.playbackEnd() + exportTailLimit + exportTailStep);
+      exact = release.exact();
+      pc98::Time lookedAt = 0;
+      frames = soundFrames(recorder, lastSoundingFrame(silentFrom), lookedAt);
+      recorder.runUntil(lookedAt);
+    } while (exact && recorder.fmWrites().size() != seen);
+    if (!exact) return true;
+  }
+  vgm.title = session.songNameUtf8();
+  const pc98::Time start = recorder.firstGroup();
+  for (const FmRegisterWrite& w : recorder.fmWrites()) {
+    vgm.writes.push_back({w.when > start ? w.when - start : 0, w.reg, uint8_t(w.value < 0 ? 0 : w.value)});
+  }
+  vgm.length = frames * pc98::nanosecondsPerSecond / pc98::audioRate;
+  return true;
+}
+
+}  // namespace
+
+int exportVgm(const ExportRequest& request) {
+  std::string error;
+  VgmSong vgm;
+  bool exact = true;
+  bool played = playForVgm(request, false, vgm, exact, error);
+  // SSG-EG envelopes: the end comes from the sound itself.
+  if (played && !exact) played = playForVgm(request, true, vgm, exact, error);
   if (!played) {
     complain(error);
     return exportFailed;
   }
-
-  VgmSong vgm;
-  vgm.title = session.songNameUtf8();
-  const pc98::Time start = recorder.firstGroup();
-  for (const FmRegisterWrite& w : recorder.fmWrites()) {
-    vgm.writes.push_back({w.when > start ? w.when - start : 0, w.reg,
-                          uint8_t(w.value < 0 ? 0 : w.value)});
-  }
-  vgm.length = recorder.framesDelivered() * pc98::nanosecondsPerSecond / pc98::audioRate;
-  if (!output.write(vgmFile(vgm), error) || !output.commit(error)) {
+  OutputFile output(request.output, true);
+  if (!output.create(error) || !output.write(vgmFile(vgm), error) || !output.commit(error)) {
     complain(error);
     return exportFailed;
   }

@@ -1,7 +1,10 @@
-// tavri-export wav: the sound of a Play of the song, from its first group
-// until it has died away, through the YM2203 model (the song's voice from
-// FM.TDT, as Play loads it) or through the built-in synthesizer on the
-// MPU-401; at the exact moments the timer interrupt sends the groups.
+// tavri-export audio (and its first name, wav): the sound of a Play of the
+// song, from its first group until it has died away, through the YM2203
+// model (the song's voice from FM.TDT, as Play loads it) or through the
+// built-in synthesizer on the MPU-401; at the exact moments the timer
+// interrupt sends the groups. The output's extension chooses the format:
+// WAV, or FLAC, Ogg Vorbis, Ogg Opus or MP3 through libsndfile (wav with
+// any other extension writes WAV, as it always has).
 #include <cstdint>
 #include <cstdio>
 
@@ -13,6 +16,7 @@
 #include "tools/export/play_recording.hpp"
 #include "tools/export/rate_converter.hpp"
 #include "tools/export/song_session.hpp"
+#include "tools/export/sound_file_writer.hpp"
 
 namespace host {
 
@@ -39,6 +43,19 @@ HostOptions playOptions(const ExportRequest& request) {
 
 int exportWav(const ExportRequest& request) {
   std::string error;
+  SoundFormat format = SoundFormat::Wav;
+  if (!soundFormatOf(request.output, format) && request.command == ExportRequest::Audio) {
+    complain("audio writes OUT.wav, OUT.flac, OUT.ogg, OUT.opus or OUT.mp3, not " +
+             request.output);
+    return exportBadUsage;
+  }
+  if (format != SoundFormat::Wav) {
+    const std::string refusal = soundFormatRefusal(format, request.rate);
+    if (!refusal.empty()) {
+      complain(refusal);
+      return exportBadUsage;
+    }
+  }
   if (request.synth) {
     const std::string font = request.soundFont.empty() ? defaultSoundFont() : request.soundFont;
     if (FILE* f = std::fopen(font.c_str(), "rb")) {
@@ -48,7 +65,7 @@ int exportWav(const ExportRequest& request) {
       return exportFailed;
     }
   }
-  OutputFile output(request.output);
+  OutputFile output(request.output, true);
   SongSession session;
   std::vector<const char*> needs;
   if (!request.synth) needs.push_back("FM.TDT");
@@ -60,7 +77,7 @@ int exportWav(const ExportRequest& request) {
   }
   // The playing time and the longest tail after it.
   const int64_t seconds = (plan.interrupts * plan.period) / pc98::nanosecondsPerSecond + 12;
-  if (seconds * request.rate * wavFrameBytes > wavDataLimit) {
+  if (format == SoundFormat::Wav && seconds * request.rate * wavFrameBytes > wavDataLimit) {
     complain(request.song + " plays too long for a WAV file (over 4 GB)");
     return exportFailed;
   }
@@ -69,10 +86,18 @@ int exportWav(const ExportRequest& request) {
     return exportFailed;
   }
   WavWriter wav;
-  if (!wav.open(output.temporary(), error, request.rate)) {
+  SoundFileWriter compressed;
+  const bool opened = format == SoundFormat::Wav
+                          ? wav.open(output.temporary(), error, request.rate)
+                          : compressed.open(output.temporary(), format, request.rate, error);
+  if (!opened) {
     complain("cannot write " + request.output);
     return exportFailed;
   }
+  auto put = [&](const float* frames, int count) {
+    return format == SoundFormat::Wav ? wav.write(frames, count)
+                                      : compressed.write(frames, count);
+  };
 
   RateConverter converter(request.rate);
   std::vector<float> converted;
@@ -85,20 +110,21 @@ int exportWav(const ExportRequest& request) {
       frames = converted.data();
       count = int(converted.size() / 2);
     }
-    written = wav.write(frames, count) && written;
+    written = put(frames, count) && written;
     return written;
   };
-  Progress progress("wav " + request.song);
+  Progress progress((request.command == ExportRequest::Audio ? "audio " : "wav ") + request.song);
   PlayRecorder recorder(session, plan, progress);
   const bool played = recorder.run(sink, error);
   progress.finish();
   if (played && convert) {
     converted.clear();
     converter.finish(converted);
-    written = wav.write(converted.data(), int(converted.size() / 2)) && written;
+    written = put(converted.data(), int(converted.size() / 2)) && written;
   }
   std::string closeError;
-  written = wav.close(closeError) && written;
+  written = (format == SoundFormat::Wav ? wav.close(closeError) : compressed.close(closeError)) &&
+            written;
   if (!played || !written) {
     complain(written ? error : "cannot write " + request.output);
     return exportFailed;

@@ -29,14 +29,14 @@ TEST(SmfWriter, VariableLengthNumbers) {
   }
 }
 
-// 57,600,000 / tempo where counter 0 can hold the divisor; below tempo 23
-// it runs at its slowest, 65,535 clocks an interrupt, and so does the file.
+// 57,600,000 / tempo, also below 23 where the timer counts every second
+// interrupt; a tempo outside 16..208 plays as the nearest of the two.
 TEST(SmfWriter, TempoIsTheSpeedPlaysTimerCounts) {
   const struct {
     int tempo;
     uint32_t microseconds;
   } Cases[] = {{120, 480'000}, {60, 960'000}, {96, 600'000}, {208, 276'923},
-               {23, 2'504'347}, {22, 2'559'961}, {16, 2'559'961}, {0, 2'559'961}, {999, 276'923}};
+               {23, 2'504'347}, {22, 2'618'181}, {16, 3'600'000}, {0, 3'600'000}, {999, 276'923}};
   for (const auto& c : Cases) {
     EXPECT_EQ(host::microsecondsPerQuarter(c.tempo), c.microseconds) << c.tempo;
   }

@@ -1,0 +1,36 @@
+#include "host/common/stop_signals.hpp"
+
+#include <csignal>
+
+namespace host {
+
+namespace {
+
+constexpr int stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+volatile std::sig_atomic_t requested = 0;
+
+void onStopSignal(int signal) {
+  if (requested != 0) {
+    // The second: no more waiting for the program.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    return;
+  }
+  requested = signal;
+}
+
+}  // namespace
+
+void catchStopSignals() {
+  requested = 0;
+  struct sigaction action = {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int s : stopSignals) sigaction(s, &action, nullptr);
+}
+
+int stopSignal() { return requested; }
+
+}  // namespace host

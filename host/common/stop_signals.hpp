@@ -1,0 +1,14 @@
+// SIGTERM, SIGINT and SIGHUP ask a run to end as closing the window does:
+// the program is keyed out of its loop and ends its own way, so that the
+// WAV gets its true length, the logs are flushed and the devices released.
+// A second signal ends the process at once.
+#pragma once
+
+namespace host {
+
+// Installs the handlers (again: a request already made is forgotten).
+void catchStopSignals();
+// The signal that asked the run to end, 0 while none has.
+int stopSignal();
+
+}  // namespace host

@@ -1,0 +1,83 @@
+// When the YM2203's FM sound has died away, found from its register writes
+// alone, without computing the sound: an envelope-only model of the twelve
+// slots. It follows the chip's envelope as the FM model does: the writes
+// land at the native sample at or after their moment (as FmSound applies
+// them), key changes are taken at the start of a sample, and the envelope
+// moves once every three native samples from power-on, each slot by its
+// effective rate (the register's rate, key-scaled by the key code) and the
+// chip's step pattern. A channel is silent once every carrier (the slots
+// its algorithm sums) has envelope and total level together at 832 steps
+// of attenuation (78 dB) or more: from there the chip puts out 0 at every
+// phase.
+//
+// SSG-EG envelopes are not modelled: a run that enables one is told
+// apart (exact() false), for the caller to find the end another way.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "machine/time.hpp"
+#include "machine/ym2203/registers.hpp"
+
+namespace host {
+
+class FmRelease {
+ public:
+  // The writes of a run from power-on in the order they were made, each
+  // with its moment; value < 0: the address alone (a prescaler select).
+  void write(pc98::Time when, uint8_t reg, int value);
+  // Follows the envelopes up to `limit` (ns) after the last write, and
+  // says from which moment on the sound is silent for good: the moment of
+  // the first native sample of the last silence, 0 when nothing was ever
+  // keyed on, or `limit` when the sound is still on there. Call once,
+  // after the writes.
+  pc98::Time silentFrom(pc98::Time limit);
+  // No SSG-EG was enabled: silentFrom is what the chip does.
+  bool exact() const { return exact_; }
+
+ private:
+  enum Phase : uint8_t { Attack, Decay, Sustain, Release };
+  struct Slot {
+    int attenuation = 1023;  // 10 bits of 0.09375 dB
+    Phase phase = Release;
+    bool keyed = false;
+    bool keyWritten = false;
+    int keyCode = 0;
+    int rate[4] = {};
+    int sustainLevel = 0;
+    int totalLevel = 0;  // in attenuation steps
+  };
+  struct Pending {
+    int64_t tick;
+    uint8_t reg;
+    int value;
+  };
+
+  void apply(const Pending& w);
+  void updateRates(int ch, int s);
+  void updateKeyCodes(int ch);
+  void advanceTo(int64_t tick, bool lookAtEach);
+  void advanceSamples(int64_t count);
+  void advanceSlot(Slot& slot, uint32_t from, uint32_t to);
+  void takeKeys();
+  void sample();  // one native sample, looking at the silence after it
+  bool silent() const;
+  bool attacking() const;
+  void noteSilence(int64_t tick);
+
+  std::vector<Pending> writes_;
+  pc98::Ym2203Registers registers_;
+  Slot slots_[pc98::fmChannels][pc98::fmSlots];
+  int spacing_ = 360;           // ticks per native sample (prescaler 6)
+  int64_t nextTick_ = 0;        // moment of the next native sample
+  int64_t samples_ = 0;         // native samples since power-on
+  uint32_t counter_ = 0;        // envelope steps since power-on: one every three samples
+  bool keysWritten_ = false;
+  bool moved_ = true;           // a level may have changed since the last look
+  int64_t silentTick_ = 0;      // first sample of the current silence, -1 while sounding
+  bool soundedSinceKeyOn_ = false;
+  bool exact_ = true;
+};
+
+}  // namespace host

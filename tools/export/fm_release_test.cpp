@@ -1,0 +1,114 @@
+// The end of the FM sound as the envelopes tell it, against the FM model
+// itself: for voices that die away in different ways, the moment the
+// model says the sound ends lies just after the chip's last sample that
+// is not 0 (within the tone's last wave: at the end only its peaks still
+// reach one step).
+#include "tools/export/fm_release.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "machine/ym2203/fm.hpp"
+#include "machine/ym2203/resampler.hpp"
+
+namespace {
+
+struct Write {
+  int64_t sample;  // the native sample it lands before
+  uint8_t reg;
+  int value;
+};
+
+// Channel 0 playing A 1040 block 4 (440 Hz) with the slots' values, keyed
+// on at sample 100 and off at `keyOff`.
+std::vector<Write> voice(int algorithm, int tl4, int ar, int d1r, int d2r, int slrr, int64_t keyOff,
+                         int tlModulators = 127) {
+  std::vector<Write> w = {{0, 0xB0, algorithm}};
+  for (int off : {0, 4, 8, 12}) {
+    w.push_back({0, uint8_t(0x30 + off), 0x01});
+    w.push_back({0, uint8_t(0x40 + off), off == 12 ? tl4 : tlModulators});
+    w.push_back({0, uint8_t(0x50 + off), ar});
+    w.push_back({0, uint8_t(0x60 + off), d1r});
+    w.push_back({0, uint8_t(0x70 + off), d2r});
+    w.push_back({0, uint8_t(0x80 + off), slrr});
+  }
+  w.push_back({0, 0xA4, 0x24});
+  w.push_back({0, 0xA0, 0x10});
+  w.push_back({100, 0x28, 0xF0});
+  if (keyOff >= 0) w.push_back({keyOff, 0x28, 0x00});
+  return w;
+}
+
+// The chip's last sample that is not 0, rendering up to `samples`.
+int64_t lastSounding(const std::vector<Write>& writes, int64_t samples) {
+  pc98::Ym2203Fm chip;
+  size_t next = 0;
+  int64_t last = -1;
+  for (int64_t i = 0; i < samples; ++i) {
+    while (next < writes.size() && writes[next].sample <= i) {
+      chip.write(writes[next].reg, uint8_t(writes[next].value));
+      ++next;
+    }
+    if (chip.renderSample() != 0) last = i;
+  }
+  return last;
+}
+
+// The model's first silent sample (native samples of the standard prescaler).
+int64_t modelSilentFrom(const std::vector<Write>& writes, pc98::Time limit) {
+  host::FmRelease release;
+  for (const Write& w : writes) {
+    // A moment within the sample before: the write lands at this sample.
+    release.write(w.sample * 72'000'000'000 / 3'993'600 - (w.sample ? 1000 : 0), w.reg, w.value);
+  }
+  const pc98::Time t = release.silentFrom(limit);
+  EXPECT_TRUE(release.exact());
+  return pc98::ticksAt(t) / 360;
+}
+
+TEST(FmRelease, EndsWhereTheChipFallsSilent) {
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+  };
+  constexpr int64_t second = 55466;
+  const Case cases[] = {
+      {"fast release", voice(7, 0, 31, 0, 0, 0x0F, 20000)},
+      {"slow release", voice(7, 0, 31, 0, 0, 0x06, 20000)},
+      {"released during the attack", voice(7, 0, 22, 0, 0, 0x07, 1500)},
+      {"a quiet total level", voice(7, 60, 31, 0, 0, 0x05, 9000)},
+      {"decay to a silent sustain level while held", voice(7, 0, 31, 12, 0, 0xF0, -1)},
+      {"sustain rate while held", voice(7, 10, 31, 8, 10, 0x8F, -1)},
+      {"one carrier of algorithm 0", voice(0, 0, 31, 0, 0, 0x06, 15000)},
+      {"two carriers of algorithm 4", voice(4, 20, 31, 5, 3, 0x46, 15000, 0)},
+      {"all four carriers of algorithm 7", voice(7, 0, 28, 4, 2, 0x37, 30000, 10)},
+  };
+  for (const Case& c : cases) {
+    const int64_t chip = lastSounding(c.writes, 8 * second);
+    ASSERT_GT(chip, 100) << c.name;
+    ASSERT_LT(chip, 7 * second) << c.name << ": the chip should fall silent";
+    const int64_t model = modelSilentFrom(c.writes, pc98::milliseconds(9000));
+    EXPECT_GE(model, chip + 1) << c.name;
+    EXPECT_LE(model, chip + 1 + 126 + 3) << c.name;  // a wave of 440 Hz, an envelope step
+  }
+}
+
+TEST(FmRelease, SaysWhatItCannotTell) {
+  // Never keyed: silent from the start.
+  host::FmRelease none;
+  none.write(0, 0xB0, 7);
+  EXPECT_EQ(none.silentFrom(pc98::milliseconds(1000)), 0);
+  // Held on without decay: still sounding at the limit.
+  host::FmRelease held;
+  for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, -1)) held.write(w.sample * 18'031, w.reg, w.value);
+  EXPECT_EQ(held.silentFrom(pc98::milliseconds(1000)), pc98::milliseconds(1000));
+  // An SSG-EG envelope is not followed.
+  host::FmRelease ssg;
+  for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, 20000)) ssg.write(w.sample * 18'031, w.reg, w.value);
+  ssg.write(0, 0x9C, 0x08);
+  ssg.silentFrom(pc98::milliseconds(1000));
+  EXPECT_FALSE(ssg.exact());
+}
+
+}  // namespace

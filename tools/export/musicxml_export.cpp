@@ -1,0 +1,41 @@
+// tavri-export musicxml: the song as staff notation for score editors.
+#include <algorithm>
+
+#include "host/common/output_file.hpp"
+#include "playback/compile.hpp"
+#include "score/song.hpp"
+#include "tools/export/exports.hpp"
+#include "tools/export/musicxml_writer.hpp"
+#include "tools/export/song_session.hpp"
+
+namespace host {
+
+int exportMusicXml(const ExportRequest& request) {
+  HostOptions options;
+  options.dataDir = request.dataDir;
+  std::string error;
+  SongSession session;
+  MusicXmlSong song;
+  if (!session.open(request.song, options, 0, {}, error) ||
+      !session.timeline(song.timeline, error)) {
+    complain(error);
+    return exportFailed;
+  }
+  if (song.timeline.end == 0) {
+    complain(request.song + " holds no notes");
+    return exportFailed;
+  }
+  takePlaySettings();
+  song.title = session.songNameUtf8();
+  song.tempo = std::clamp(int(playSettings.tempo), tempoMinimum, tempoMaximum);
+  song.channel = playSettings.channel;
+  song.voice = playSettings.voice;
+  const std::string text = musicXmlScore(song);
+  if (!writeOutputFile(request.output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+    complain(error);
+    return exportFailed;
+  }
+  return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,126 @@
+#include "tools/export/sound_file_writer.hpp"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <iterator>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr int channels = 2;
+
+int sndfileFormat(SoundFormat format) {
+  switch (format) {
+    case SoundFormat::Wav: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case SoundFormat::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case SoundFormat::Vorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case SoundFormat::Opus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case SoundFormat::Mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+  }
+  return 0;
+}
+
+const char* formatName(SoundFormat format) {
+  switch (format) {
+    case SoundFormat::Wav: return "WAV";
+    case SoundFormat::Flac: return "FLAC";
+    case SoundFormat::Vorbis: return "Ogg Vorbis";
+    case SoundFormat::Opus: return "Ogg Opus";
+    case SoundFormat::Mp3: return "MP3";
+  }
+  return "";
+}
+
+}  // namespace
+
+bool soundFormatOf(const std::string& path, SoundFormat& format) {
+  const size_t dot = path.rfind('.');
+  const size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  static const struct {
+    const char* ext;
+    SoundFormat format;
+  } Extensions[] = {{"wav", SoundFormat::Wav},     {"flac", SoundFormat::Flac},
+                    {"ogg", SoundFormat::Vorbis},  {"oga", SoundFormat::Vorbis},
+                    {"opus", SoundFormat::Opus},   {"mp3", SoundFormat::Mp3}};
+  for (const auto& e : Extensions) {
+    if (ext == e.ext) {
+      format = e.format;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string soundFormatRefusal(SoundFormat format, int rate) {
+  // The encoders take these rates only, which libsndfile's format check
+  // does not know.
+  static constexpr int OpusRates[] = {8000, 12000, 16000, 24000, 48000};
+  static constexpr int Mp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+  auto among = [rate](const auto& rates) {
+    return std::find(std::begin(rates), std::end(rates), rate) != std::end(rates);
+  };
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = sndfileFormat(format);
+  const bool rateTaken = format == SoundFormat::Opus  ? among(OpusRates)
+                         : format == SoundFormat::Mp3 ? among(Mp3Rates)
+                                                      : true;
+  if (rateTaken && sf_format_check(&info)) return "";
+  if (format == SoundFormat::Opus)
+    return "Ogg Opus takes 8000, 12000, 16000, 24000 or 48000 samples a second, not " +
+           std::to_string(rate);
+  if (format == SoundFormat::Mp3)
+    return "MP3 takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 samples a "
+           "second, not " + std::to_string(rate);
+  return std::string("this program's libsndfile cannot write ") + formatName(format) + " at " +
+         std::to_string(rate) + " samples a second";
+}
+
+SoundFileWriter::~SoundFileWriter() {
+  if (file_) sf_close(file_);
+}
+
+bool SoundFileWriter::open(const std::string& path, SoundFormat format, int rate,
+                           std::string& error) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = sndfileFormat(format);
+  file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file_) {
+    error = std::string("cannot write ") + formatName(format) + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  return true;
+}
+
+bool SoundFileWriter::write(const float* frames, int count) {
+  if (!file_ || count <= 0) return file_ != nullptr && !failed_;
+  std::vector<short> samples(size_t(count) * channels);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = short(std::lrint(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f));
+  if (sf_writef_short(file_, samples.data(), count) != count) failed_ = true;
+  return !failed_;
+}
+
+bool SoundFileWriter::close(std::string& error) {
+  if (!file_) return !failed_;
+  const int result = sf_close(file_);
+  file_ = nullptr;
+  if (failed_ || result != 0) {
+    error = "the sound could not be written whole";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# tavri-import from the command line: its exit statuses and messages, the
+# usage and the version as the other programs give them, the report on
+# standard output, no output left behind by a failed import, and
+# song made by the import that goes out through tavri-export and comes in
+# again as the same file.
+set -uo pipefail
+import_tool="$1"
+export_tool="$2"
+songs="$3"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# expect STATUS PATTERN ARGS...: the exit status and a line of standard
+# error matching the pattern.
+expect() {
+  local status="$1" pattern="$2"
+  shift 2
+  "$import_tool" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "$* gave status $got, not $status"
+  grep -q -- "$pattern" "$work/err" || fail "$* said: $(head -1 "$work/err")"
+}
+
+"$export_tool" midi "$songs/ELISE.SDT" "$work/elise.mid" || fail "export of ELISE.SDT"
+printf 'MThd\0\0\0\6\0\0\0\1\347\50' >"$work/smpte.mid"
+printf 'not a MIDI file' >"$work/text.mid"
+
+expect 2 "a MIDI file and a song file" "$work/elise.mid"
+expect 2 "unknown option --quantise" "$work/elise.mid" "$work/E.SDT" --quantise
+expect 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 0
+expect 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
+expect 2 "--track takes a track number from 1, not ''" "$work/elise.mid" "$work/E.SDT" --track=
+expect 2 "--track needs a track number" "$work/elise.mid" "$work/E.SDT" --track
+expect 1 "cannot open $work/none.mid" "$work/none.mid" "$work/N.SDT"
+expect 1 "SMPTE frames" "$work/smpte.mid" "$work/S.SDT"
+expect 1 "no Standard MIDI File" "$work/text.mid" "$work/T.SDT"
+expect 1 "there is no track 2" "$work/elise.mid" "$work/E.SDT" --track 2
+expect 1 "cannot write $work/no/such/folder/E.SDT" "$work/elise.mid" "$work/no/such/folder/E.SDT"
+
+# The usage and the version: on standard output with status 0, wherever
+# they stand and before anything is imported (the usage first when both
+# are asked); the version is the one tavri-export prints. An empty command
+# line is the usage on standard error and status 2.
+version=$("$export_tool" --version | sed -n 's/^tavri-export //p')
+[ -n "$version" ] || fail "tavri-export --version printed no version"
+# ARGUMENTS | STATUS | STREAM | PATTERN (a line of STREAM, the other stays empty)
+while IFS='|' read -r args status stream pattern; do
+  # shellcheck disable=SC2086  # the arguments are words without blanks
+  "$import_tool" $args >"$work/out" 2>"$work/err"
+  got=$?
+  other=$([ "$stream" = out ] && echo err || echo out)
+  [ "$got" -eq "$status" ] || fail "'$args' gave status $got, not $status"
+  grep -q -- "$pattern" "$work/$stream" || fail "'$args' printed on std$stream: $(head -1 "$work/$stream")"
+  [ -s "$work/$other" ] && fail "'$args' printed on std$other: $(head -1 "$work/$other")"
+done <<TABLE
+--help|0|out|^usage: tavri-import SONG.mid OUT.SDT \[--track N\]$
+-h|0|out|^  --track N
+--version|0|out|^tavri-import $version\$
+-V|0|out|^tavri-import $version\$
+$work/elise.mid $work/H.SDT --help|0|out|^usage: tavri-import
+$work/elise.mid $work/V.SDT --track=1 -V|0|out|^tavri-import $version\$
+--version -h|0|out|^usage: tavri-import
+$work/elise.mid $work/U.SDT --quantise --help|0|out|^usage: tavri-import
+|2|err|^usage: tavri-import SONG.mid OUT.SDT
+TABLE
+leftovers=$(find "$work" -name '*.part' -o -name '*.SDT' | head -5)
+[ -z "$leftovers" ] || fail "failed imports left: $leftovers"
+
+# Song -> MIDI -> song -> MIDI -> song: the two imported songs are the
+# same file (the notes of the round trip the unit tests compare).
+"$import_tool" "$work/elise.mid" "$work/ELISE.SDT" --track=1 >"$work/out" 2>"$work/err" ||
+  fail "import of elise.mid: $(cat "$work/err")"
+grep -q "steps written to $work/ELISE.SDT" "$work/out" || fail "import said: $(cat "$work/out")"
+"$export_tool" midi "$work/ELISE.SDT" "$work/again.mid" || fail "export of the imported song"
+mkdir -p "$work/again"
+"$import_tool" "$work/again.mid" "$work/again/ELISE.SDT" >/dev/null || fail "import of again.mid"
+cmp -s "$work/ELISE.SDT" "$work/again/ELISE.SDT" || fail "the song imported again differs"
+
+[ "$failures" -eq 0 ] && echo "all passed"
+exit $((failures > 0))

@@ -1,0 +1,654 @@
+#include "tools/import/midi_import.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <numeric>
+
+namespace host {
+
+namespace {
+
+constexpr int quarter = 48;  // the score's ticks a quarter note
+constexpr int wholeTicks = 192;
+// A step lasts a whole note at most, so 1,920 steps never reach further.
+constexpr uint32_t reachableTicks = uint32_t(scoreCapacity) * wholeTicks;
+// Longer notes are held for eight whole notes, tied.
+constexpr int longestNote = 8 * wholeTicks;
+constexpr int restPositionsInOrder[] = {8, 20, 4, 24, 10, 18, 6, 22, 12, 16, 2, 26, 14,
+                                        0, 28, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27};
+
+struct FileNote {
+  uint32_t on = 0, off = 0;  // file ticks
+  int key = 0;
+};
+
+// A written value: a note kind 1..10 and the triplet flag.
+struct Value {
+  int kind = 0;
+  bool triplet = false;
+  int ticks = 0;
+};
+
+std::vector<Value> allValues() {
+  std::vector<Value> v;
+  for (int k = Whole; k <= ThirtySecond; ++k) {
+    v.push_back({k, false, DurationTable[k - 1]});
+    v.push_back({k, true, DurationTable[k - 1] * 2 / 3});
+  }
+  return v;
+}
+const std::vector<Value> Values = allValues();
+
+// The value nearest to `ticks`; on equal distance a plain one, or a
+// triplet one where the note starts off the straight grid.
+Value nearestValue(int ticks, bool preferTriplet) {
+  Value best;
+  int bestDistance = INT32_MAX;
+  for (const Value& v : Values) {
+    const int d = std::abs(v.ticks - ticks);
+    const bool better = d < bestDistance ||
+                        (d == bestDistance && v.triplet == preferTriplet && best.triplet != preferTriplet);
+    if (better) {
+      best = v;
+      bestDistance = d;
+    }
+  }
+  return best;
+}
+
+// The longest value not above `ticks` that leaves a remainder rests can
+// still fill (0, or 4 ticks and more); ticks is even and at least 4.
+Value restValue(int ticks) {
+  Value best;
+  for (const Value& v : Values) {
+    const int left = ticks - v.ticks;
+    if (left < 0 || (left != 0 && left < 4)) continue;
+    if (v.ticks > best.ticks || (v.ticks == best.ticks && !v.triplet)) best = v;
+  }
+  return best;
+}
+
+// The spelling of a note number on the staff in a key: position, written
+// accidental and octave shift; false when the number lies beyond every
+// shift.
+struct Spelling {
+  int position = 0, accidental = 0, shift = 0;
+};
+
+bool spellOnStaff(int note, int key, Spelling& out) {
+  // Candidates by degree and alteration; the key's own note first, then a
+  // natural, then the sharp or flat the key leans to.
+  const bool flatKey = key != 0 && key % 2 == 0;
+  int bestRank = INT32_MAX;
+  for (int d = 0; d < 7; ++d) {
+    for (int a = -1; a <= 1; ++a) {
+      const int rest = note - 36 - ScaleTable[d] - a;
+      if (rest < 0 || rest % 12 != 0) continue;
+      const int o = rest / 12;
+      const int position = 28 - (7 * o + d);
+      if (position < 0 || position > 28) continue;
+      const int inKey = KeySignatureTable[key][d];
+      int accidental, rank;
+      if (a == inKey) {
+        accidental = 0, rank = 0;
+      } else if (a == 0) {
+        accidental = 3, rank = 1;
+      } else if (a == 1) {
+        accidental = 2, rank = flatKey ? 3 : 2;
+      } else {
+        accidental = 1, rank = flatKey ? 2 : 3;
+      }
+      if (rank < bestRank) {
+        bestRank = rank;
+        out = {position, accidental, 0};
+      }
+    }
+  }
+  return bestRank != INT32_MAX;
+}
+
+// Key signatures by sharps (> 0) or flats (< 0).
+int keyOfFifths(int fifths) {
+  fifths = std::clamp(fifths, -7, 7);
+  return fifths > 0 ? 2 * fifths - 1 : -2 * fifths;
+}
+
+// Writes a song step by step as Play will time it: the voice timers of
+// Play's first pass (a step lasts until the first of its sounding or
+// resting symbols ends), never more than eight of them at once.
+class StepWriter {
+ public:
+  StepWriter(ImportedSong& song, const std::vector<uint32_t>& barStarts)
+      : song_(song), barStarts_(barStarts) {}
+
+  uint32_t now() const { return time_; }
+  bool full() const { return int(song_.steps.size()) >= scoreCapacity; }
+  int running() const { return int(timers_.size()); }
+  int shortestRunning() const {
+    return timers_.empty() ? INT32_MAX : *std::min_element(timers_.begin(), timers_.end());
+  }
+
+  // "bar B beat X" of a tick.
+  std::string where(uint32_t t) const {
+    const auto after = std::upper_bound(barStarts_.begin(), barStarts_.end(), t);
+    const size_t bar = after == barStarts_.begin() ? 0 : size_t(after - barStarts_.begin()) - 1;
+    const uint32_t from = barStarts_.empty() ? 0 : barStarts_[bar];
+    const uint32_t into = t - from;
+    // Beats are quarter notes; a tick between them as a fraction of one.
+    char text[80];
+    const uint32_t part = into % quarter;
+    const uint32_t common = std::gcd(part, uint32_t(quarter));
+    if (part == 0)
+      std::snprintf(text, sizeof text, "bar %zu beat %u", bar + 1, into / quarter + 1);
+    else
+      std::snprintf(text, sizeof text, "bar %zu beat %u %u/%u", bar + 1, into / quarter + 1,
+                    part / common, quarter / common);
+    return text;
+  }
+  void report(uint32_t t, const std::string& what) { song_.report.push_back(where(t) + ": " + what); }
+
+  // A step of symbols that take no time (a bar line, a key signature, ties).
+  bool zeroTimeStep(const std::vector<ScoreSlot>& slots) {
+    if (!room()) return false;
+    std::array<ScoreSlot, slotsPerStep> step{};
+    for (size_t i = 0; i < slots.size() && i < slotsPerStep; ++i) step[i] = slots[i];
+    song_.steps.push_back(step);
+    return true;
+  }
+
+  // A step of notes and rests with their lengths; time goes on by the
+  // shortest timer.
+  bool timedStep(const std::vector<ScoreSlot>& slots, const std::vector<int>& lengths) {
+    if (!room()) return false;
+    std::array<ScoreSlot, slotsPerStep> step{};
+    for (size_t i = 0; i < slots.size() && i < slotsPerStep; ++i) step[i] = slots[i];
+    song_.steps.push_back(step);
+    for (int l : lengths) timers_.push_back(l);
+    advance();
+    return true;
+  }
+
+  // Rests from now until `t`, or until 2 ticks before it: no rest is
+  // that short.
+  bool restUntil(uint32_t t) {
+    while (time_ + 4 <= t) {
+      const int need = int(t - time_);
+      const Value v = restValue(need);
+      if (v.ticks == 0) break;
+      ScoreSlot rest{makeSymbolCode(Rest + v.kind - 1, 0, 0, v.triplet ? 1 : 0), 8};
+      if (!timedStep({rest}, {v.ticks})) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool room() {
+    if (!full()) return true;
+    if (!cutReported_) report(time_, "the song goes on past 1,920 steps; it is cut there");
+    cutReported_ = true;
+    return false;
+  }
+  void advance() {
+    if (timers_.empty()) return;
+    const int step = shortestRunning();
+    time_ += uint32_t(step);
+    for (int& t : timers_) t -= step;
+    timers_.erase(std::remove(timers_.begin(), timers_.end(), 0), timers_.end());
+  }
+
+  ImportedSong& song_;
+  const std::vector<uint32_t>& barStarts_;
+  std::vector<int> timers_;
+  uint32_t time_ = 0;
+  bool cutReported_ = false;
+};
+
+// One written note to place: a new note or the tied continuation of one.
+struct Pending {
+  int id = 0;          // the file note it comes from
+  int midi = 0;
+  Value value;
+  bool continuation = false;
+};
+
+std::string noteName(int midi) {
+  static constexpr const char* Names[12] = {"C", "C#", "D", "D#", "E", "F",
+                                            "F#", "G", "G#", "A", "A#", "B"};
+  return std::string(Names[midi % 12]) + std::to_string(midi / 12 - 1);
+}
+
+}  // namespace
+
+bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
+               std::string& error) {
+  out = {};
+  if (smf.format == 2) {
+    error = "the file is of format 2 (independent sequences); formats 0 and 1 can be imported";
+    return false;
+  }
+  if (smf.division <= 0) {
+    error = "the file has no time division in ticks a quarter note";
+    return false;
+  }
+  auto hasNotes = [](const std::vector<SmfEvent>& track) {
+    return std::any_of(track.begin(), track.end(), [](const SmfEvent& e) {
+      return (e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] != 0;
+    });
+  };
+  int chosen = options.track - 1;
+  if (options.track != 0) {
+    if (options.track < 1 || options.track > int(smf.events.size())) {
+      error = "the file has " + std::to_string(smf.events.size()) + " track" +
+              (smf.events.size() == 1 ? "" : "s") + "; there is no track " +
+              std::to_string(options.track);
+      return false;
+    }
+    if (!hasNotes(smf.events[size_t(chosen)])) {
+      error = "track " + std::to_string(options.track) + " holds no notes";
+      return false;
+    }
+  } else {
+    for (size_t t = 0; t < smf.events.size() && chosen < 0; ++t) {
+      if (hasNotes(smf.events[t])) chosen = int(t);
+    }
+    if (chosen < 0) {
+      error = "the file holds no notes";
+      return false;
+    }
+  }
+  const double scale = double(quarter) / smf.division;
+  // Ticks on the score's grid, no further than a song can reach.
+  auto toGrid = [&](uint32_t fileTick) {
+    return uint32_t(std::min<double>(std::round(fileTick * scale), reachableTicks + 1.0));
+  };
+
+  // The channel of the chosen track's first note. Without --track every
+  // track's notes on that channel are taken (a score editor writes each
+  // staff of a part as a track of its own).
+  int channel = -1;
+  for (const SmfEvent& e : smf.events[size_t(chosen)]) {
+    if ((e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] != 0) {
+      channel = e.status & 0x0F;
+      break;
+    }
+  }
+  std::vector<const SmfEvent*> track;
+  for (size_t t = 0; t < smf.events.size(); ++t) {
+    if (options.track != 0 && int(t) != chosen) continue;
+    for (const SmfEvent& e : smf.events[t]) track.push_back(&e);
+  }
+  std::stable_sort(track.begin(), track.end(),
+                   [](const SmfEvent* a, const SmfEvent* b) { return a->tick < b->tick; });
+
+  // The notes, each to its note-off (or to the next note-on of its key, or
+  // to the end of the track).
+  int otherChannels = 0;
+  std::vector<FileNote> notes;
+  std::map<int, size_t> open;  // key -> index in notes
+  const uint32_t trackEnd = track.empty() ? 0 : track.back()->tick;
+  for (const SmfEvent* event : track) {
+    const SmfEvent& e = *event;
+    const int kind = e.status & 0xF0;
+    if ((kind != 0x90 && kind != 0x80) || e.data.size() != 2) continue;
+    const bool on = kind == 0x90 && e.data[1] != 0;
+    if ((e.status & 0x0F) != channel) {
+      if (on) ++otherChannels;
+      continue;
+    }
+    const int key = e.data[0];
+    auto it = open.find(key);
+    if (it != open.end()) {
+      notes[it->second].off = e.tick;
+      open.erase(it);
+    }
+    if (on) {
+      open[key] = notes.size();
+      notes.push_back({e.tick, trackEnd, key});
+    }
+  }
+  std::stable_sort(notes.begin(), notes.end(),
+                   [](const FileNote& a, const FileNote& b) { return a.on < b.on; });
+
+  // Program, tempo, key signatures, bar lines.
+  int program = 0;
+  for (const SmfEvent* e : track) {
+    if (e->tick > notes.front().on) break;
+    if (e->status == 0xC0 + channel && !e->data.empty()) program = e->data[0] & 0x7F;
+  }
+  struct Meta {
+    uint32_t tick;
+    const SmfEvent* event;
+  };
+  std::vector<Meta> metas;
+  for (const auto& t : smf.events) {
+    for (const SmfEvent& e : t) {
+      if (e.status == 0xFF) metas.push_back({e.tick, &e});
+    }
+  }
+  std::stable_sort(metas.begin(), metas.end(), [](const Meta& a, const Meta& b) { return a.tick < b.tick; });
+  int tempo = 120;
+  bool tempoFound = false;
+  std::vector<std::pair<uint32_t, int>> tempoChanges, keyChanges;  // grid tick, value
+  std::vector<uint32_t> markers;
+  std::vector<std::pair<uint32_t, int>> meters;  // grid tick, measure length in grid ticks
+  for (const Meta& m : metas) {
+    const SmfEvent& e = *m.event;
+    if (e.metaType == 0x51 && e.data.size() == 3) {
+      const uint32_t us = uint32_t(e.data[0] << 16 | e.data[1] << 8 | e.data[2]);
+      const int t = us == 0 ? tempoMaximum : int(std::lround(57'600'000.0 / us));
+      if (!tempoFound) {
+        tempo = t;
+        tempoFound = true;
+      } else if (t != tempo) {
+        tempoChanges.push_back({toGrid(m.tick), t});
+      }
+    } else if (e.metaType == 0x59 && e.data.size() == 2) {
+      keyChanges.push_back({toGrid(m.tick), keyOfFifths(int8_t(e.data[0]))});
+    } else if (e.metaType == 0x06 && e.data.size() > 4 &&
+               std::string(e.data.begin(), e.data.begin() + 4) == "bar ") {
+      markers.push_back(toGrid(m.tick));
+    } else if (e.metaType == 0x58 && e.data.size() >= 2 && e.data[0] > 0 && e.data[1] <= 6) {
+      meters.push_back({toGrid(m.tick), wholeTicks * e.data[0] >> e.data[1]});
+    }
+  }
+
+  // Onsets to the grid: per beat the straight grid (6 ticks) or the
+  // triplet one (8), whichever moves the beat's onsets less.
+  std::map<uint64_t, std::pair<double, double>> beatErrors;  // beat -> (straight, triplet)
+  for (const FileNote& n : notes) {
+    const double t = n.on * scale;
+    auto& e = beatErrors[uint64_t(t / quarter)];
+    e.first += std::abs(t - 6 * std::round(t / 6));
+    e.second += std::abs(t - 8 * std::round(t / 8));
+  }
+  auto tripletBeat = [&](uint32_t fileTick) {
+    const auto& e = beatErrors[uint64_t(fileTick * scale / quarter)];
+    return e.second < e.first;
+  };
+  auto snapOnset = [&](uint32_t fileTick) {
+    const double t = fileTick * scale;
+    const int step = tripletBeat(fileTick) ? 8 : 6;
+    return uint32_t(std::min<double>(step * std::round(t / step), reachableTicks + 1.0));
+  };
+
+  // The song's end and its bar lines.
+  uint32_t songEnd = 0;
+  struct Placed {
+    uint32_t on;
+    int midi;
+    std::vector<Value> segments;
+  };
+  std::vector<Placed> placed;
+  std::vector<std::pair<uint32_t, std::string>> notesReport;
+  // The onsets on the grid, all of them and by key, for the next onset
+  // after a note.
+  std::vector<uint32_t> onsets;
+  std::map<int, std::vector<uint32_t>> onsetsOfKey;
+  for (const FileNote& n : notes) {
+    onsets.push_back(snapOnset(n.on));
+    onsetsOfKey[n.key].push_back(onsets.back());
+  }
+  std::vector<uint32_t> sortedOnsets = onsets;
+  std::sort(sortedOnsets.begin(), sortedOnsets.end());
+  for (auto& [key, list] : onsetsOfKey) std::sort(list.begin(), list.end());
+  bool beyondReported = false;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    const FileNote& n = notes[i];
+    Placed p{onsets[i], n.key, {}};
+    if (p.on > reachableTicks) {
+      // No song of 1,920 steps reaches this far.
+      if (!beyondReported)
+        notesReport.push_back({reachableTicks, "the song goes on past what 1,920 steps can hold; "
+                                               "it is cut there"});
+      beyondReported = true;
+      continue;
+    }
+    const double exact = n.on * scale;
+    if (std::abs(exact - p.on) > 2)
+      notesReport.push_back({p.on, noteName(n.key) + " moved by " +
+                                       std::to_string(int(std::lround(p.on - exact))) +
+                                       " ticks onto the grid"});
+    const double held = std::round((n.off - n.on) * scale) + 2;
+    int length = int(std::min<double>(held, longestNote + 2));
+    // A note held to about the next onset (legato) lasts until it.
+    const auto next = std::upper_bound(sortedOnsets.begin(), sortedOnsets.end(), p.on);
+    if (next != sortedOnsets.end()) {
+      const int gap = int(*next - p.on);
+      if (std::abs(length - gap) <= std::max(2, gap / 8)) length = gap;
+    }
+    // Not past the next onset of the same key.
+    const std::vector<uint32_t>& same = onsetsOfKey[n.key];
+    const auto again = std::upper_bound(same.begin(), same.end(), p.on);
+    if (again != same.end()) length = std::min(length, int(*again - p.on));
+    length = std::max(length, 4);
+    int left = length;
+    while (left >= wholeTicks + quarter / 2) {
+      p.segments.push_back({Whole, false, wholeTicks});
+      left -= wholeTicks;
+    }
+    p.segments.push_back(nearestValue(left, tripletBeat(n.on)));
+    int written = 0;
+    for (const Value& v : p.segments) written += v.ticks;
+    if (held > longestNote + 2 || std::abs(written - length) > std::max(4, length / 8))
+      notesReport.push_back({p.on, noteName(n.key) + " of " + std::to_string(int64_t(held) - 2) +
+                                       " ticks cannot be written; it is " +
+                                       std::to_string(written) + " ticks long"});
+    songEnd = std::max(songEnd, p.on + uint32_t(written));
+    placed.push_back(p);
+  }
+  if (placed.empty()) {
+    error = "the file's notes all begin later than a song of 1,920 steps reaches";
+    return false;
+  }
+  std::vector<uint32_t> barStarts{0};
+  if (!markers.empty()) {
+    for (uint32_t m : markers) {
+      if (m > barStarts.back() && m <= songEnd) barStarts.push_back(m);
+    }
+  } else {
+    if (meters.empty() || meters.front().first != 0) meters.insert(meters.begin(), {0, wholeTicks});
+    for (size_t k = 0; k < meters.size(); ++k) {
+      const uint32_t until = k + 1 < meters.size() ? meters[k + 1].first : songEnd;
+      // More bar lines than steps cannot be written.
+      for (uint32_t t = meters[k].first;
+           t < until && meters[k].second > 0 && barStarts.size() <= size_t(scoreCapacity);
+           t += uint32_t(meters[k].second)) {
+        if (t > barStarts.back()) barStarts.push_back(t);
+      }
+    }
+    if (songEnd > barStarts.back() && !meters.empty() && meters.back().second > 0 &&
+        (songEnd - meters.back().first) % uint32_t(meters.back().second) == 0)
+      barStarts.push_back(songEnd);
+  }
+
+  // The key: the file's first, else the one that leaves the fewest
+  // accidentals.
+  int key = 0;
+  if (!keyChanges.empty() && keyChanges.front().first <= placed.front().on) {
+    key = keyChanges.front().second;
+  } else if (keyChanges.empty()) {
+    int fewest = INT32_MAX;
+    for (int k = 0; k < keyCount; ++k) {
+      int accidentals = 0;
+      for (const Placed& p : placed) {
+        Spelling s;
+        if (spellOnStaff(36 + (p.midi % 12), k, s) && s.accidental != 0) ++accidentals;
+      }
+      if (accidentals < fewest) {
+        fewest = accidentals;
+        key = k;
+      }
+    }
+  }
+
+  out.header.tempo = int16_t(std::clamp(tempo, tempoMinimum, tempoMaximum));
+  out.header.channel = int16_t(channel);
+  out.header.voice = int16_t(program);
+  StepWriter writer(out, barStarts);
+  if (tempo != out.header.tempo)
+    writer.report(0, "tempo " + std::to_string(tempo) + " lies outside 16..208; it is " +
+                         std::to_string(out.header.tempo));
+  for (const auto& [t, value] : tempoChanges)
+    writer.report(t, "the tempo changes to " + std::to_string(value) +
+                         "; the song keeps one tempo, " + std::to_string(out.header.tempo));
+  if (otherChannels)
+    writer.report(0, std::to_string(otherChannels) + " notes on channels other than " +
+                         std::to_string(channel + 1) + " are left out");
+  for (const auto& [t, what] : notesReport) writer.report(t, what);
+
+  // Everything that happens at a tick, in order of ticks. Two ticks closer
+  // than 4 become one: no rest is that short.
+  struct Point {
+    uint32_t t = 0;
+    bool bar = false;
+    int key = -1;
+    std::vector<Pending> notes;
+  };
+  std::map<uint32_t, Point> byTick;
+  for (size_t i = 0; i < placed.size(); ++i) {
+    uint32_t t = placed[i].on;
+    for (size_t k = 0; k < placed[i].segments.size(); ++k) {
+      byTick[t].notes.push_back({int(i), placed[i].midi, placed[i].segments[k], k > 0});
+      t += uint32_t(placed[i].segments[k].ticks);
+    }
+  }
+  for (const auto& [t, k] : keyChanges) {
+    if (t > placed.front().on || k != key) byTick[t].key = k;
+  }
+  if (key != 0 && byTick[0].key < 0) byTick[0].key = key;
+  for (size_t b = 1; b < barStarts.size(); ++b) byTick[barStarts[b]].bar = true;
+  std::vector<Point> points;
+  for (auto& [t, point] : byTick) {
+    if (!points.empty() && t - points.back().t < 4) {
+      Point& last = points.back();
+      last.bar = last.bar || point.bar;
+      if (point.key >= 0) last.key = point.key;
+      last.notes.insert(last.notes.end(), point.notes.begin(), point.notes.end());
+      continue;
+    }
+    point.t = t;
+    points.push_back(point);
+  }
+
+  std::vector<bool> dropped(placed.size(), false);
+  int keyInForce = 0;
+  for (size_t pi = 0; pi < points.size(); ++pi) {
+    const Point& point = points[pi];
+    uint32_t t = point.t;
+    if (t > writer.now() && !writer.restUntil(t)) break;
+    if (t > writer.now()) t = writer.now();  // 2 ticks early
+    if (t < writer.now()) {
+      writer.report(t, "more than eight notes sound at once; what starts here comes late");
+      t = writer.now();
+    }
+    if (point.bar && !writer.zeroTimeStep({{BarLine1, BarLine1}})) break;
+    if (point.key >= 0) {
+      keyInForce = point.key;
+      if (!writer.zeroTimeStep({{KeySignature, uint8_t(keyInForce)}})) break;
+    }
+    std::vector<Pending> list = point.notes;
+    // Continuations first, then the notes from the highest down.
+    std::stable_sort(list.begin(), list.end(), [](const Pending& a, const Pending& b) {
+      return a.continuation != b.continuation ? a.continuation : a.midi > b.midi;
+    });
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const Pending& p) { return dropped[size_t(p.id)]; }),
+               list.end());
+    if (list.empty()) continue;
+    // A rest is needed where every timer runs past the next point.
+    const uint32_t next = pi + 1 < points.size() ? points[pi + 1].t : UINT32_MAX;
+    auto needsRest = [&](const std::vector<int>& lengths) {
+      if (next == UINT32_MAX || next - t < 4) return false;
+      int shortest = writer.shortestRunning();
+      for (int l : lengths) shortest = std::min(shortest, l);
+      return uint32_t(shortest) > next - t;
+    };
+    std::vector<int> wanted;
+    for (const Pending& p : list) wanted.push_back(p.value.ticks);
+    int room = slotsPerStep - writer.running();
+    if (needsRest(wanted)) --room;
+    room = std::max(room, 0);
+    if (int(list.size()) > room) {
+      const int left = int(list.size()) - room;
+      writer.report(t, "more than eight notes at once: " + std::to_string(left) +
+                           (left == 1 ? " is" : " are") + " left out");
+      for (size_t k = size_t(room); k < list.size(); ++k) dropped[size_t(list[k].id)] = true;
+      list.resize(size_t(room));
+    }
+    // The spellings; two notes on one position keep the first.
+    std::vector<ScoreSlot> slots, ties;
+    std::vector<int> lengths;
+    bool used[pitchPositions] = {};
+    for (const Pending& p : list) {
+      // On the staff, else with an octave shift, else moved by octaves
+      // towards middle C until one of the two fits.
+      int octaves = 0;
+      Spelling s;
+      for (;; octaves += p.midi > 60 ? -1 : 1) {
+        const int m = p.midi + 12 * octaves;
+        if (spellOnStaff(m, keyInForce, s)) break;
+        if (spellOnStaff(m - 12, keyInForce, s)) {
+          s.shift = 1;
+          break;
+        }
+        if (spellOnStaff(m + 12, keyInForce, s)) {
+          s.shift = 2;
+          break;
+        }
+      }
+      if (octaves != 0 && !p.continuation)
+        writer.report(t, noteName(p.midi) +
+                             " lies beyond the staff and its octave shifts; it is moved " +
+                             std::to_string(std::abs(octaves)) + " octave" +
+                             (std::abs(octaves) == 1 ? "" : "s") + (octaves > 0 ? " up" : " down"));
+      if (used[s.position]) {
+        dropped[size_t(p.id)] = true;
+        if (!p.continuation)
+          writer.report(t, noteName(p.midi) +
+                               " would share its place on the staff with another note; it is left out");
+        continue;
+      }
+      used[s.position] = true;
+      const bool stemDown = s.position <= 8 || (s.position >= 15 && s.position <= 20);
+      slots.push_back({makeSymbolCode(p.value.kind, s.accidental, s.shift, p.value.triplet ? 1 : 0),
+                       uint8_t(s.position | (stemDown ? 0x80 : 0))});
+      lengths.push_back(p.value.ticks);
+      if (p.continuation) ties.push_back({Tie, uint8_t(s.position)});
+    }
+    const Value v = restValue(int(std::min<uint32_t>(next - t, reachableTicks)));
+    if (needsRest(lengths) && v.ticks > 0 && int(slots.size()) < slotsPerStep &&
+        writer.running() + int(slots.size()) < slotsPerStep) {
+      int position = 8;
+      for (int candidate : restPositionsInOrder) {
+        if (!used[candidate]) {
+          position = candidate;
+          break;
+        }
+      }
+      slots.push_back({makeSymbolCode(Rest + v.kind - 1, 0, 0, v.triplet ? 1 : 0), uint8_t(position)});
+      lengths.push_back(v.ticks);
+    }
+    if (!ties.empty() && !writer.zeroTimeStep(ties)) break;
+    if (!slots.empty() && !writer.timedStep(slots, lengths)) break;
+  }
+  return true;
+}
+
+std::string songFileText(const ImportedSong& song) {
+  char line[96];
+  std::snprintf(line, sizeof line, "%4d%4d%4d\r\n", song.header.tempo, song.header.channel,
+                song.header.voice);
+  std::string text = line;
+  for (const auto& step : song.steps) {
+    int n = 0;
+    for (const ScoreSlot& s : step)
+      n += std::snprintf(line + n, sizeof line - size_t(n), "%5x%3x", s.code, s.place);
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace host
