@@ -8,7 +8,7 @@
 # The runs: every scenario of app/scenarios/ (a screenshot and a text dump
 # after each wait, the MIDI and FM logs, the sound, every song file the run
 # leaves), a Play of each demo song on each device, and tavri-export's png,
-# midi, wav (FM) and vgm of each demo song. OUT/SHA256SUMS lists every file;
+# midi, wav (FM), vgm, musicxml and audio (FLAC) of each demo song. OUT/SHA256SUMS lists every file;
 # with BEFORE the two lists must be the same.
 set -eu
 
@@ -94,6 +94,8 @@ for song in "$source"/data/songs/*.SDT; do
      "$export_tool" wav "$name.SDT" fm.wav --fm > wav.txt 2>&1 || echo "status $?" >> wav.txt
      "$export_tool" wav "$name.SDT" fm22.wav --fm --rate=22050 > wav22.txt 2>&1 || echo "status $?" >> wav22.txt
      "$export_tool" vgm "$name.SDT" song.vgm > vgm.txt 2>&1 || echo "status $?" >> vgm.txt
+     "$export_tool" musicxml "$name.SDT" song.musicxml > musicxml.txt 2>&1 || echo "status $?" >> musicxml.txt
+     "$export_tool" audio "$name.SDT" song.flac > flac.txt 2>&1 || echo "status $?" >> flac.txt
    })
   keep "export-$name"
 done
