@@ -93,6 +93,28 @@ TEST(PngWriter, DecodesToThePixelsWrittenWithAndWithoutAPalette) {
   }
 }
 
+// Pictures of other sizes (the glyph tools'): odd widths pad the last
+// four-bit index of a row; every size decodes to its pixels.
+TEST(PngWriter, PicturesOfAnySizeDecodeToTheirPixels) {
+  struct Case {
+    int width, height, colours;
+  };
+  for (const Case c : {Case{1, 1, 1}, Case{3, 2, 5}, Case{601, 7, 16}, Case{17, 33, 200}, Case{21, 20, 420}}) {
+    TemporaryFolder folder;
+    std::vector<uint32_t> pixels(size_t(c.width) * size_t(c.height));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i % size_t(c.colours)) * 0x000101u + 0x102030u;
+    std::string error;
+    ASSERT_TRUE(host::writePng(folder.file("a.png"), c.width, c.height, pixels, error)) << error;
+    int w = 0, h = 0;
+    EXPECT_EQ(readPng(folder.file("a.png"), w, h), pixels) << c.width << " x " << c.height;
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+  }
+  std::string error;
+  EXPECT_FALSE(host::writePng("/tmp/never.png", 2, 2, std::vector<uint32_t>(3), error));
+  EXPECT_NE(error.find("no picture"), std::string::npos);
+}
+
 TEST(PngWriter, AFailedWriteSaysSoAndLeavesNoFile) {
   TemporaryFolder folder;
   pc98::Frame frame;

@@ -22,18 +22,37 @@ struct PngFailure {
 void onError(png_structp, png_const_charp message) { throw PngFailure{message}; }
 void onWarning(png_structp, png_const_charp) {}
 
-// The colours of the frames in the order they first appear, when they are
-// 256 at most (a screen has a few), with each pixel's index; false when
-// there are more.
-bool indexColours(const std::vector<const pc98::Frame*>& frames, std::vector<uint32_t>& palette,
-                  std::vector<png_byte>& indices) {
+// A picture to write: `height` rows of `width` pixels (0xRRGGBB), row y at
+// rows[y / rowsPerBlock] + (y % rowsPerBlock) x width.
+struct Picture {
+  uint32_t width = 0, height = 0;
+  std::vector<const uint32_t*> blocks;
+  uint32_t rowsPerBlock = 0;
+  const uint32_t* row(uint32_t y) const { return blocks[y / rowsPerBlock] + size_t(y % rowsPerBlock) * width; }
+};
+
+Picture framesPicture(const std::vector<const pc98::Frame*>& frames) {
+  Picture p;
+  p.width = pc98::Frame::width;
+  p.height = uint32_t(pc98::Frame::height * frames.size());
+  p.rowsPerBlock = pc98::Frame::height;
+  for (const pc98::Frame* f : frames) p.blocks.push_back(f->pixels.data());
+  return p;
+}
+
+// The colours of the picture in the order they first appear, when they
+// are 256 at most (a screen has a few), with each pixel's index; false
+// when there are more.
+bool indexColours(const Picture& picture, std::vector<uint32_t>& palette, std::vector<png_byte>& indices) {
   constexpr size_t slots = 4096;  // open addressing, keyed by the colour
   std::vector<uint32_t> keys(slots), values(slots, 0);
-  indices.reserve(frames.size() * pc98::Frame::width * pc98::Frame::height);
+  indices.reserve(size_t(picture.width) * picture.height);
   uint32_t last = 0xFFFFFFFF;
   png_byte lastIndex = 0;
-  for (const pc98::Frame* frame : frames) {
-    for (const uint32_t pixel : frame->pixels) {
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    const uint32_t* row = picture.row(y);
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      const uint32_t pixel = row[x];
       {
         const uint32_t p = pixel & 0xFFFFFF;
         if (p != last) {
@@ -71,16 +90,18 @@ void putChunk(std::string& out, const char* type, const std::string& data) {
 // colour indices (four bits each for 16 colours at most, as a screen has)
 // unfiltered and run-length deflated, a small part of the default's time.
 std::string indexedPng(const std::vector<uint32_t>& palette, const std::vector<png_byte>& indices,
-                       uint32_t height) {
-  constexpr uint32_t width = pc98::Frame::width;
+                       uint32_t width, uint32_t height) {
   const bool nibbles = palette.size() <= 16;
-  const uint32_t rowBytes = nibbles ? width / 2 : width;
+  const uint32_t rowBytes = nibbles ? (width + 1) / 2 : width;
   std::string raw(size_t(height) * (rowBytes + 1), '\0');  // each row: filter none, then the indices
   for (uint32_t y = 0; y < height; ++y) {
     char* row = &raw[size_t(y) * (rowBytes + 1) + 1];
     const png_byte* in = &indices[size_t(y) * width];
     if (nibbles) {
-      for (uint32_t x = 0; x < rowBytes; ++x) row[x] = char(in[2 * x] << 4 | in[2 * x + 1]);
+      for (uint32_t x = 0; x < rowBytes; ++x) {
+        const png_byte second = 2 * x + 1 < width ? in[2 * x + 1] : 0;  // an odd width's last nibble
+        row[x] = char(in[2 * x] << 4 | second);
+      }
     } else {
       std::memcpy(row, in, width);
     }
@@ -114,15 +135,14 @@ std::string indexedPng(const std::vector<uint32_t>& palette, const std::vector<p
   return png;
 }
 
-// The frames one below the other: with a palette when they have 256
-// colours at most, else 8-bit RGB through libpng, its rows unfiltered and
-// deflated at the lowest level.
-void encode(FILE* file, const std::vector<const pc98::Frame*>& frames) {
+// The picture with a palette when it has 256 colours at most, else 8-bit
+// RGB through libpng, its rows unfiltered and deflated at the lowest level.
+void encode(FILE* file, const Picture& picture) {
   std::vector<uint32_t> palette;
   std::vector<png_byte> indices;
-  const png_uint_32 height = png_uint_32(pc98::Frame::height * frames.size());
-  if (indexColours(frames, palette, indices)) {
-    const std::string bytes = indexedPng(palette, indices, height);
+  const png_uint_32 height = picture.height;
+  if (indexColours(picture, palette, indices)) {
+    const std::string bytes = indexedPng(palette, indices, picture.width, height);
     if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) throw PngFailure{std::strerror(errno)};
     return;
   }
@@ -136,34 +156,27 @@ void encode(FILE* file, const std::vector<const pc98::Frame*>& frames) {
   } release{png, info};
   if (!info) throw PngFailure{"out of memory"};
   png_init_io(png, file);
-  png_set_IHDR(png, info, pc98::Frame::width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, picture.width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, 1);
   png_write_info(png, info);
-  std::vector<png_byte> row(pc98::Frame::width * 3);
-  for (const pc98::Frame* frame : frames) {
-    for (int y = 0; y < pc98::Frame::height; ++y) {
-      for (int x = 0; x < pc98::Frame::width; ++x) {
-        const uint32_t p = frame->at(x, y);
-        row[size_t(3 * x)] = png_byte(p >> 16);
-        row[size_t(3 * x + 1)] = png_byte(p >> 8);
-        row[size_t(3 * x + 2)] = png_byte(p);
-      }
-      png_write_row(png, row.data());
+  std::vector<png_byte> row(size_t(picture.width) * 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint32_t* in = picture.row(y);
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      const uint32_t p = in[x];
+      row[size_t(3 * x)] = png_byte(p >> 16);
+      row[size_t(3 * x + 1)] = png_byte(p >> 8);
+      row[size_t(3 * x + 2)] = png_byte(p);
     }
+    png_write_row(png, row.data());
   }
   png_write_end(png, info);
 }
 
-}  // namespace
-
-bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error) {
-  return writePng(path, std::vector<const pc98::Frame*>{&frame}, error);
-}
-
-bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
-              std::string& error, bool dashIsStandardOutput) {
+bool writePicture(const std::string& path, const Picture& picture, std::string& error,
+                  bool dashIsStandardOutput) {
   OutputFile output(path, dashIsStandardOutput);
   if (!output.create(error)) return false;
   FILE* file = std::fopen(output.temporary().c_str(), "wb");
@@ -172,7 +185,7 @@ bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& fr
     return false;
   }
   try {
-    encode(file, frames);
+    encode(file, picture);
   } catch (const PngFailure& f) {
     std::fclose(file);
     error = "cannot write " + path + ": " + f.message;
@@ -183,6 +196,31 @@ bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& fr
     return false;
   }
   return output.commit(error);
+}
+
+}  // namespace
+
+bool writePng(const std::string& path, const pc98::Frame& frame, std::string& error) {
+  return writePng(path, std::vector<const pc98::Frame*>{&frame}, error);
+}
+
+bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
+              std::string& error, bool dashIsStandardOutput) {
+  return writePicture(path, framesPicture(frames), error, dashIsStandardOutput);
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
+              std::string& error) {
+  if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height)) {
+    error = "cannot write " + path + ": no picture";
+    return false;
+  }
+  Picture picture;
+  picture.width = uint32_t(width);
+  picture.height = uint32_t(height);
+  picture.rowsPerBlock = uint32_t(height);
+  picture.blocks = {pixels.data()};
+  return writePicture(path, picture, error, false);
 }
 
 }  // namespace host

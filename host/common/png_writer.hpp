@@ -1,9 +1,10 @@
-// Screenshots as PNG files: 640 x 400, with a palette of the screen's
-// colours written through zlib (8-bit RGB through libpng when there are
-// more than 256), no time stamp, so that the same screen always gives the
-// same bytes. Encoded for speed rather than size.
+// Screenshots and other pictures as PNG files: with a palette of the
+// picture's colours written through zlib (8-bit RGB through libpng when
+// there are more than 256), no time stamp, so that the same picture always
+// gives the same bytes. Encoded for speed rather than size.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,8 @@ bool writePng(const std::string& path, const pc98::Frame& frame, std::string& er
 // Written as output_file.hpp has it ("-" standard output where allowed).
 bool writePng(const std::string& path, const std::vector<const pc98::Frame*>& frames,
               std::string& error, bool dashIsStandardOutput = false);
+// A picture of any size: width x height pixels, 0xRRGGBB, rows top first.
+bool writePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels,
+              std::string& error);
 
 }  // namespace host

@@ -1,4 +1,5 @@
-// RGB pictures for the contact sheet and the preview, written as PNG.
+// RGB pictures for the contact sheet and the preview, written as PNG by
+// the hosts' writer (host/common/png_writer.hpp).
 #pragma once
 
 #include <cstddef>
