@@ -1,0 +1,259 @@
+// The machine's time: virtual and real, the polls that let it run on, the
+// timer interrupt and, with the real clock, the timer thread; CLI and STI.
+#include "machine/machine.hpp"
+
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+
+#include <algorithm>
+
+#include "machine/steady_clock.hpp"
+
+namespace pc98 {
+
+void MachineHost::idle(Time duration) {
+  std::this_thread::sleep_for(std::chrono::nanoseconds(duration));
+}
+
+namespace {
+
+// Releases the whole hold of the calling thread on a recursive mutex for a
+// while (host calls that may block), taking it back afterwards.
+class Unlocked {
+ public:
+  explicit Unlocked(std::recursive_mutex& m) : m_(m) { m_.unlock(); }
+  ~Unlocked() { m_.lock(); }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  std::recursive_mutex& m_;
+};
+
+}  // namespace
+
+// ---- time ----
+
+Time Machine::now() const {
+  Lock lock(lock_);
+  if (inHandler_) return handlerTime_;
+  return std::max(clock_->now(), lastTime_);
+}
+
+Time Machine::accessTime() {
+  Time t = inHandler_ ? handlerTime_ : clock_->now();
+  if (t < lastTime_) t = lastTime_;
+  lastTime_ = t;
+  return t;
+}
+
+void Machine::passTime(Time duration) {
+  if (inHandler_) {
+    handlerTime_ += duration;
+    return;
+  }
+  if (virtual_) {
+    runTo(accessTime() + duration);
+    // A program that waits on a device for long still meets the host's
+    // deadlines (the runner's time limit among them).
+    if (host_ && virtual_->now() >= host_->nextDeadline()) host_->poll(*this, virtual_->now());
+    return;
+  }
+  const Time until = clock_->now() + duration;
+  while (clock_->now() < until) {
+  }
+}
+
+void Machine::runTo(Time t) {
+  for (Time due = nextTimerRequest(); due <= t; due = nextTimerRequest()) {
+    virtual_->advanceTo(due);
+    timerRise(due);
+  }
+  virtual_->advanceTo(t);
+}
+
+void Machine::runUntil(Time t) {
+  Lock lock(lock_);
+  if (virtual_ && !inHandler_) runTo(t);
+}
+
+void Machine::pollHost() {
+  if (!host_ || inHandler_) return;
+  const Time t = accessTime();
+  if (steady_ && !cliHeld_) {
+    Unlocked unlocked(lock_);  // the timer thread may run meanwhile
+    host_->poll(*this, t);
+  } else {
+    host_->poll(*this, t);
+  }
+}
+
+void Machine::idleUntil(Time until) {
+  if (inHandler_) return;
+  if (virtual_) {
+    if (host_) until = std::min(until, host_->nextDeadline());
+    runTo(std::max(until, virtual_->now()));
+    return;
+  }
+  const Time wait = until - clock_->now();
+  if (wait <= 0) return;
+  if (cliHeld_) {  // interrupts off: nothing may run meanwhile anyway
+    host_ ? host_->idle(wait) : std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    return;
+  }
+  Unlocked unlocked(lock_);
+  host_ ? host_->idle(wait) : std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+}
+
+// ---- the timer interrupt ----
+
+Time Machine::nextTimerRequest() const {
+  if (!pit_.periodic(0)) return never;
+  return pit_.rise(0, nextRise_);
+}
+
+void Machine::timerRise(Time due) {
+  ++nextRise_;
+  if (pic_.request(0)) serveInterrupts(due);
+}
+
+// Rises of counter 0 up to a moment, without serving them: the requests of
+// a stretch with interrupts off (one waits, the others are lost).
+void Machine::collectTimerRequests(Time upTo) {
+  for (Time due = nextTimerRequest(); due <= upTo; due = nextTimerRequest()) {
+    ++nextRise_;
+    pic_.request(0);
+  }
+}
+
+void Machine::serveInterrupts(Time t) {
+  while (interruptsEnabled_ && !inHandler_ && pic_.ready(0)) {
+    const Time due = t;
+    const Time start = std::max(t, lastTime_);
+    t = runTimerHandler(start);
+    // What rose while the handler ran waits. With the real clock the timer
+    // thread can come to a rise late; the rises that fell due meanwhile
+    // are not the handler's doing and are served in turn, as the hardware
+    // would have served them on time.
+    collectTimerRequests(virtual_ ? t : due + (t - start));
+    if (virtual_) virtual_->advanceTo(t);
+  }
+}
+
+Time Machine::runTimerHandler(Time start) {
+  pic_.acknowledge(0);
+  const InterruptHandler handler = vectors_[timerInterrupt];
+  if (!handler || handler == &systemTimerHandler) {
+    pic_.endOfInterrupt();
+    return start;
+  }
+  struct Restore {
+    Machine& m;
+    ~Restore() {
+      m.inHandler_ = false;
+      m.interruptsEnabled_ = true;  // IRET restores the flag the interrupt cleared
+    }
+  } restore{*this};
+  inHandler_ = true;
+  interruptsEnabled_ = false;
+  handlerTime_ = start;
+  handler();
+  noteShownChange();  // what it drew is all there now
+  return handlerTime_;
+}
+
+// The timer thread sleeps until shortly before a rise and spins the rest
+// of the way: a thread woken by the system alone comes some hundred
+// microseconds late, and more on a busy machine.
+constexpr Time timerSpinAhead = 250'000;  // ns
+
+void Machine::timerThread() {
+#if defined(__linux__)
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake-ups as exact as the system can
+#endif
+  while (!stopping_) {
+    uint64_t seen;
+    {
+      std::lock_guard<std::mutex> w(wakeMutex_);
+      seen = wakeups_;
+    }
+    Time due;
+    {
+      Lock lock(lock_);
+      due = nextTimerRequest();
+    }
+    {
+      std::unique_lock<std::mutex> w(wakeMutex_);
+      auto woken = [&] { return stopping_ || wakeups_ != seen; };
+      if (due == never) {
+        wake_.wait(w, woken);
+        continue;
+      }
+      if (wake_.wait_until(w, steady_->at(due - timerSpinAhead), woken)) continue;
+    }
+    while (clock_->now() < due && !stopping_) {
+      std::lock_guard<std::mutex> w(wakeMutex_);
+      if (wakeups_ != seen) break;  // something changed: look again
+    }
+    // Waits while the program has interrupts off or is inside a service.
+    Lock lock(lock_);
+    if (stopping_) return;
+    const Time t = clock_->now();
+    for (Time d = nextTimerRequest(); d <= t; d = nextTimerRequest()) timerRise(d);
+  }
+}
+
+void Machine::wakeTimerThread() {
+  if (!steady_) return;
+  {
+    std::lock_guard<std::mutex> w(wakeMutex_);
+    ++wakeups_;
+  }
+  wake_.notify_one();
+}
+
+InterruptHandler Machine::getVector(uint8_t number) {
+  Lock lock(lock_);
+  return vectors_[number];
+}
+
+void Machine::setVector(uint8_t number, InterruptHandler handler) {
+  Lock lock(lock_);
+  vectors_[number] = handler;
+}
+
+void Machine::disableInterrupts() {
+  lock_.lock();
+  if (inHandler_ || cliHeld_) {  // the handler's own CLI, or a second one
+    interruptsEnabled_ = false;
+    lock_.unlock();
+    return;
+  }
+  if (steady_ && interruptsEnabled_) {
+    // Requests the timer thread has not come to yet fell due before this
+    // CLI: they are served first, at their times.
+    const Time t = clock_->now();
+    for (Time d = nextTimerRequest(); d <= t; d = nextTimerRequest()) timerRise(d);
+  }
+  cliHeld_ = true;  // kept until STI
+  interruptsEnabled_ = false;
+}
+
+void Machine::enableInterrupts() {
+  Lock lock(lock_);
+  if (inHandler_) {  // no nesting: the flag only comes back at the handler's end
+    return;
+  }
+  // With the real clock, what rose while interrupts were off is collected
+  // here: one request waits, the others are lost.
+  if (steady_ && !interruptsEnabled_) collectTimerRequests(clock_->now());
+  interruptsEnabled_ = true;
+  serveInterrupts(accessTime());
+  if (cliHeld_) {
+    cliHeld_ = false;
+    lock_.unlock();
+  }
+}
+
+}  // namespace pc98
