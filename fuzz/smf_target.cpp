@@ -20,7 +20,7 @@ constexpr bool isStoredKind(int kind) {
 // The steps keep the rules note entry keeps: known symbols only, on the
 // staff's positions, no two on one position, a bar line or key signature
 // alone in slot 0.
-void checkSteps(const host::ImportedSong& song) {
+void checkSteps(const songtools::ImportedSong& song) {
   check(song.steps.size() <= size_t(scoreCapacity), "an imported song fits the Score");
   for (const auto& step : song.steps) {
     bool used[32] = {};
@@ -52,22 +52,22 @@ void checkSteps(const host::ImportedSong& song) {
 }  // namespace
 
 void smfImportTarget(const uint8_t* data, size_t size) {
-  host::Smf smf;
+  songtools::Smf smf;
   std::string error;
-  if (!host::readSmf(std::vector<uint8_t>(data, data + size), smf, error)) {
+  if (!songtools::readSmf(std::vector<uint8_t>(data, data + size), smf, error)) {
     check(!error.empty(), "a refused file is refused with a reason");
     return;
   }
   check(smf.division > 0 && smf.division < 0x8000, "a file read counts ticks a quarter note");
-  host::ImportedSong song;
-  if (!host::importSmf(smf, {}, song, error)) {
+  songtools::ImportedSong song;
+  if (!songtools::importSmf(smf, {}, song, error)) {
     check(!error.empty(), "a refused import is refused with a reason");
     return;
   }
   checkSteps(song);
   // The editor reads the song as written, whole and step for step.
   fuzzMachine();
-  const std::string text = host::songFileText(song);
+  const std::string text = songtools::songFileText(song);
   putFile("IMPORT.SDT", reinterpret_cast<const uint8_t*>(text.data()), text.size());
   static std::vector<uint16_t[slotsPerStep]> code(scoreCapacity);
   static std::vector<uint8_t[slotsPerStep]> place(scoreCapacity);

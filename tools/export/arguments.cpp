@@ -6,7 +6,7 @@
 
 #include "score/song.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -177,4 +177,4 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
   return true;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -21,7 +21,7 @@
 
 #include <string>
 
-namespace host {
+namespace songtools {
 
 struct ExportRequest {
   enum Command { Info, Midi, Wav, Vgm, Png, MusicXml, Audio, List, Help, Version } command = Info;
@@ -51,4 +51,4 @@ void complain(const std::string& message);
 constexpr int exportFailed = 1;    // the song or an output could not be read or written
 constexpr int exportBadUsage = 2;  // the command line
 
-}  // namespace host
+}  // namespace songtools

@@ -15,15 +15,15 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
-bool parse(const std::string& line, host::ExportRequest& r, std::string& error) {
+bool parse(const std::string& line, songtools::ExportRequest& r, std::string& error) {
   const std::vector<std::string> w = words(line);
   std::vector<const char*> argv;
   for (const auto& s : w) argv.push_back(s.c_str());
-  return host::parseExportArguments(int(argv.size()), argv.data(), r, error);
+  return songtools::parseExportArguments(int(argv.size()), argv.data(), r, error);
 }
 
 TEST(ExportArguments, AcceptedLines) {
-  using R = host::ExportRequest;
+  using R = songtools::ExportRequest;
   struct Case {
     const char* line;
     R::Command command;
@@ -48,7 +48,7 @@ TEST(ExportArguments, AcceptedLines) {
       {"musicxml A.SDT a.musicxml", R::MusicXml, 0, 48000, 1, false, false, ""},
   };
   for (const Case& c : Cases) {
-    host::ExportRequest r;
+    songtools::ExportRequest r;
     std::string error;
     ASSERT_TRUE(parse(c.line, r, error)) << c.line << ": " << error;
     EXPECT_EQ(r.command, c.command) << c.line;
@@ -93,7 +93,7 @@ TEST(ExportArguments, RefusedLinesSayWhy) {
       {"musicxml A.SDT", "takes a song file and an output file"},
   };
   for (const auto& c : Cases) {
-    host::ExportRequest r;
+    songtools::ExportRequest r;
     std::string error;
     EXPECT_FALSE(parse(c.line, r, error)) << c.line;
     EXPECT_NE(error.find(c.message), std::string::npos) << c.line << ": " << error;
@@ -101,13 +101,13 @@ TEST(ExportArguments, RefusedLinesSayWhy) {
 }
 
 TEST(ExportArguments, HelpAndVersion) {
-  using R = host::ExportRequest;
+  using R = songtools::ExportRequest;
   const struct {
     const char* line;
     R::Command command;
   } Cases[] = {{"-h", R::Help}, {"--help", R::Help}, {"-V", R::Version}, {"--version", R::Version}};
   for (const auto& c : Cases) {
-    host::ExportRequest r;
+    songtools::ExportRequest r;
     std::string error;
     ASSERT_TRUE(parse(c.line, r, error)) << c.line << ": " << error;
     EXPECT_EQ(r.command, c.command) << c.line;

@@ -51,19 +51,19 @@ class AudioExport : public ::testing::Test {
     for (int s = 0; s < 8; ++s) steps.push_back({{makeSymbolCode(Quarter, 0, 0, 0), uint8_t(14 - s)}});
     folder_.write("SCALE.SDT", exporttest::songText(150, 0, 0, steps));
   }
-  int run(host::ExportRequest::Command command, const std::string& output, int rate = 48000) {
-    host::ExportRequest r;
+  int run(songtools::ExportRequest::Command command, const std::string& output, int rate = 48000) {
+    songtools::ExportRequest r;
     r.command = command;
     r.song = folder_.file("SCALE.SDT");
     r.output = folder_.file(output);
     r.rate = rate;
-    return host::exportWav(r);
+    return songtools::exportWav(r);
   }
   pc98::TemporaryFolder folder_;
 };
 
 TEST_F(AudioExport, EachFormatHoldsTheSoundOfTheWav) {
-  ASSERT_EQ(run(host::ExportRequest::Wav, "a.wav"), 0);
+  ASSERT_EQ(run(songtools::ExportRequest::Wav, "a.wav"), 0);
   Sound wav;
   ASSERT_TRUE(readSound(folder_.file("a.wav"), wav));
   ASSERT_GT(wav.rms(), 500.0);
@@ -77,7 +77,7 @@ TEST_F(AudioExport, EachFormatHoldsTheSoundOfTheWav) {
   };
   for (const auto& c : Cases) {
     SCOPED_TRACE(c.output);
-    ASSERT_EQ(run(host::ExportRequest::Audio, c.output, c.rate), 0);
+    ASSERT_EQ(run(songtools::ExportRequest::Audio, c.output, c.rate), 0);
     Sound s;
     ASSERT_TRUE(readSound(folder_.file(c.output), s));
     EXPECT_EQ(s.rate, c.rate);
@@ -96,13 +96,13 @@ TEST_F(AudioExport, EachFormatHoldsTheSoundOfTheWav) {
     EXPECT_NEAR(20 * std::log10(s.rms() / wav.rms()), 0.0, mp3 ? 6.0 : 1.0);
   }
   // audio with .wav and wav with another extension: the same command.
-  ASSERT_EQ(run(host::ExportRequest::Audio, "b.wav"), 0);
+  ASSERT_EQ(run(songtools::ExportRequest::Audio, "b.wav"), 0);
   EXPECT_EQ(exporttest::readBytes(folder_.file("b.wav")), exporttest::readBytes(folder_.file("a.wav")));
-  ASSERT_EQ(run(host::ExportRequest::Wav, "c.flac"), 0);
+  ASSERT_EQ(run(songtools::ExportRequest::Wav, "c.flac"), 0);
   Sound flac;
   ASSERT_TRUE(readSound(folder_.file("c.flac"), flac));
   EXPECT_EQ(flac.samples, wav.samples);
-  ASSERT_EQ(run(host::ExportRequest::Wav, "a.sound"), 0);
+  ASSERT_EQ(run(songtools::ExportRequest::Wav, "a.sound"), 0);
   EXPECT_EQ(exporttest::readBytes(folder_.file("a.sound")), exporttest::readBytes(folder_.file("a.wav")));
 }
 
@@ -112,7 +112,7 @@ TEST_F(AudioExport, WhatAFormatCannotTakeIsRefusedAndLeavesNoFile) {
     int rate;
   } Cases[] = {{"x.opus", 44100}, {"x.mp3", 96000}, {"x.aiff", 48000}, {"noextension", 48000}};
   for (const auto& c : Cases) {
-    EXPECT_EQ(run(host::ExportRequest::Audio, c.output, c.rate), host::exportBadUsage) << c.output;
+    EXPECT_EQ(run(songtools::ExportRequest::Audio, c.output, c.rate), songtools::exportBadUsage) << c.output;
     EXPECT_TRUE(exporttest::readBytes(folder_.file(c.output)).empty()) << c.output;
   }
 }

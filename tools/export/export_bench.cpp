@@ -18,7 +18,7 @@
 
 namespace {
 
-double medianSeconds(int runs, const host::ExportRequest& request, int (*exporter)(const host::ExportRequest&)) {
+double medianSeconds(int runs, const songtools::ExportRequest& request, int (*exporter)(const songtools::ExportRequest&)) {
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
     const auto start = std::chrono::steady_clock::now();
@@ -43,14 +43,14 @@ int main(int argc, char** argv) {
   for (int s = 0; s < scoreCapacity; ++s) steps.push_back({{sixteenth, 14}, {sixteenth, 12}, {sixteenth, 10}});
   exporttest::writeText(dir + "/LONG.SDT", exporttest::songText(208, 0, 0, steps));
 
-  host::ExportRequest request;
+  songtools::ExportRequest request;
   request.song = dir + "/LONG.SDT";
-  request.command = host::ExportRequest::Wav;
+  request.command = songtools::ExportRequest::Wav;
   request.output = dir + "/LONG.wav";
-  const double wav = medianSeconds(runs, request, host::exportWav);
-  request.command = host::ExportRequest::Vgm;
+  const double wav = medianSeconds(runs, request, songtools::exportWav);
+  request.command = songtools::ExportRequest::Vgm;
   request.output = dir + "/LONG.vgm";
-  const double vgm = medianSeconds(runs, request, host::exportVgm);
+  const double vgm = medianSeconds(runs, request, songtools::exportVgm);
   std::printf("1,920 steps (144 s of music), median of %d: WAV %.3f s, VGM %.3f s (%.3f of the WAV's time)\n", runs,
               wav, vgm, vgm / wav);
   return 0;

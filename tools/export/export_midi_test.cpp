@@ -82,7 +82,7 @@ std::vector<Message> messagesOf(const std::vector<uint8_t>& bytes,
 }
 
 struct Exported {
-  host::Smf smf;
+  songtools::Smf smf;
   std::vector<exporttest::MidiLogLine> log;
   int tempo = 120;
 };
@@ -95,14 +95,14 @@ class MidiExport : public ::testing::Test {
   }
   // The export of the song, and the MIDI log of the editor playing it.
   void exportAndPlay(const std::string& path, int fromStep, Exported& out) {
-    host::ExportRequest request;
-    request.command = host::ExportRequest::Midi;
+    songtools::ExportRequest request;
+    request.command = songtools::ExportRequest::Midi;
     request.song = path;
     request.output = path + ".mid";
     request.fromStep = fromStep;
-    ASSERT_EQ(host::exportMidi(request), 0);
+    ASSERT_EQ(songtools::exportMidi(request), 0);
     std::string error;
-    ASSERT_TRUE(host::readSmf(exporttest::readBytes(request.output), out.smf, error))
+    ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(request.output), out.smf, error))
         << error;
 
     exporttest::HeadlessRun run;
@@ -145,7 +145,7 @@ std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e
   std::vector<Message> fileMessages;
   std::vector<uint32_t> noteTicks;
   uint32_t tempo = 0;
-  for (const host::SmfEvent& ev : track) {
+  for (const songtools::SmfEvent& ev : track) {
     if (ev.status == 0xFF) {
       if (ev.metaType == 0x51 && ev.data.size() == 3)
         tempo = uint32_t(ev.data[0] << 16 | ev.data[1] << 8 | ev.data[2]);
@@ -308,14 +308,14 @@ TEST_F(MidiExport, LongSongExportsWhole) {
   for (int s = 0; s < scoreCapacity; ++s)
     steps.push_back({{note(Sixteenth), 14}, {note(Sixteenth), 12}, {note(Sixteenth), 10}});
   const std::string path = song("LONG.SDT", exporttest::songText(208, 0, 0, steps));
-  host::ExportRequest request;
-  request.command = host::ExportRequest::Midi;
+  songtools::ExportRequest request;
+  request.command = songtools::ExportRequest::Midi;
   request.song = path;
   request.output = path + ".mid";
-  ASSERT_EQ(host::exportMidi(request), 0);
-  host::Smf smf;
+  ASSERT_EQ(songtools::exportMidi(request), 0);
+  songtools::Smf smf;
   std::string error;
-  ASSERT_TRUE(host::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
+  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
   size_t ons = 0, offs = 0;
   uint32_t last = 0;
   for (const auto& ev : smf.events[0]) {

@@ -99,7 +99,7 @@ bool installed(const char* program) {
 // (onset, key, length) of every note of a MIDI file, onsets and lengths
 // in ticks of 48 to the quarter, ordered by onset and key.
 using Note = std::tuple<uint32_t, int, double>;
-std::vector<Note> notesOf(const host::Smf& smf) {
+std::vector<Note> notesOf(const songtools::Smf& smf) {
   std::vector<Note> notes;
   for (const auto& track : smf.events) {
     for (size_t i = 0; i < track.size(); ++i) {
@@ -131,14 +131,14 @@ class MusicXmlExport : public ::testing::TestWithParam<const char*> {
     folder_.write(name, text);
     return folder_.file(name);
   }
-  std::string exported(const std::string& song, host::ExportRequest::Command command,
+  std::string exported(const std::string& song, songtools::ExportRequest::Command command,
                        const std::string& extension) {
-    host::ExportRequest request;
+    songtools::ExportRequest request;
     request.command = command;
     request.song = song;
     request.output = song + extension;
-    EXPECT_EQ(command == host::ExportRequest::Midi ? host::exportMidi(request)
-                                                   : host::exportMusicXml(request),
+    EXPECT_EQ(command == songtools::ExportRequest::Midi ? songtools::exportMidi(request)
+                                                   : songtools::exportMusicXml(request),
               0);
     return request.output;
   }
@@ -148,18 +148,18 @@ class MusicXmlExport : public ::testing::TestWithParam<const char*> {
 TEST_P(MusicXmlExport, ScoreEditorPlaysTheNotesOfOurMidiFile) {
   if (!installed("mscore3")) GTEST_SKIP() << "mscore3 is not installed";
   const std::string song = songFile();
-  const std::string xml = exported(song, host::ExportRequest::MusicXml, ".musicxml");
-  const std::string ours = exported(song, host::ExportRequest::Midi, ".mid");
+  const std::string xml = exported(song, songtools::ExportRequest::MusicXml, ".musicxml");
+  const std::string ours = exported(song, songtools::ExportRequest::Midi, ".mid");
   const std::string theirs = song + ".mscore.mid";
   const std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + folder_.path() +
                               "' HOME='" + folder_.path() + "' mscore3 -o '" + theirs + "' '" +
                               xml + "' >'" + song + ".mscore.log' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  host::Smf a, b;
+  songtools::Smf a, b;
   std::string error;
-  ASSERT_TRUE(host::readSmf(exporttest::readBytes(ours), a, error)) << error;
-  ASSERT_TRUE(host::readSmf(exporttest::readBytes(theirs), b, error)) << error;
+  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(ours), a, error)) << error;
+  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(theirs), b, error)) << error;
   const std::vector<Note> expected = notesOf(a), played = notesOf(b);
   ASSERT_EQ(played.size(), expected.size());
   ASSERT_GT(expected.size(), 20u);
@@ -181,18 +181,18 @@ TEST_P(MusicXmlExport, ScoreEditorPlaysTheNotesOfOurMidiFile) {
 TEST_P(MusicXmlExport, ScoreEditorsMidiFileImportsAsTheSong) {
   if (!installed("mscore3")) GTEST_SKIP() << "mscore3 is not installed";
   const std::string song = songFile();
-  const std::string xml = exported(song, host::ExportRequest::MusicXml, ".musicxml");
-  const std::string ours = exported(song, host::ExportRequest::Midi, ".mid");
+  const std::string xml = exported(song, songtools::ExportRequest::MusicXml, ".musicxml");
+  const std::string ours = exported(song, songtools::ExportRequest::Midi, ".mid");
   const std::string theirs = song + ".mscore.mid";
   const std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + folder_.path() +
                               "' HOME='" + folder_.path() + "' mscore3 -o '" + theirs + "' '" +
                               xml + "' >'" + song + ".mscore.log' 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  host::Smf smf;
+  songtools::Smf smf;
   std::string error;
-  ASSERT_TRUE(host::readSmf(exporttest::readBytes(theirs), smf, error)) << error;
-  host::ImportedSong imported;
-  ASSERT_TRUE(host::importSmf(smf, {}, imported, error)) << error;
+  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(theirs), smf, error)) << error;
+  songtools::ImportedSong imported;
+  ASSERT_TRUE(songtools::importSmf(smf, {}, imported, error)) << error;
   // The metronome mark is the speed Play keeps: the tempo comes back.
   const auto text = exporttest::readBytes(song);
   EXPECT_EQ(imported.header.tempo, std::stoi(std::string(text.begin(), text.begin() + 4)));
@@ -200,11 +200,11 @@ TEST_P(MusicXmlExport, ScoreEditorsMidiFileImportsAsTheSong) {
   EXPECT_EQ(imported.report,
             every ? std::vector<std::string>{"bar 4 beat 4 2/3: F4 moved by 4 ticks onto the grid"}
                   : std::vector<std::string>{});
-  folder_.write("BACK.SDT", host::songFileText(imported));
-  const std::string back = exported(folder_.file("BACK.SDT"), host::ExportRequest::Midi, ".mid");
-  host::Smf a, b;
-  ASSERT_TRUE(host::readSmf(exporttest::readBytes(ours), a, error)) << error;
-  ASSERT_TRUE(host::readSmf(exporttest::readBytes(back), b, error)) << error;
+  folder_.write("BACK.SDT", songtools::songFileText(imported));
+  const std::string back = exported(folder_.file("BACK.SDT"), songtools::ExportRequest::Midi, ".mid");
+  songtools::Smf a, b;
+  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(ours), a, error)) << error;
+  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(back), b, error)) << error;
   const std::vector<Note> expected = notesOf(a), got = notesOf(b);
   ASSERT_EQ(got.size(), expected.size());
   // Notes of the original that the imported song does not play at their
@@ -224,7 +224,7 @@ TEST_P(MusicXmlExport, LilyPondEngravesIt) {
   if (!installed("musicxml2ly") || !installed("lilypond"))
     GTEST_SKIP() << "lilypond is not installed";
   const std::string song = songFile();
-  const std::string xml = exported(song, host::ExportRequest::MusicXml, ".musicxml");
+  const std::string xml = exported(song, songtools::ExportRequest::MusicXml, ".musicxml");
   const std::string log = song + ".lilypond.log";
   const std::string command = "cd '" + folder_.path() + "' && musicxml2ly -o score.ly '" + xml +
                               "' >'" + log + "' 2>&1 && lilypond --png -dresolution=60 -o score " +
@@ -250,11 +250,11 @@ INSTANTIATE_TEST_SUITE_P(Songs, MusicXmlExport,
 TEST(MusicXmlScore, MeasuresVoicesSignaturesAndTies) {
   pc98::TemporaryFolder folder;
   folder.write("EVERY.SDT", exporttest::songText(96, 0, 0, everyKindSteps()));
-  host::ExportRequest request;
-  request.command = host::ExportRequest::MusicXml;
+  songtools::ExportRequest request;
+  request.command = songtools::ExportRequest::MusicXml;
   request.song = folder.file("EVERY.SDT");
   request.output = folder.file("every.musicxml");
-  ASSERT_EQ(host::exportMusicXml(request), 0);
+  ASSERT_EQ(songtools::exportMusicXml(request), 0);
   const auto bytes = exporttest::readBytes(request.output);
   const std::string xml(bytes.begin(), bytes.end());
 
@@ -346,7 +346,7 @@ TEST(WrittenValues, PlainFirstThenTriplets) {
   for (const auto& c : Cases) {
     V got;
     int sum = 0;
-    for (const host::WrittenValue& v : host::writtenValues(c.ticks)) {
+    for (const songtools::WrittenValue& v : songtools::writtenValues(c.ticks)) {
       got.push_back({v.ticks, v.type, v.dot, v.triplet});
       sum += v.ticks;
     }

@@ -42,15 +42,15 @@ std::string demoText(const std::string& name) {
 class PngExport : public ::testing::Test {
  protected:
   Picture exported(const std::string& path, const std::string& option, int scheme = 0) {
-    host::ExportRequest request;
-    request.command = host::ExportRequest::Png;
+    songtools::ExportRequest request;
+    request.command = songtools::ExportRequest::Png;
     request.song = path;
     request.scheme = scheme;
     request.output = path + option + std::to_string(scheme) + ".png";
     request.allPages = option == "--all";
     if (!request.allPages) request.page = std::stoi(option.substr(7));
     Picture p;
-    EXPECT_EQ(host::exportPng(request), 0);
+    EXPECT_EQ(songtools::exportPng(request), 0);
     EXPECT_TRUE(readPng(request.output, p));
     return p;
   }

@@ -106,11 +106,11 @@ class DemoVgmExport : public ::testing::TestWithParam<const char*> {
 TEST_P(DemoVgmExport, WritesAreTheHeadlessPlaysFmLog) {
   folder_.write(GetParam(), demoText(GetParam()));
   const std::string path = folder_.file(GetParam());
-  host::ExportRequest request;
-  request.command = host::ExportRequest::Vgm;
+  songtools::ExportRequest request;
+  request.command = songtools::ExportRequest::Vgm;
   request.song = path;
   request.output = path + ".vgm";
-  ASSERT_EQ(host::exportVgm(request), 0);
+  ASSERT_EQ(songtools::exportVgm(request), 0);
   ReadVgm vgm;
   readVgm(exporttest::readBytes(request.output), vgm);
 
@@ -162,12 +162,12 @@ TEST(VgmExport, DemoFilesAreAsWhenTheSoundWasComputed) {
                         Case{"ELISE.SDT", 30, "ELISE-from-30.vgm"}}) {
     pc98::TemporaryFolder folder;
     folder.write(c.song, demoText(c.song));
-    host::ExportRequest request;
-    request.command = host::ExportRequest::Vgm;
+    songtools::ExportRequest request;
+    request.command = songtools::ExportRequest::Vgm;
     request.song = folder.file(c.song);
     request.output = folder.file("out.vgm");
     request.fromStep = c.fromStep;
-    ASSERT_EQ(host::exportVgm(request), 0) << c.file;
+    ASSERT_EQ(songtools::exportVgm(request), 0) << c.file;
     const auto expected = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/tools/export/testing/vgm/" + c.file);
     ASSERT_FALSE(expected.empty()) << c.file;
     EXPECT_EQ(exporttest::readBytes(request.output), expected) << c.file;
@@ -183,11 +183,11 @@ TEST(VgmExport, LongSongPlaysWhole) {
     steps.push_back({{sixteenth, 14}, {sixteenth, 12}, {sixteenth, 10}});
   pc98::TemporaryFolder folder;
   folder.write("LONG.SDT", exporttest::songText(208, 0, 0, steps));
-  host::ExportRequest request;
-  request.command = host::ExportRequest::Vgm;
+  songtools::ExportRequest request;
+  request.command = songtools::ExportRequest::Vgm;
   request.song = folder.file("LONG.SDT");
   request.output = folder.file("LONG.vgm");
-  ASSERT_EQ(host::exportVgm(request), 0);
+  ASSERT_EQ(songtools::exportVgm(request), 0);
   ReadVgm vgm;
   readVgm(exporttest::readBytes(request.output), vgm);
   int keyOns[3] = {};

@@ -65,13 +65,13 @@ class WavExport : public ::testing::Test {
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
-    host::ExportRequest request;
+    songtools::ExportRequest request;
     std::string error;
-    if (!host::parseExportArguments(int(argv.size()), argv.data(), request, error)) {
+    if (!songtools::parseExportArguments(int(argv.size()), argv.data(), request, error)) {
       ADD_FAILURE() << error;
       return false;
     }
-    return host::exportWav(request) == 0;
+    return songtools::exportWav(request) == 0;
   }
 
   // The export through the YM2203 and the recording of a headless FM Play,
@@ -97,7 +97,7 @@ class WavExport : public ::testing::Test {
     // register write after the start click.
     int64_t firstGroupUs = -1;
     for (const auto& line : exporttest::readFmLog(run.options.fmLog)) {
-      if (line.microseconds >= pc98::toMicroseconds(host::exportStartPress)) {
+      if (line.microseconds >= pc98::toMicroseconds(songtools::exportStartPress)) {
         firstGroupUs = line.microseconds;
         break;
       }

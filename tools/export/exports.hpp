@@ -4,7 +4,7 @@
 
 #include "tools/export/arguments.hpp"
 
-namespace host {
+namespace songtools {
 
 int exportMidi(const ExportRequest& request);
 int exportWav(const ExportRequest& request);
@@ -12,4 +12,4 @@ int exportVgm(const ExportRequest& request);
 int exportPng(const ExportRequest& request);
 int exportMusicXml(const ExportRequest& request);
 
-}  // namespace host
+}  // namespace songtools

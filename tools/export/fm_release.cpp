@@ -4,7 +4,7 @@
 
 #include "machine/ym2203/resampler.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -240,4 +240,4 @@ pc98::Time FmRelease::silentFrom(pc98::Time limit) {
   return silentTick_ / 312 * 15625 + (silentTick_ % 312 * 15625 + 311) / 312;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -20,7 +20,7 @@
 #include "machine/time.hpp"
 #include "machine/ym2203/registers.hpp"
 
-namespace host {
+namespace songtools {
 
 class FmRelease {
  public:
@@ -80,4 +80,4 @@ class FmRelease {
   bool exact_ = true;
 };
 
-}  // namespace host
+}  // namespace songtools

@@ -57,7 +57,7 @@ int64_t lastSounding(const std::vector<Write>& writes, int64_t samples) {
 
 // The model's first silent sample (native samples of the standard prescaler).
 int64_t modelSilentFrom(const std::vector<Write>& writes, pc98::Time limit) {
-  host::FmRelease release;
+  songtools::FmRelease release;
   for (const Write& w : writes) {
     // A moment within the sample before: the write lands at this sample.
     release.write(w.sample * 72'000'000'000 / 3'993'600 - (w.sample ? 1000 : 0), w.reg, w.value);
@@ -96,15 +96,15 @@ TEST(FmRelease, EndsWhereTheChipFallsSilent) {
 
 TEST(FmRelease, SaysWhatItCannotTell) {
   // Never keyed: silent from the start.
-  host::FmRelease none;
+  songtools::FmRelease none;
   none.write(0, 0xB0, 7);
   EXPECT_EQ(none.silentFrom(pc98::milliseconds(1000)), 0);
   // Held on without decay: still sounding at the limit.
-  host::FmRelease held;
+  songtools::FmRelease held;
   for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, -1)) held.write(w.sample * 18'031, w.reg, w.value);
   EXPECT_EQ(held.silentFrom(pc98::milliseconds(1000)), pc98::milliseconds(1000));
   // An SSG-EG envelope is not followed.
-  host::FmRelease ssg;
+  songtools::FmRelease ssg;
   for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, 20000)) ssg.write(w.sample * 18'031, w.reg, w.value);
   ssg.write(0, 0x9C, 0x08);
   ssg.silentFrom(pc98::milliseconds(1000));

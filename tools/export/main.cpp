@@ -21,34 +21,34 @@
 namespace {
 
 int info(const std::string& path) {
-  host::SongPath where;
+  songtools::SongPath where;
   std::string error;
-  if (!host::splitSongPath(path, where, error)) {
-    host::complain(error);
-    return host::exportBadUsage;
+  if (!songtools::splitSongPath(path, where, error)) {
+    songtools::complain(error);
+    return songtools::exportBadUsage;
   }
   pc98::MachineConfig config;
   config.dos = pc98::DosConfig{where.folder, {}, {}};
-  config.heapBytes = host::exportHeapBytes;
+  config.heapBytes = songtools::exportHeapBytes;
   pc98::Machine tool(config);
   if (!where.disk.image.empty()) {
     tool.dos().serve(pc98::ImageFolder::open(where.disk, error));
   }
   attachMachine(&tool);
   if (!scoreCreate()) {
-    host::complain("out of memory");
-    return host::exportFailed;
+    songtools::complain("out of memory");
+    return songtools::exportFailed;
   }
   SongHeader header;
   const int16_t read = songFileRead(where.dosName.c_str(), score.code, score.place, header);
   if (read == SongFileMissing) {
-    host::complain("cannot open " + path);
+    songtools::complain("cannot open " + path);
     scoreRelease();
-    return host::exportFailed;
+    return songtools::exportFailed;
   }
-  if (read == SongFileDamaged) host::complain(path + " is damaged; read up to the damage");
+  if (read == SongFileDamaged) songtools::complain(path + " is damaged; read up to the damage");
   if (read == SongFileTooLong) {
-    host::complain(path + " holds more than 1920 steps; read the first 1920");
+    songtools::complain(path + " holds more than 1920 steps; read the first 1920");
   }
   const int length = songLength();
   int notes = 0, rests = 0, ties = 0, barLines = 0, keys = 0, other = 0;
@@ -97,8 +97,8 @@ int list(const std::string& argument) {
   std::string error;
   auto folder = pc98::ImageFolder::open(disk, error);
   if (!folder) {
-    host::complain(error);
-    return host::exportBadUsage;
+    songtools::complain(error);
+    return songtools::exportBadUsage;
   }
   for (const pc98::DosEntry& e : folder->list()) {
     if ((e.attributes & 0x18) || !pc98::dosNameMatches("*.SDT", e.sjisName)) continue;
@@ -111,11 +111,11 @@ int list(const std::string& argument) {
 
 // A disk image that cannot be served is told before any editor starts.
 bool diskImageServes(const std::string& songPath) {
-  if (!host::inDiskImage(songPath)) return true;
-  host::SongPath where;
+  if (!songtools::inDiskImage(songPath)) return true;
+  songtools::SongPath where;
   std::string error;
-  if (!host::splitSongPath(songPath, where, error) || !pc98::ImageFolder::open(where.disk, error)) {
-    host::complain(error);
+  if (!songtools::splitSongPath(songPath, where, error) || !pc98::ImageFolder::open(where.disk, error)) {
+    songtools::complain(error);
     return false;
   }
   return true;
@@ -124,47 +124,47 @@ bool diskImageServes(const std::string& songPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  host::ExportRequest request;
+  songtools::ExportRequest request;
   std::string error;
-  if (!host::parseExportArguments(argc, argv, request, error)) {
-    host::complain(error);
-    std::fputs(host::exportUsage().c_str(), stderr);
-    return host::exportBadUsage;
+  if (!songtools::parseExportArguments(argc, argv, request, error)) {
+    songtools::complain(error);
+    std::fputs(songtools::exportUsage().c_str(), stderr);
+    return songtools::exportBadUsage;
   }
-  if (request.command == host::ExportRequest::Help) {
-    std::fputs(host::exportUsage().c_str(), stdout);
+  if (request.command == songtools::ExportRequest::Help) {
+    std::fputs(songtools::exportUsage().c_str(), stdout);
     return 0;
   }
-  if (request.command == host::ExportRequest::Version) {
+  if (request.command == songtools::ExportRequest::Version) {
     std::printf("tavri-export %s\n", TAVRI_VERSION);
     return 0;
   }
-  if (request.command == host::ExportRequest::List) return list(request.song);
-  if (!diskImageServes(request.song)) return host::exportBadUsage;
+  if (request.command == songtools::ExportRequest::List) return list(request.song);
+  if (!diskImageServes(request.song)) return songtools::exportBadUsage;
   // An output that is the song itself would destroy it.
-  host::SongPath where;
+  songtools::SongPath where;
   std::string ignored;
   // (For a song inside a disk image, the image is what would be destroyed.)
   std::string songFile = request.song;
-  if (host::splitSongPath(request.song, where, ignored)) {
+  if (songtools::splitSongPath(request.song, where, ignored)) {
     songFile = where.disk.image.empty() ? pc98::hostFolderPath(where.folder, where.dosName)
                                         : where.disk.image;
   }
-  if (request.command != host::ExportRequest::Info && host::sameFile(songFile, request.output)) {
-    host::complain(request.output + " is the song itself: choose another output");
-    return host::exportBadUsage;
+  if (request.command != songtools::ExportRequest::Info && host::sameFile(songFile, request.output)) {
+    songtools::complain(request.output + " is the song itself: choose another output");
+    return songtools::exportBadUsage;
   }
   switch (request.command) {
-    case host::ExportRequest::List:
-    case host::ExportRequest::Help:
-    case host::ExportRequest::Version: break;  // answered above
-    case host::ExportRequest::Info: return info(request.song);
-    case host::ExportRequest::Midi: return host::exportMidi(request);
-    case host::ExportRequest::Wav: return host::exportWav(request);
-    case host::ExportRequest::Vgm: return host::exportVgm(request);
-    case host::ExportRequest::Png: return host::exportPng(request);
-    case host::ExportRequest::MusicXml: return host::exportMusicXml(request);
-    case host::ExportRequest::Audio: return host::exportWav(request);
+    case songtools::ExportRequest::List:
+    case songtools::ExportRequest::Help:
+    case songtools::ExportRequest::Version: break;  // answered above
+    case songtools::ExportRequest::Info: return info(request.song);
+    case songtools::ExportRequest::Midi: return songtools::exportMidi(request);
+    case songtools::ExportRequest::Wav: return songtools::exportWav(request);
+    case songtools::ExportRequest::Vgm: return songtools::exportVgm(request);
+    case songtools::ExportRequest::Png: return songtools::exportPng(request);
+    case songtools::ExportRequest::MusicXml: return songtools::exportMusicXml(request);
+    case songtools::ExportRequest::Audio: return songtools::exportWav(request);
   }
-  return host::exportBadUsage;
+  return songtools::exportBadUsage;
 }

@@ -9,7 +9,7 @@
 #include "tools/export/smf_writer.hpp"
 #include "tools/export/song_session.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -48,7 +48,7 @@ std::vector<SmfMeta> notationMetas(const ScoreTimeline& timeline, const PlayPlan
 }  // namespace
 
 int exportMidi(const ExportRequest& request) {
-  HostOptions options;
+  host::HostOptions options;
   options.dataDir = request.dataDir;
   std::string error;
   SongSession session;
@@ -75,11 +75,11 @@ int exportMidi(const ExportRequest& request) {
   smf.voice = uint8_t(playSettings.voice);
   smf.microsecondsPerQuarter = microsecondsPerQuarter(playSettings.tempo);
   smf.name = songName;
-  if (!writeOutputFile(request.output, standardMidiFile(smf), error, true)) {
+  if (!host::writeOutputFile(request.output, standardMidiFile(smf), error, true)) {
     complain(error);
     return exportFailed;
   }
   return 0;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -8,10 +8,10 @@
 #include "tools/export/musicxml_writer.hpp"
 #include "tools/export/song_session.hpp"
 
-namespace host {
+namespace songtools {
 
 int exportMusicXml(const ExportRequest& request) {
-  HostOptions options;
+  host::HostOptions options;
   options.dataDir = request.dataDir;
   std::string error;
   SongSession session;
@@ -31,11 +31,11 @@ int exportMusicXml(const ExportRequest& request) {
   song.channel = playSettings.channel;
   song.voice = playSettings.voice;
   const std::string text = musicXmlScore(song);
-  if (!writeOutputFile(request.output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+  if (!host::writeOutputFile(request.output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
     complain(error);
     return exportFailed;
   }
   return 0;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -413,4 +413,4 @@ std::vector<WrittenValue> writtenValues(int ticks) {
 
 std::string musicXmlScore(const MusicXmlSong& song) { return Writer(song).score(); }
 
-}  // namespace host
+}  // namespace songtools

@@ -29,7 +29,7 @@
 
 #include "tools/export/score_timeline.hpp"
 
-namespace host {
+namespace songtools {
 
 struct MusicXmlSong {
   ScoreTimeline timeline;
@@ -53,4 +53,4 @@ struct WrittenValue {
 };
 std::vector<WrittenValue> writtenValues(int ticks);
 
-}  // namespace host
+}  // namespace songtools

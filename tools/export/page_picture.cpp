@@ -14,10 +14,10 @@
 #include "tools/export/progress.hpp"
 #include "tools/export/song_session.hpp"
 
-namespace host {
+namespace songtools {
 
 int exportPng(const ExportRequest& request) {
-  HostOptions options;
+  host::HostOptions options;
   options.dataDir = request.dataDir;
   std::string error;
   SongSession session;
@@ -34,17 +34,17 @@ int exportPng(const ExportRequest& request) {
     // Page 1 is on view after loading; the others are turned to.
     if (page != 1) sessionTurnToPage(int16_t(page - 1));
     frames.push_back(std::make_unique<pc98::Frame>());
-    session.machine().renderScreen(textFont(), *frames.back(), false);
+    session.machine().renderScreen(host::textFont(), *frames.back(), false);
     progress.update(double(page - first + 1) / (last - first + 1));
   }
   progress.finish();
   std::vector<const pc98::Frame*> pages;
   for (const auto& f : frames) pages.push_back(f.get());
-  if (!writePng(request.output, pages, error, true)) {
+  if (!host::writePng(request.output, pages, error, true)) {
     complain(error);
     return exportFailed;
   }
   return 0;
 }
 
-}  // namespace host
+}  // namespace songtools

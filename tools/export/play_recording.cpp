@@ -6,7 +6,7 @@
 #include "playback/playcommand.hpp"
 #include "playback/scheduler.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -49,7 +49,7 @@ void PlayRecorder::midiByte(pc98::Time when, uint8_t) { output(when); }
 void PlayRecorder::output(pc98::Time when) {
   if (firstGroup_ < 0 && pressStage_ > 0) {
     firstGroup_ = when;
-    cutFrame_ = AudioMixer::framesBefore(when);
+    cutFrame_ = host::AudioMixer::framesBefore(when);
   }
 }
 
@@ -87,7 +87,7 @@ bool PlayRecorder::deliver(const float* frames, int count) {
 // Mixes the frames before t once at least `chunk` are due; those before
 // the first group's frame are dropped.
 bool PlayRecorder::mixBefore(pc98::Time t, int chunk) {
-  const int64_t due = AudioMixer::framesBefore(t);
+  const int64_t due = host::AudioMixer::framesBefore(t);
   while (due - mixer_.position() >= chunk && !sinkFailed_) {
     const int64_t start = mixer_.position();
     const int frames = int(std::min<int64_t>(pollChunk, due - start));
@@ -139,4 +139,4 @@ bool PlayRecorder::run(const FrameSink& sink, std::string& error) {
   return true;
 }
 
-}  // namespace host
+}  // namespace songtools

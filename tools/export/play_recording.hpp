@@ -23,7 +23,7 @@
 #include "tools/export/progress.hpp"
 #include "tools/export/song_session.hpp"
 
-namespace host {
+namespace songtools {
 
 constexpr pc98::Time exportStartPress = pc98::milliseconds(500);
 constexpr pc98::Time exportStartRelease = exportStartPress + pc98::milliseconds(50);
@@ -75,7 +75,7 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
 
   SongSession& session_;
   Progress& progress_;
-  AudioMixer mixer_;
+  host::AudioMixer mixer_;
   const FrameSink* sink_ = nullptr;
   pc98::Time giveUpAt_ = 0;          // the playback has not ended by then: something waits
   int pressStage_ = 0;               // 0 before the press, 1 pressed, 2 released
@@ -91,4 +91,4 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
   std::vector<float> buffer_;
 };
 
-}  // namespace host
+}  // namespace songtools

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace host {
+namespace songtools {
 
 Progress::Progress(std::string what) : what_(std::move(what)), terminal_(isatty(STDERR_FILENO)) {}
 
@@ -34,4 +34,4 @@ void Progress::finish() {
   shown_ = false;
 }
 
-}  // namespace host
+}  // namespace songtools

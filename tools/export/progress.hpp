@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-namespace host {
+namespace songtools {
 
 class Progress {
  public:
@@ -28,4 +28,4 @@ class Progress {
   std::chrono::steady_clock::time_point lastShown_{};
 };
 
-}  // namespace host
+}  // namespace songtools

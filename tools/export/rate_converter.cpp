@@ -6,7 +6,7 @@
 #include "machine/audio.hpp"
 #include "machine/ym2203/windowed_sinc.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -75,4 +75,4 @@ void RateConverter::finish(std::vector<float>& out) {
   produce(INT64_MAX, total, out);  // beyond the end all is silence
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace songtools {
 
 class RateConverter {
  public:
@@ -36,4 +36,4 @@ class RateConverter {
   int64_t produced_ = 0;          // output frames made
 };
 
-}  // namespace host
+}  // namespace songtools

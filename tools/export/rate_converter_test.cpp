@@ -16,7 +16,7 @@ std::vector<float> convertTone(double hz, int rate, double amplitude = 0.5) {
     const float v = float(amplitude * std::sin(2 * M_PI * hz * i / 48000));
     in[2 * size_t(i)] = in[2 * size_t(i) + 1] = v;
   }
-  host::RateConverter converter(rate);
+  songtools::RateConverter converter(rate);
   std::vector<float> out;
   for (int at = 0, piece = 1; at < 48000; at += piece, piece = piece * 3 % 4001 + 1) {
     converter.push(in.data() + 2 * at, std::min(piece, 48000 - at), out);

@@ -5,7 +5,7 @@
 #include "playback/compile.hpp"
 #include "score/song.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -129,4 +129,4 @@ ScoreTimeline scoreTimeline(int length, const std::vector<uint32_t>& stepTimes) 
   return t;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace songtools {
 
 struct TimelineNote {
   int step = 0, slot = 0;
@@ -70,4 +70,4 @@ ScoreTimeline scoreTimeline(int length, const std::vector<uint32_t>& stepTimes);
 // Sharps (> 0) or flats (< 0) of a key 0..14.
 int keyFifths(int key);
 
-}  // namespace host
+}  // namespace songtools

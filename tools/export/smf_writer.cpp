@@ -4,7 +4,7 @@
 
 #include "drivers/rs232c.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::vector<uint8_t> standardMidiFile(const SmfSong& song) {
   return file;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -25,7 +25,7 @@
 
 #include "playback/compile.hpp"
 
-namespace host {
+namespace songtools {
 
 constexpr int smfDivision = 48;
 
@@ -53,4 +53,4 @@ std::vector<uint8_t> standardMidiFile(const SmfSong& song);
 // the last.
 void putVariableLength(std::vector<uint8_t>& out, uint32_t value);
 
-}  // namespace host
+}  // namespace songtools

@@ -14,7 +14,7 @@
 #include "app/songfile.hpp"
 #include "display/raster.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -83,12 +83,12 @@ SongSession::~SongSession() {
   setup_.close(ignored);
 }
 
-bool SongSession::open(const std::string& songPath, const HostOptions& options, int scheme,
+bool SongSession::open(const std::string& songPath, const host::HostOptions& options, int scheme,
                        const std::vector<const char*>& needs, std::string& error) {
   path_ = songPath;
   SongPath where;
   if (!splitSongPath(songPath, where, error)) return false;
-  MachinePlacement placement(where.folder, exportHeapBytes);
+  host::MachinePlacement placement(where.folder, exportHeapBytes);
   placement.disk = where.disk;
   if (!setup_.open(options, false, error, placement)) return false;
   pc98::Machine& m = setup_.machine();
@@ -194,4 +194,4 @@ uint32_t microsecondsPerQuarter(int tempo) {
   return uint32_t(57'600'000 / std::clamp(tempo, int(tempoMinimum), int(tempoMaximum)));
 }
 
-}  // namespace host
+}  // namespace songtools

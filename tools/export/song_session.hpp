@@ -12,7 +12,7 @@
 #include "playback/compile.hpp"
 #include "tools/export/score_timeline.hpp"
 
-namespace host {
+namespace songtools {
 
 // The heap of the export machines: a whole Score compiled without limits
 // needs about 2 MB beside the editor's own buffers.
@@ -49,11 +49,11 @@ class SongSession {
   // false with a message: the song missing or damaged (as the editor's
   // reader finds it), a data file the export needs missing ("TAVRI.GDT",
   // "FM.TDT" in `needs`), the editor not starting.
-  bool open(const std::string& songPath, const HostOptions& options, int scheme,
+  bool open(const std::string& songPath, const host::HostOptions& options, int scheme,
             const std::vector<const char*>& needs, std::string& error);
 
   pc98::Machine& machine() { return setup_.machine(); }
-  MachineSetup& setup() { return setup_; }
+  host::MachineSetup& setup() { return setup_; }
   const std::string& path() const { return path_; }
   int length() const { return length_; }  // steps
   std::string songNameUtf8() const;
@@ -68,7 +68,7 @@ class SongSession {
   // with a message when memory is short.
   bool timeline(ScoreTimeline& out, std::string& error);
   // The three above in turn, as every export that plays the song begins.
-  bool openToPlay(const std::string& songPath, const HostOptions& options,
+  bool openToPlay(const std::string& songPath, const host::HostOptions& options,
                   const std::vector<const char*>& needs, int fromStep, PlayPlan& out,
                   std::string& error) {
     return open(songPath, options, 0, needs, error) && chooseStartStep(fromStep, error) &&
@@ -76,7 +76,7 @@ class SongSession {
   }
 
  private:
-  MachineSetup setup_;
+  host::MachineSetup setup_;
   std::string path_;
   bool attached_ = false;
   bool editorUp_ = false;
@@ -87,4 +87,4 @@ class SongSession {
 // tempo: 57,600,000 / tempo (the tempo taken within 16..208).
 uint32_t microsecondsPerQuarter(int tempo);
 
-}  // namespace host
+}  // namespace songtools

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -123,4 +123,4 @@ bool SoundFileWriter::close(std::string& error) {
   return true;
 }
 
-}  // namespace host
+}  // namespace songtools

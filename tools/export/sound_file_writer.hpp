@@ -10,7 +10,7 @@
 
 typedef struct sf_private_tag SNDFILE;
 
-namespace host {
+namespace songtools {
 
 enum class SoundFormat { Wav, Flac, Vorbis, Opus, Mp3 };
 
@@ -40,4 +40,4 @@ class SoundFileWriter {
   bool failed_ = false;
 };
 
-}  // namespace host
+}  // namespace songtools

@@ -15,7 +15,7 @@
 #include "tools/export/song_session.hpp"
 #include "tools/export/vgm_writer.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -35,7 +35,7 @@ int64_t soundFrames(const PlayRecorder& recorder, int64_t lastSounding, pc98::Ti
   const int64_t quietFrom = std::max(lastSounding + 1, first);
   const pc98::Time end = recorder.playbackEnd();
   for (pc98::Time t = end + exportTailStep;; t += exportTailStep) {
-    const int64_t frames = AudioMixer::framesBefore(t);
+    const int64_t frames = host::AudioMixer::framesBefore(t);
     if (frames - quietFrom >= exportSilenceFrames || t >= end + exportTailLimit) {
       lookedAt = t;
       return frames - first;
@@ -47,7 +47,7 @@ int64_t soundFrames(const PlayRecorder& recorder, int64_t lastSounding, pc98::Ti
 // `sound` the sound is computed and looked at; without, the envelopes tell
 // its end, and `exact` says whether they could.
 bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& exact, std::string& error) {
-  HostOptions options;
+  host::HostOptions options;
   options.dataDir = request.dataDir;
   SongSession session;
   PlayPlan plan;
@@ -97,7 +97,7 @@ int exportVgm(const ExportRequest& request) {
     complain(error);
     return exportFailed;
   }
-  OutputFile output(request.output, true);
+  host::OutputFile output(request.output, true);
   if (!output.create(error) || !output.write(vgmFile(vgm), error) || !output.commit(error)) {
     complain(error);
     return exportFailed;
@@ -105,4 +105,4 @@ int exportVgm(const ExportRequest& request) {
   return 0;
 }
 
-}  // namespace host
+}  // namespace songtools

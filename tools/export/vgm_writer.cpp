@@ -5,7 +5,7 @@
 
 #include "machine/utf8.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::vector<uint8_t> vgmFile(const VgmSong& song) {
   return out;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -26,7 +26,7 @@
 
 #include "machine/time.hpp"
 
-namespace host {
+namespace songtools {
 
 constexpr int vgmSampleRate = 44100;
 constexpr uint32_t vgmYm2203Clock = 3'993'600;
@@ -50,4 +50,4 @@ constexpr uint32_t vgmSampleAt(pc98::Time t) {
   return t <= 0 ? 0 : uint32_t(__int128(t) * vgmSampleRate / pc98::nanosecondsPerSecond);
 }
 
-}  // namespace host
+}  // namespace songtools

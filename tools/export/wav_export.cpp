@@ -18,7 +18,7 @@
 #include "tools/export/song_session.hpp"
 #include "tools/export/sound_file_writer.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -29,11 +29,11 @@ constexpr int64_t wavFrameBytes = 4;
 // The machine of the run: as `tavri --headless` builds it for an FM Play
 // (the sound board, the serial port without a MIDI interface), or with the
 // built-in synthesizer on the MPU-401 board and no sound board.
-HostOptions playOptions(const ExportRequest& request) {
-  HostOptions options;
+host::HostOptions playOptions(const ExportRequest& request) {
+  host::HostOptions options;
   options.dataDir = request.dataDir;
   if (request.synth) {
-    options.mpu = {MidiSinkChoice::Synth, request.soundFont};
+    options.mpu = {host::MidiSinkChoice::Synth, request.soundFont};
     options.fm = false;
   }
   return options;
@@ -57,7 +57,7 @@ int exportWav(const ExportRequest& request) {
     }
   }
   if (request.synth) {
-    const std::string font = request.soundFont.empty() ? defaultSoundFont() : request.soundFont;
+    const std::string font = request.soundFont.empty() ? host::defaultSoundFont() : request.soundFont;
     if (FILE* f = std::fopen(font.c_str(), "rb")) {
       std::fclose(f);
     } else {
@@ -65,7 +65,7 @@ int exportWav(const ExportRequest& request) {
       return exportFailed;
     }
   }
-  OutputFile output(request.output, true);
+  host::OutputFile output(request.output, true);
   SongSession session;
   std::vector<const char*> needs;
   if (!request.synth) needs.push_back("FM.TDT");
@@ -85,7 +85,7 @@ int exportWav(const ExportRequest& request) {
     complain(error);
     return exportFailed;
   }
-  WavWriter wav;
+  host::WavWriter wav;
   SoundFileWriter compressed;
   const bool opened = format == SoundFormat::Wav
                           ? wav.open(output.temporary(), error, request.rate)
@@ -136,4 +136,4 @@ int exportWav(const ExportRequest& request) {
   return 0;
 }
 
-}  // namespace host
+}  // namespace songtools

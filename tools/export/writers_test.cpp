@@ -24,7 +24,7 @@ TEST(SmfWriter, VariableLengthNumbers) {
   };
   for (const auto& c : Cases) {
     std::vector<uint8_t> out;
-    host::putVariableLength(out, c.value);
+    songtools::putVariableLength(out, c.value);
     EXPECT_EQ(out, c.bytes) << c.value;
   }
 }
@@ -38,7 +38,7 @@ TEST(SmfWriter, TempoIsTheSpeedPlaysTimerCounts) {
   } Cases[] = {{120, 480'000}, {60, 960'000}, {96, 600'000}, {208, 276'923},
                {23, 2'504'347}, {22, 2'618'181}, {16, 3'600'000}, {0, 3'600'000}, {999, 276'923}};
   for (const auto& c : Cases) {
-    EXPECT_EQ(host::microsecondsPerQuarter(c.tempo), c.microseconds) << c.tempo;
+    EXPECT_EQ(songtools::microsecondsPerQuarter(c.tempo), c.microseconds) << c.tempo;
   }
 }
 
@@ -59,10 +59,10 @@ TEST(VgmWriter, WaitsBetweenWrites) {
       {65535 + 735, {0x61, 0xFF, 0xFF, 0x62}},
   };
   for (const auto& c : Cases) {
-    host::VgmSong song;
+    songtools::VgmSong song;
     const pc98::Time t = (int64_t(c.samples) * pc98::nanosecondsPerSecond + 44099) / 44100;
     song.writes = {{0, 0x28, 0x00}, {t, 0x28, 0x01}};
-    const std::vector<uint8_t> file = host::vgmFile(song);
+    const std::vector<uint8_t> file = songtools::vgmFile(song);
     std::vector<uint8_t> expected{0x55, 0x28, 0x00};
     expected.insert(expected.end(), c.wait.begin(), c.wait.end());
     expected.insert(expected.end(), {0x55, 0x28, 0x01, 0x66});
@@ -72,9 +72,9 @@ TEST(VgmWriter, WaitsBetweenWrites) {
 }
 
 TEST(VgmWriter, TitleInUtf16) {
-  host::VgmSong song;
+  songtools::VgmSong song;
   song.title = "新規 ♪";  // beside ASCII, two CJK characters and a symbol
-  const std::vector<uint8_t> file = host::vgmFile(song);
+  const std::vector<uint8_t> file = songtools::vgmFile(song);
   const size_t gd3 = 0x14 + size_t(file[0x14] | file[0x15] << 8);
   const std::vector<uint8_t> title(file.begin() + long(gd3) + 12, file.begin() + long(gd3) + 24);
   const std::vector<uint8_t> expected{0xB0, 0x65, 0x8F, 0x89, 0x20, 0x00, 0x6A, 0x26,  // 新規 ♪

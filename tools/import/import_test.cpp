@@ -89,9 +89,9 @@ TEST(SmfReader, TakesWhatTheFormatAllows) {
   const Bytes track = t.chunk();
   withChunks.insert(withChunks.end(), track.begin(), track.end());
   withChunks.insert(withChunks.end(), unknown.begin(), unknown.end());
-  host::Smf smf;
+  songtools::Smf smf;
   std::string error;
-  ASSERT_TRUE(host::readSmf(withChunks, smf, error)) << error;
+  ASSERT_TRUE(songtools::readSmf(withChunks, smf, error)) << error;
   ASSERT_EQ(smf.tracks, 1);
   ASSERT_EQ(smf.events[0].size(), 5u);  // four notes and the end
   EXPECT_EQ(smf.events[0][1].status, 0x90);  // running status
@@ -101,7 +101,7 @@ TEST(SmfReader, TakesWhatTheFormatAllows) {
   Bytes longer = file(0, 96, {track});
   longer[7] = 8;
   longer.insert(longer.begin() + 14, {0xAA, 0xBB});
-  EXPECT_TRUE(host::readSmf(longer, smf, error)) << error;
+  EXPECT_TRUE(songtools::readSmf(longer, smf, error)) << error;
 }
 
 TEST(SmfReader, RefusesWithAReason) {
@@ -126,27 +126,27 @@ TEST(SmfReader, RefusesWithAReason) {
       {header(0, 1, 96), "no track"},
   };
   for (const auto& c : Cases) {
-    host::Smf smf;
+    songtools::Smf smf;
     std::string error;
-    EXPECT_FALSE(host::readSmf(c.bytes, smf, error)) << c.says;
+    EXPECT_FALSE(songtools::readSmf(c.bytes, smf, error)) << c.says;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
 }
 
 // Imports a file written here; the song's slots step by step.
-host::ImportedSong imported(const Bytes& bytes, int track = 0) {
-  host::Smf smf;
+songtools::ImportedSong imported(const Bytes& bytes, int track = 0) {
+  songtools::Smf smf;
   std::string error;
-  host::ImportedSong song;
-  EXPECT_TRUE(host::readSmf(bytes, smf, error)) << error;
-  host::ImportOptions options;
+  songtools::ImportedSong song;
+  EXPECT_TRUE(songtools::readSmf(bytes, smf, error)) << error;
+  songtools::ImportOptions options;
   options.track = track;
-  EXPECT_TRUE(host::importSmf(smf, options, song, error)) << error;
+  EXPECT_TRUE(songtools::importSmf(smf, options, song, error)) << error;
   return song;
 }
 
 using Slots = std::vector<std::pair<uint16_t, uint8_t>>;
-Slots slotsOf(const host::ImportedSong& song, size_t step) {
+Slots slotsOf(const songtools::ImportedSong& song, size_t step) {
   Slots out;
   for (const ScoreSlot& s : song.steps.at(step)) {
     if (s.code) out.push_back({s.code, s.place});
@@ -173,7 +173,7 @@ TEST(MidiImport, TempoKeyMeterAndSpellingFromTheFile) {
   Track withProgram;
   withProgram.at(0, {0xC2, 0x05});
   withProgram.bytes.insert(withProgram.bytes.end(), music.bytes.begin(), music.bytes.end());
-  const host::ImportedSong song = imported(file(1, 96, {meta.chunk(), withProgram.chunk()}));
+  const songtools::ImportedSong song = imported(file(1, 96, {meta.chunk(), withProgram.chunk()}));
   EXPECT_EQ(song.header.tempo, 115);  // 57,600,000 / 500,000
   EXPECT_EQ(song.header.channel, 2);
   EXPECT_EQ(song.header.voice, 5);
@@ -193,7 +193,7 @@ TEST(MidiImport, TempoKeyMeterAndSpellingFromTheFile) {
 // Silence and the time between onsets become rests, a note longer than a
 // whole note is tied, triplets are found on their own grid.
 TEST(MidiImport, RestsTiesAndTriplets) {
-  const host::ImportedSong song =
+  const songtools::ImportedSong song =
       imported(file(0, 96, {notes({{0, 60, 90},                      // a quarter, an eighth's rest
                                    {144, 64, 48}, {192, 64, 48},    // eighths, then rest to beat 5
                                    {384, 67, 64}, {448, 67, 64}, {512, 67, 64},  // triplets
@@ -253,7 +253,7 @@ TEST(MidiImport, ReportsWhatDoesNotFit) {
         "bar 1 beat 3: the tempo changes to 115; the song keeps one tempo, 208"}},
   };
   for (const auto& c : Cases) {
-    const host::ImportedSong song = imported(c.bytes);
+    const songtools::ImportedSong song = imported(c.bytes);
     EXPECT_EQ(song.report, c.report);
     EXPECT_LE(song.steps.size(), size_t(scoreCapacity));
   }
@@ -273,13 +273,13 @@ TEST(MidiImport, RefusesFilesWithNothingToImport) {
       {file(0, 1, {notes({{1'000'000, 60, 1}}).chunk()}), 0, "later than a song of 1,920 steps"},
   };
   for (const auto& c : Cases) {
-    host::Smf smf;
+    songtools::Smf smf;
     std::string error;
-    ASSERT_TRUE(host::readSmf(c.bytes, smf, error)) << error;
-    host::ImportOptions options;
+    ASSERT_TRUE(songtools::readSmf(c.bytes, smf, error)) << error;
+    songtools::ImportOptions options;
     options.track = c.track;
-    host::ImportedSong song;
-    EXPECT_FALSE(host::importSmf(smf, options, song, error)) << c.says;
+    songtools::ImportedSong song;
+    EXPECT_FALSE(songtools::importSmf(smf, options, song, error)) << c.says;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
 }
@@ -292,14 +292,14 @@ struct Exported {
   int tempo = 0;
 };
 Exported exportedNotes(const std::string& song) {
-  host::ExportRequest request;
-  request.command = host::ExportRequest::Midi;
+  songtools::ExportRequest request;
+  request.command = songtools::ExportRequest::Midi;
   request.song = song;
   request.output = song + ".mid";
-  EXPECT_EQ(host::exportMidi(request), 0);
-  host::Smf smf;
+  EXPECT_EQ(songtools::exportMidi(request), 0);
+  songtools::Smf smf;
   std::string error;
-  EXPECT_TRUE(host::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
+  EXPECT_TRUE(songtools::readSmf(exporttest::readBytes(request.output), smf, error)) << error;
   Exported out;
   const auto& track = smf.events.at(0);
   for (size_t i = 0; i < track.size(); ++i) {
@@ -330,13 +330,13 @@ TEST_P(ImportRoundTrip, DemoSongGivesBackItsNotes) {
   folder.write(GetParam(), std::string(text.begin(), text.end()));
   const Exported before = exportedNotes(folder.file(GetParam()));
 
-  host::Smf smf;
+  songtools::Smf smf;
   std::string error;
-  ASSERT_TRUE(host::readSmf(exporttest::readBytes(folder.file(GetParam()) + ".mid"), smf, error));
-  host::ImportedSong song;
-  ASSERT_TRUE(host::importSmf(smf, {}, song, error)) << error;
+  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(folder.file(GetParam()) + ".mid"), smf, error));
+  songtools::ImportedSong song;
+  ASSERT_TRUE(songtools::importSmf(smf, {}, song, error)) << error;
   EXPECT_TRUE(song.report.empty()) << song.report.front();
-  folder.write("BACK.SDT", host::songFileText(song));
+  folder.write("BACK.SDT", songtools::songFileText(song));
   const Exported after = exportedNotes(folder.file("BACK.SDT"));
 
   EXPECT_EQ(after.tempo, before.tempo);

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   }
   std::string files[2];
   int fileCount = 0;
-  host::ImportOptions options;
+  songtools::ImportOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--track" || a.rfind("--track=", 0) == 0) {
@@ -101,14 +101,14 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
-  host::Smf smf;
+  songtools::Smf smf;
   std::string error;
-  host::ImportedSong song;
-  if (!host::readSmf(bytes, smf, error) || !host::importSmf(smf, options, song, error)) {
+  songtools::ImportedSong song;
+  if (!songtools::readSmf(bytes, smf, error) || !songtools::importSmf(smf, options, song, error)) {
     complain(files[0] + ": " + error);
     return 1;
   }
-  const std::string text = host::songFileText(song);
+  const std::string text = songtools::songFileText(song);
   if (!host::writeOutputFile(files[1], std::vector<uint8_t>(text.begin(), text.end()), error)) {
     complain(error);
     return 1;

@@ -6,7 +6,7 @@
 #include <map>
 #include <numeric>
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -651,4 +651,4 @@ std::string songFileText(const ImportedSong& song) {
   return text;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -40,7 +40,7 @@
 #include "score/song.hpp"
 #include "tools/import/smf_reader.hpp"
 
-namespace host {
+namespace songtools {
 
 struct ImportOptions {
   int track = 0;  // from 1; 0 = the first track with notes
@@ -60,4 +60,4 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
 // The song as the editor's save command writes it.
 std::string songFileText(const ImportedSong& song);
 
-}  // namespace host
+}  // namespace songtools

@@ -1,6 +1,6 @@
 #include "tools/import/smf_reader.hpp"
 
-namespace host {
+namespace songtools {
 
 namespace {
 
@@ -158,4 +158,4 @@ bool readSmf(const std::vector<uint8_t>& bytes, Smf& smf, std::string& error) {
   return true;
 }
 
-}  // namespace host
+}  // namespace songtools

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace songtools {
 
 struct SmfEvent {
   uint32_t tick = 0;           // absolute
@@ -30,4 +30,4 @@ struct Smf {
 // no event can begin with, a track without its end.
 bool readSmf(const std::vector<uint8_t>& bytes, Smf& smf, std::string& error);
 
-}  // namespace host
+}  // namespace songtools

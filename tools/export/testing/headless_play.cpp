@@ -23,9 +23,9 @@ void writeScript(const std::string& path, const std::string& text) {
 }  // namespace
 
 int runEditorHeadless(const HeadlessRun& run) {
-  host::SongPath where;
+  songtools::SongPath where;
   std::string error;
-  if (!host::splitSongPath(run.song, where, error)) return -1;
+  if (!songtools::splitSongPath(run.song, where, error)) return -1;
   host::HostOptions options = run.options;
   options.script = run.song + ".script";
   if (run.page == 0) {
@@ -72,9 +72,9 @@ std::string turnToPage(int page) {
 }  // namespace
 
 int runEditorByClicks(const HeadlessRun& run) {
-  host::SongPath where;
+  songtools::SongPath where;
   std::string error;
-  if (!host::splitSongPath(run.song, where, error)) return -1;
+  if (!songtools::splitSongPath(run.song, where, error)) return -1;
   host::HostOptions options = run.options;
   options.headless = true;
   options.script = where.folder + "/clicks.script";
