@@ -24,23 +24,20 @@ ImageBlock* narrowWorkImage = nullptr;
 
 namespace {
 
-// The image buffers of the run in the order they are obtained; the first
-// three are cut from page 1 as they are obtained.
-struct RunImage {
-  ImageBlock** block;
-  const char* name;  // as an out-of-memory message names it
-  ScreenRect rect;   // on the glyph sheet
-  bool cutAtStartup;
+// The image buffers of the run in the order they are obtained, sized by
+// their rectangles on the glyph sheet; the first three are cut from there
+// at start-up.
+const KeptImage RunImages[] = {
+    {&columnBackgroundImage, "*columnBackgroundImage", columnBackgroundRect},
+    {&columnCursorImage, "*columnCursorImage", columnCursorRect},
+    {&symbolWorkImage, "*symbolWorkImage", symbolGlyphRect},
+    {&paletteRowImage, "*paletteRowImage", paletteRowSheetRect},
+    {&cornerCellImage, "*cornerCellImage", noKeySignatureRect},
+    {&sideToolImage, "*sideToolImage", editToolIconSheetRect},
+    {&narrowWorkImage, "*narrowWorkImage", barLineGlyphRect},
 };
-const RunImage RunImages[] = {
-    {&columnBackgroundImage, "*columnBackgroundImage", columnBackgroundRect, true},
-    {&columnCursorImage, "*columnCursorImage", columnCursorRect, true},
-    {&symbolWorkImage, "*symbolWorkImage", symbolGlyphRect, true},
-    {&paletteRowImage, "*paletteRowImage", paletteRowSheetRect, false},
-    {&cornerCellImage, "*cornerCellImage", noKeySignatureRect, false},
-    {&sideToolImage, "*sideToolImage", editToolIconSheetRect, false},
-    {&narrowWorkImage, "*narrowWorkImage", barLineGlyphRect, false},
-};
+constexpr int runImageCount = sizeof RunImages / sizeof RunImages[0];
+constexpr int imagesCutAtStartup = 3;
 
 // Marks at the heights of the ledger lines, drawn into the column cursor's
 // rectangle on page 1 so that they become part of the cursor image.
@@ -65,21 +62,15 @@ void drawLedgerMarks() {
 // Obtains the image buffers; returns the name of the one that could not be
 // obtained, or nullptr.
 const char* obtainRunImages() {
-  for (const RunImage& image : RunImages) {
-    const ScreenRect& r = image.rect;
-    *image.block = static_cast<ImageBlock*>(memAllocate(imageBlockSize(r.x1, r.y1, r.x2, r.y2)));
-    if (!*image.block) return image.name;
-    if (image.cutAtStartup) getImage(r.x1, r.y1, r.x2, r.y2, *image.block);
+  if (const char* missing = obtainKeptImages(RunImages, runImageCount)) return missing;
+  for (int i = 0; i < imagesCutAtStartup; ++i) {
+    const ScreenRect& r = RunImages[i].rect;
+    getImage(r.x1, r.y1, r.x2, r.y2, *RunImages[i].block);
   }
   return nullptr;
 }
 
-void releaseRunImages() {
-  for (const RunImage& image : RunImages) {
-    memRelease(*image.block);
-    *image.block = nullptr;
-  }
-}
+void releaseRunImages() { releaseKeptImages(RunImages, runImageCount); }
 
 void releaseRunResources() {
   scoreRelease();

@@ -336,3 +336,21 @@ int32_t loadGlyphSheet(const char* fileName) {
   std::memcpy(machine->plane(pc98::PlaneBlue), red, glyphSheetBytes);
   return loaded;
 }
+
+const char* obtainKeptImages(const KeptImage* images, int count) {
+  for (int i = 0; i < count; ++i) {
+    const KeptImage& image = images[i];
+    if (*image.block) continue;
+    const ScreenRect& r = image.rect;
+    *image.block = static_cast<ImageBlock*>(memAllocate(imageBlockSize(r.x1, r.y1, r.x2, r.y2)));
+    if (!*image.block) return image.name;
+  }
+  return nullptr;
+}
+
+void releaseKeptImages(const KeptImage* images, int count) {
+  for (int i = 0; i < count; ++i) {
+    memRelease(*images[i].block);
+    *images[i].block = nullptr;
+  }
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/imageblock.hpp"
+#include "base/imagerects.hpp"
 
 // Put modes: the low 8 bits of the mode argument, read as a signed number.
 enum PutMode : int16_t {
@@ -23,6 +24,21 @@ void plotPixel(int16_t x, int16_t y, int16_t colour);
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 void drawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 uint16_t imageBlockSize(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+// An image buffer a run keeps: where its pointer is, the name an
+// out-of-memory message gives it ("*paletteRowImage"), and the rectangle
+// it is sized by (base/imagerects.hpp).
+struct KeptImage {
+  ImageBlock** block;
+  const char* name;
+  ScreenRect rect;
+};
+// Obtains, in order, each buffer not obtained yet; returns the name of the
+// first that could not be obtained (the others stay as they are), or
+// nullptr.
+const char* obtainKeptImages(const KeptImage* images, int count);
+// Releases every buffer and clears its pointer.
+void releaseKeptImages(const KeptImage* images, int count);
 void getImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* block);
 void putImage(int16_t x, int16_t y, const ImageBlock* block, int16_t mode);
 // Loads the sheet into the three colour planes of the drawing page; bytes

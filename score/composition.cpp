@@ -26,11 +26,6 @@ namespace {
 // The images composition keeps, each sized by its rectangle. The palette
 // cell and the six buttons are cut from page 0 itself once the palette row
 // stands there; the work image is only sized here (a modifier glyph).
-struct KeptImage {
-  ImageBlock** block;
-  const char* name;  // as an out-of-memory message names it
-  ScreenRect rect;
-};
 const KeptImage KeptImages[] = {
     {&paletteCellImage, "*paletteCellImage", initialPaletteCellRect},
     {&tripletButtonImage, "*tripletButtonImage", tripletButtonRect},
@@ -41,6 +36,7 @@ const KeptImage KeptImages[] = {
     {&octaveDownButtonImage, "*octaveDownButtonImage", octaveDownButtonRect},
     {&modifierWorkImage, "*modifierWorkImage", modifierGlyphRect},
 };
+constexpr int keptImageCount = sizeof KeptImages / sizeof KeptImages[0];
 
 // Colours of the three display schemes: the text colour, the erase colour
 // and the colour of the header band.
@@ -80,17 +76,6 @@ const SheetPicture HeaderPictures[] = {
 
 ImageBlock* obtainImage(const ScreenRect& r) {
   return static_cast<ImageBlock*>(memAllocate(imageBlockSize(r.x1, r.y1, r.x2, r.y2)));
-}
-
-// The first composition of a run makes the images it keeps; later ones
-// reuse them.
-const char* obtainKeptImages() {
-  for (const KeptImage& image : KeptImages) {
-    if (*image.block) continue;
-    *image.block = obtainImage(image.rect);
-    if (!*image.block) return image.name;
-  }
-  return nullptr;
 }
 
 // Returns the picture's name when its image could not be obtained; the
@@ -202,7 +187,9 @@ void cutFromSheet(const ScreenRect& r, ImageBlock* block) {
 }
 
 const char* composeScreen() {
-  if (const char* missing = obtainKeptImages()) return missing;
+  // The first composition of a run makes the images it keeps; later ones
+  // reuse them.
+  if (const char* missing = obtainKeptImages(KeptImages, keptImageCount)) return missing;
   const char* missing = nullptr;
   auto note = [&missing](const char* name) {
     if (!missing) missing = name;
@@ -248,9 +235,4 @@ const char* composeScreen() {
   return missing;
 }
 
-void releaseCompositionImages() {
-  for (const KeptImage& image : KeptImages) {
-    memRelease(*image.block);
-    *image.block = nullptr;
-  }
-}
+void releaseCompositionImages() { releaseKeptImages(KeptImages, keptImageCount); }
