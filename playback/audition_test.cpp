@@ -10,6 +10,7 @@
 #include "drivers/ym2203.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
+#include "playback/testing/playback_fixture.hpp"
 #include "playback/testing/playback_rig.hpp"
 
 namespace {
@@ -19,17 +20,14 @@ using Bytes = std::vector<int>;
 
 const Bytes gsReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
 
-class Audition : public ::testing::Test {
+class Audition : public playtest::OnPlaybackRig {
  protected:
   void SetUp() override {
-    attachMachine(&machine_);
-    ASSERT_TRUE(scoreCreate());
-    resetRunState();
+    OnPlaybackRig::SetUp();
     machine_.present = {true, false, false};
     // The right button is held for a few reads, then released.
     machine_.buttons = {{false, true}, {false, true}, {false, false}};
   }
-  void TearDown() override { scoreRelease(); }
   void put(int slot, uint16_t code, int position, int step = 3) {
     score.code[step][slot] = code;
     score.place[step][slot] = uint8_t(position);
@@ -45,7 +43,6 @@ class Audition : public ::testing::Test {
     return Bytes(all.begin() + from, all.begin() + to);
   }
 
-  PlaybackMachine machine_;
 };
 
 TEST_F(Audition, ChordSoundsUntilTheRightButtonIsReleased) {

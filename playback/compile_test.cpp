@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/main.hpp"
+#include "playback/testing/playback_fixture.hpp"
 #include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 
@@ -38,18 +39,11 @@ std::ostream& operator<<(std::ostream& os, const Event& e) {
 
 constexpr uint16_t code(int kind, int triplet = 0) { return makeSymbolCode(kind, 0, 0, triplet); }
 
-class Compile : public ::testing::Test {
+class Compile : public playtest::OnPlaybackRig {
  protected:
   void SetUp() override {
-    attachMachine(&machine_);
-    ASSERT_TRUE(scoreCreate());
-    resetRunState();
+    OnPlaybackRig::SetUp();
     baseBlocks_ = machine_.heap.blocks();
-  }
-  void TearDown() override {
-    playReleaseBuffers();
-    stepTablesRelease();
-    scoreRelease();
   }
 
   void put(int step, int slot, uint16_t c, uint8_t place) {
@@ -80,7 +74,6 @@ class Compile : public ::testing::Test {
     return out;
   }
 
-  pc98::RecordingMachine machine_;
   size_t baseBlocks_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "base/options.hpp"
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
+#include "playback/testing/playback_fixture.hpp"
 #include "playback/testing/playback_rig.hpp"
 
 namespace {
@@ -39,17 +40,11 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-class Device : public ::testing::Test {
+class Device : public playtest::OnPlaybackRig {
  protected:
   void SetUp() override {
-    attachMachine(&machine_);
-    ASSERT_TRUE(scoreCreate());
-    resetRunState();
+    OnPlaybackRig::SetUp();
     machine_.buttons = {{false, true}};  // messages are acknowledged by a right click
-  }
-  void TearDown() override {
-    stepTablesRelease();
-    scoreRelease();
   }
   void put(int step, int slot, int kind, int position) {
     score.code[step][slot] = uint16_t(kind);
@@ -66,7 +61,6 @@ class Device : public ::testing::Test {
   Bytes mpu() const { return PlaybackMachine::bytesOf(machine_.mpuBytes); }
   Bytes serial() const { return PlaybackMachine::bytesOf(machine_.serialBytes); }
 
-  PlaybackMachine machine_;
 };
 
 TEST_F(Device, ChoiceForEveryRequestAndPresence) {

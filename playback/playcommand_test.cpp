@@ -10,27 +10,24 @@
 #include "base/resources.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
+#include "playback/testing/playback_fixture.hpp"
 #include "playback/testing/playback_rig.hpp"
 
 namespace {
 
-class PlayCommand : public ::testing::Test {
+class PlayCommand : public playtest::OnPlaybackRig {
  protected:
   void SetUp() override {
-    attachMachine(&machine_);
-    ASSERT_TRUE(scoreCreate());
-    resetRunState();
+    OnPlaybackRig::SetUp();
     machine_.present = {true, false, false};
     machine_.buttons = playtest::clickThenUp();
     blocks_ = machine_.heap.blocks();
   }
-  void TearDown() override { scoreRelease(); }
   void put(int step, int kind, int position) {
     score.code[step][0] = uint16_t(kind);
     score.place[step][0] = uint8_t(position);
   }
 
-  playtest::PlaybackMachine machine_;
   size_t blocks_ = 0;
 };
 
