@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "base/hardware.hpp"
-#include "base/options.hpp"
-#include "base/resources.hpp"
 #include "app/songfile.hpp"
 #include "app/startup.hpp"
 #include "app/testing/session.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "input/mouse.hpp"
 #include "machine/mpu401/mpu401.hpp"
 #include "machine/ym2203/ym2203.hpp"

@@ -4,11 +4,11 @@
 
 #include "app/filenames.hpp"
 #include "app/fileselector.hpp"
-#include "base/hardware.hpp"
 #include "app/history.hpp"
 #include "app/mainloop.hpp"
-#include "base/resources.hpp"
 #include "app/songfile.hpp"
+#include "base/hardware.hpp"
+#include "base/resources.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"

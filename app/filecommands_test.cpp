@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "base/hardware.hpp"
 #include "app/mainloop.hpp"
-#include "base/options.hpp"
-#include "base/resources.hpp"
 #include "app/startup.hpp"
 #include "app/testing/session.hpp"
+#include "base/hardware.hpp"
+#include "base/options.hpp"
+#include "base/resources.hpp"
 #include "display/raster.hpp"
 #include "input/mouse.hpp"
 #include "score/rendering.hpp"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/testing/session.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
-#include "app/testing/session.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "base/hardware.hpp"
 #include "app/headercontrols.hpp"
 #include "app/mainloop.hpp"
+#include "base/hardware.hpp"
 #include "base/resources.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"

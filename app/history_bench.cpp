@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "base/hardware.hpp"
 #include "app/history.hpp"
-#include "base/resources.hpp"
 #include "app/songcopy.hpp"
+#include "base/hardware.hpp"
+#include "base/resources.hpp"
 #include "machine/machine.hpp"
 #include "score/song.hpp"
 

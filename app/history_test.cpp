@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "base/hardware.hpp"
 #include "app/main.hpp"
-#include "base/resources.hpp"
 #include "app/songfile.hpp"
 #include "app/startup.hpp"
 #include "app/testing/session.hpp"
+#include "base/hardware.hpp"
+#include "base/resources.hpp"
 #include "input/mouse.hpp"
 #include "score/entry.hpp"
 #include "score/song.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/testing/host.hpp"
+#include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {

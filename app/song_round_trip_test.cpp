@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/testing/host.hpp"
+#include "base/hardware.hpp"
 #include "host/testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "base/hardware.hpp"
 #include "app/history.hpp"
-#include "base/resources.hpp"
 #include "app/songfile.hpp"
+#include "base/hardware.hpp"
+#include "base/resources.hpp"
 #include "score/song.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/mainloop.hpp"
+#include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
 #include "machine/testing/recording_machine.hpp"

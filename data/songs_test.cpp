@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "base/hardware.hpp"
 #include "app/songfile.hpp"
+#include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "score/song.hpp"
 

@@ -8,9 +8,9 @@
 #include "base/hardware.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
+#include "machine/machine.hpp"
 #include "machine/mpu401/mpu401.hpp"
 #include "machine/serial/i8251.hpp"
-#include "machine/machine.hpp"
 
 namespace {
 

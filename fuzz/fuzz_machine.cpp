@@ -8,8 +8,8 @@
 #include <fstream>
 #include <memory>
 
-#include "base/hardware.hpp"
 #include "app/startup.hpp"
+#include "base/hardware.hpp"
 #include "machine/ym2203/ym2203.hpp"
 
 namespace fuzzing {

@@ -1,12 +1,12 @@
 #include <cstring>
 #include <vector>
 
-#include "base/hardware.hpp"
 #include "app/songfile.hpp"
-#include "playback/fmplayback.hpp"
+#include "base/hardware.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
 #include "playback/compile.hpp"
+#include "playback/fmplayback.hpp"
 #include "score/rendering.hpp"
 #include "score/song.hpp"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "playback/testing/playback_fixture.hpp"
 #include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "playback/testing/playback_fixture.hpp"
 
 namespace {
 

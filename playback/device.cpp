@@ -1,13 +1,13 @@
 #include "playback/device.hpp"
 
 #include "base/options.hpp"
-#include "playback/fmplayback.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
 #include "drivers/ym2203.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
+#include "playback/fmplayback.hpp"
 #include "playback/scheduler.hpp"
 
 int16_t outputDevice = DeviceFm;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "app/main.hpp"
+#include "app/testing/host.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
-#include "app/testing/host.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "playback/audition.hpp"
 #include "playback/compile.hpp"

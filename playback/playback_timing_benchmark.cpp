@@ -13,9 +13,9 @@
 #include <mutex>
 #include <vector>
 
+#include "app/testing/host.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
-#include "app/testing/host.hpp"
 #include "machine/machine.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/hardware.hpp"
-#include "playback/fmplayback.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
 #include "drivers/ym2203.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
+#include "playback/fmplayback.hpp"
 
 std::atomic<uint16_t> timerCount{0};
 std::atomic<uint16_t> groupIndex{0};

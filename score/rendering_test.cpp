@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/main.hpp"
+#include "app/startup.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
-#include "app/startup.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "score/composition.hpp"
 #include "score/song.hpp"

@@ -9,9 +9,9 @@
 #include <memory>
 #include <sstream>
 
-#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/mainloop.hpp"
+#include "base/hardware.hpp"
 #include "host/headless/runner.hpp"
 #include "host/headless/script.hpp"
 #include "input/mouse.hpp"

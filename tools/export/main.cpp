@@ -6,17 +6,17 @@
 #include <ctime>
 #include <string>
 
-#include "base/hardware.hpp"
 #include "app/songfile.hpp"
-#include "machine/dos/image_folder.hpp"
-#include "machine/sjis.hpp"
-#include "machine/dos/dos.hpp"
+#include "base/hardware.hpp"
 #include "host/common/output_file.hpp"
+#include "machine/dos/dos.hpp"
+#include "machine/dos/image_folder.hpp"
+#include "machine/machine.hpp"
+#include "machine/sjis.hpp"
 #include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/song_session.hpp"
-#include "machine/machine.hpp"
 
 namespace {
 

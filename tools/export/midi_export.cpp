@@ -2,10 +2,10 @@
 #include <algorithm>
 
 #include "base/resources.hpp"
+#include "host/common/output_file.hpp"
 #include "playback/compile.hpp"
 #include "score/song.hpp"
 #include "tools/export/exports.hpp"
-#include "host/common/output_file.hpp"
 #include "tools/export/smf_writer.hpp"
 #include "tools/export/song_session.hpp"
 

@@ -4,15 +4,15 @@
 #include <optional>
 #include <vector>
 
+#include "app/songfile.hpp"
 #include "base/hardware.hpp"
 #include "base/resources.hpp"
+#include "display/raster.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/sjis.hpp"
 #include "playback/scheduler.hpp"
 #include "score/song.hpp"
 #include "tools/export/editor_session.hpp"
-#include "app/songfile.hpp"
-#include "display/raster.hpp"
 
 namespace songtools {
 

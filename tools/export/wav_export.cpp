@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/common/output_file.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/midi/sink.hpp"
 #include "machine/audio.hpp"
 #include "tools/export/exports.hpp"
-#include "host/common/output_file.hpp"
 #include "tools/export/play_recording.hpp"
 #include "tools/export/rate_converter.hpp"
 #include "tools/export/song_session.hpp"

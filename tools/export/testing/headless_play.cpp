@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "base/hardware.hpp"
 #include "app/main.hpp"
 #include "app/mainloop.hpp"
+#include "base/hardware.hpp"
 #include "host/headless/runner.hpp"
 #include "playback/playcommand.hpp"
 #include "score/rendering.hpp"
