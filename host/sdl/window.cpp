@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <chrono>
+#include <signal.h>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -170,6 +171,21 @@ class WindowHost : public pc98::MachineHost {
   pc98::Time nextEscape_ = 0;    // ns
 };
 
+// A hang-up (the terminal the editor was started from closed, the session
+// ended) ends the editor as SIGTERM does, through SDL's handler of it, so
+// that an unsaved song is kept. Only raise() here: it is safe in a handler.
+void onHangUp(int) { raise(SIGTERM); }
+
+// SIGHUP to onHangUp, unless it was set aside (nohup) or taken already.
+void endOnHangUp() {
+  struct sigaction current {};
+  if (sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction hangUp {};
+  hangUp.sa_handler = onHangUp;
+  sigemptyset(&hangUp.sa_mask);
+  sigaction(SIGHUP, &hangUp, nullptr);
+}
+
 // SDL for the window's whole life.
 struct SdlVideo {
   bool ok = false;
@@ -183,6 +199,7 @@ struct SdlVideo {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     ok = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (ok) endOnHangUp();  // SDL's handlers of SIGINT and SIGTERM are set now
   }
   ~SdlVideo() {
     if (ok) SDL_Quit();
