@@ -109,7 +109,10 @@ void SongRecovery::runEnded() {
 void SongRecovery::write() {
   pending_ = false;
   error_.clear();
-  if (folder_.empty()) return;
+  if (folder_.empty()) {
+    error_ = "no state folder (neither XDG_STATE_HOME nor HOME is set)";
+    return;
+  }
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) {

@@ -132,6 +132,17 @@ TEST(SongRecovery, AFolderThatCannotBeMadeIsToldAndLosesNothingElse) {
   EXPECT_TRUE(recovery.file().empty());
 }
 
+TEST(SongRecovery, NoStateFolderIsToldWhenASongWasToBeKept) {
+  SongRecovery recovery{fs::path()};  // neither XDG_STATE_HOME nor HOME
+  recovery.songCopied(copy("a", false));
+  recovery.runEnded();
+  EXPECT_TRUE(recovery.error().empty()) << "nothing unsaved, nothing to tell";
+  recovery.songCopied(copy("a", true));
+  recovery.runEnded();
+  EXPECT_NE(recovery.error().find("no state folder"), std::string::npos) << recovery.error();
+  EXPECT_TRUE(recovery.file().empty());
+}
+
 TEST(SongRecovery, FileNamesHoldTheMomentAndASafeSongName) {
   struct Case {
     std::string sjis, file;
