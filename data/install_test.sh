@@ -62,6 +62,10 @@ for page in tavri tavri-export; do
     fail "man -l $page.1: $(cat "$work/man.err")"
   grep -Eq "^ +$page +- " "$work/man.txt" || fail "man -l $page.1 shows no NAME line"
   [ -s "$work/man.err" ] && fail "man -l $page.1 warns: $(cat "$work/man.err")"
+  # Every long option the program's usage lists is in its page.
+  for option in $("$root/bin/$page" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qF -- "$option" "$work/man.txt" || fail "man -l $page.1 does not tell of $option"
+  done
 done
 # The file type: *.SDT songs, and the menu entry opening them.
 cp -r "$root/share/mime" "$work/mime"
