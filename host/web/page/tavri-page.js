@@ -133,9 +133,25 @@ const namedKeys = {
   F1: "F1", F2: "F2", F3: "F3", F4: "F4", F5: "F5",
   F6: "F6", F7: "F7", F8: "F8", F9: "F9", F10: "F10",
 };
+// Keys held with Ctrl that send a control byte, as in the window: undo,
+// redo, and Ctrl+Shift+Z as redo too. Other Ctrl keys stay the browser's.
+const controlKeys = [
+  { key: "z", shift: false, byte: "\x1a" },
+  { key: "y", shift: false, byte: "\x19" },
+  { key: "z", shift: true, byte: "\x19" },
+];
 window.addEventListener("keydown", (e) => {
   const t = e.target;
   if (t && (t.tagName === "INPUT" || t.tagName === "SELECT")) return;
+  if (e.ctrlKey && !e.metaKey && !e.altKey) {
+    const k = controlKeys.find((c) => c.key === e.key.toLowerCase() && c.shift === e.shiftKey);
+    if (k) {
+      e.preventDefault();
+      startSound();
+      push({ kind: EventText, text: k.byte });
+    }
+    return;
+  }
   if (e.ctrlKey || e.metaKey || e.altKey) return;
   startSound();
   if (namedKeys[e.key]) {

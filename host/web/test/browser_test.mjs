@@ -32,6 +32,13 @@ const screenCases = [
   { what: "the empty editor, letter c", letters: ["c"], script: "wait 1500\nscreenshot a.png\n" + quit },
   { what: "a song written by clicks", letters: [], script: notes + "screenshot a.png\n" + quit },
   {
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z: the third note taken back, made
+    // again, taken back and made again, then the second and third taken back.
+    what: "undo and redo by the keys", letters: [],
+    script: notes + "key 0x1A\nwait 200\nkey 0x19\nwait 200\nkey 0x1A\nwait 200\nkey CTRL-SHIFT-Z\n" +
+      "wait 200\nkey 0x1A 0x1A\nwait 300\nscreenshot a.png\n" + quit,
+  },
+  {
     what: "the file list of the load command", letters: [],
     script: notes + "click 490 8\nwait 400\nscreenshot a.png\nclick 300 300 right\nwait 200\n" + quit,
   },
@@ -75,7 +82,7 @@ function songsFolder(name) {
 
 function runNative(name, letters, script, extra = []) {
   const folder = songsFolder(name);
-  fs.writeFileSync(path.join(folder, "script.txt"), script);
+  fs.writeFileSync(path.join(folder, "script.txt"), script.replaceAll("CTRL-SHIFT-Z", "0x19"));
   execFileSync(tavri, [...letters, "--headless", "--script=script.txt",
     "--data-dir=" + path.join(sourceDir, "data"), ...extra], { cwd: folder, stdio: "inherit" });
   return folder;
@@ -151,6 +158,17 @@ const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", he
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const keyNames = { ESC: "Escape", RETURN: "Enter", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight", BS: "Backspace" };
+// The control bytes of undo and redo as the keys held with Ctrl that send
+// them; CTRL-SHIFT-Z is redo's other key (0x19 in the native run).
+const controlKeys = { "0x1A": ["KeyZ"], "0x19": ["KeyY"], "CTRL-SHIFT-Z": ["Shift", "KeyZ"] };
+async function pressKey(page, name) {
+  const held = controlKeys[name];
+  if (!held) return page.keyboard.press(keyNames[name] || name);
+  const last = held[held.length - 1], modifiers = ["Control", ...held.slice(0, -1)];
+  for (const k of modifiers) await page.keyboard.down(k);
+  await page.keyboard.press(last);
+  for (const k of modifiers.reverse()) await page.keyboard.up(k);
+}
 
 async function openPage(letters) {
   const page = await browser.newPage();
@@ -191,7 +209,7 @@ async function replay(page, steps, nativeFolder, label) {
     else if (s.command === "down") await page.mouse.down({ button: s.button });
     else if (s.command === "up") await page.mouse.up({ button: s.button });
     else if (s.command === "wait") await sleep(s.ms);
-    else if (s.command === "key") for (const k of s.keys) await page.keyboard.press(keyNames[k] || k);
+    else if (s.command === "key") for (const k of s.keys) await pressKey(page, k);
     else if (s.command === "type") await page.keyboard.type(s.text);
     else if (s.command === "screenshot" && nativeFolder) {
       const want = readPng(path.join(nativeFolder, s.file)).rgb;
