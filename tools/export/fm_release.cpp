@@ -70,9 +70,29 @@ void FmRelease::apply(const Pending& w) {
   }
 }
 
+// The sum of the increments of an envelope of `rate` on the n clocks that
+// move it after its k-th (counted in its own clocks: every 2^shift-th):
+// the pattern repeats every eight of them, or every four or two for the
+// slowest rates, which the 12-bit counter wraps sooner.
+int64_t FmRelease::incrementsAfter(int rate, uint32_t k, uint32_t n) const {
+  const int shift = pc98::envelopeShift(rate);
+  const uint32_t round = std::min(8u, (pc98::envelopeCounterMask + 1) >> shift);
+  auto at = [&](uint32_t clock) {
+    return pc98::envelopeIncrementAt(tables_, rate, (clock << shift) & pc98::envelopeCounterMask);
+  };
+  int roundSum = 0;
+  for (uint32_t j = 1; j <= round; ++j) roundSum += at(k + j);
+  int64_t sum = int64_t(n / round) * roundSum;
+  for (uint32_t j = 1; j <= n % round; ++j) sum += at(k + j);
+  return sum;
+}
+
 // The slot's envelope through the envelope clocks after the `from`-th up
 // to the `to`-th since power-on: only those on which its rate moves it, the
-// chip's counter standing at the clock's number in its 12 bits.
+// chip's counter standing at the clock's number in its 12 bits. Decay,
+// sustain and release only add: the clocks that cannot reach the end of
+// the phase (the sustain level, silence) even at the rate's largest
+// increment are added up at once.
 void FmRelease::advanceSlot(Slot& slot, uint32_t from, uint32_t to) {
   for (;;) {
     const int rate = slot.rate[slot.phase];
@@ -80,6 +100,23 @@ void FmRelease::advanceSlot(Slot& slot, uint32_t from, uint32_t to) {
     const int shift = pc98::envelopeShift(rate);
     const uint32_t step = ((from >> shift) + 1) << shift;  // the next clock that moves it
     if (step > to || step <= from) return;
+    if (slot.phase != pc98::EnvelopeAttack) {
+      const int end = slot.phase == pc98::EnvelopeDecay ? std::min(slot.sustainLevel, pc98::envelopeSilent)
+                                                        : pc98::envelopeSilent;
+      const uint32_t clocks = (to >> shift) - (from >> shift);
+      const int room = end - 1 - slot.attenuation;  // the most that can be added without reaching the end
+      if (clocks > 1 && room > 1) {
+        const uint8_t* pattern = tables_.envelopeIncrement[rate];
+        const int largest = std::max(1, int(*std::max_element(pattern, pattern + 8)));
+        const uint32_t n = std::min(clocks, uint32_t(room / largest));
+        if (n > 1) {
+          slot.attenuation += int(incrementsAfter(rate, from >> shift, n));
+          from = ((from >> shift) + n) << shift;
+          moved_ = true;
+          continue;
+        }
+      }
+    }
     from = step;
     const uint32_t counter = step & pc98::envelopeCounterMask;
     const int inc = pc98::envelopeIncrementAt(tables_, rate, counter);

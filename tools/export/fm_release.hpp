@@ -61,6 +61,7 @@ class FmRelease {
   void updateKeyCodes(int ch);
   void advanceTo(int64_t tick, bool lookAtEach);
   void advanceSamples(int64_t count);
+  int64_t incrementsAfter(int rate, uint32_t k, uint32_t n) const;
   void advanceSlot(Slot& slot, uint32_t from, uint32_t to);
   void takeKeys();
   void sample();  // one native sample, looking at the silence after it

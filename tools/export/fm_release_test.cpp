@@ -53,6 +53,17 @@ std::vector<Write> block1Multiple8(std::vector<Write> w) {
   return w;
 }
 
+// The last key-on keys S4 alone, while S2, the other carrier of algorithm
+// 4, is still releasing from the first note: S2's decay, sustain and
+// release up to there are followed in one stretch, and S2 ends last.
+std::vector<Write> releasingThroughTheLastKeyOn() {
+  std::vector<Write> w = voice(4, 0, 31, 12, 3, 0x15, 8000, 0);
+  w.insert(w.end() - 2, {0, 0x8C, 0x1F});  // S4 releases at once
+  w.push_back({40000, 0x28, 0x80});
+  w.push_back({45000, 0x28, 0x00});
+  return w;
+}
+
 // The chip rendering up to `samples`: its last sample that is not 0, and
 // the last one in which a carrier of channel 0 (the slots its algorithm
 // sums) has its level below silence.
@@ -108,6 +119,7 @@ TEST(FmRelease, EndsWhereTheChipFallsSilent) {
       {"two carriers of algorithm 4", voice(4, 20, 31, 5, 3, 0x46, 15000, 0)},
       {"all four carriers of algorithm 7", voice(7, 0, 28, 4, 2, 0x37, 30000, 10)},
       // Key scale 1: release rate 3; key scale 2: sustain rate 5.
+      {"a carrier releasing through the last key-on", releasingThroughTheLastKeyOn()},
       {"the slowest release, two steps of its pattern", block1Multiple8(voice(7, 103, 0x5F, 0, 0, 0x00, 1000))},
       {"a slow sustain rate, four steps of its pattern", block1Multiple8(voice(7, 101, 0x9F, 0, 1, 0x00, -1))},
   };
