@@ -102,8 +102,10 @@ screenshot() {
     "$probe" capture "$window" "$shot" || { fail "$file: the window could not be read"; return; }
     cmp -s "$shot" "$expected" && return
     [ $SECONDS -ge $deadline ] && { fail "$file: the window differs from the headless screen"; return; }
-    sleep 0.1
+    # The pointer sent again, and time for the window to show where it came
+    # to rest: read at once, it may still stand where the first move put it.
     pointAgain
+    sleep 0.2
   done
 }
 
