@@ -19,10 +19,9 @@ const TavriRecovered = (() => {
     return true;
   }
 
-  // "2026-12-20_14-33-01_SONG.SDT" (or "..._SONG-2.SDT" when two runs
-  // ended in the same second): the song's name and the moment.
+  // "2026-12-20_14-33-01_SONG.SDT": the song's name and the moment.
   function describe(file) {
-    const m = /^(\d{4}-\d\d-\d\d)_(\d\d)-(\d\d)-(\d\d)_(.*?)(-\d+)?\.SDT$/.exec(file);
+    const m = /^(\d{4}-\d\d-\d\d)_(\d\d)-(\d\d)-(\d\d)_(.*)\.SDT$/.exec(file);
     if (!m) return { song: file.replace(/\.SDT$/, ""), time: "" };
     return { song: m[5], time: `${m[1]} ${m[2]}:${m[3]}:${m[4]}` };
   }
@@ -36,7 +35,11 @@ const TavriRecovered = (() => {
     let tx = db.transaction("recovered", "readonly");
     const kept = await TavriSongs.request(tx.objectStore("recovered").getAll());
     for (const k of kept) {
-      if (!isSong(k.name) || /[\\/]/.test(k.name)) continue;
+      // A record the page did not write is left where it is.
+      if (!k || typeof k.name !== "string" || !isSong(k.name) || /[\\/]/.test(k.name) ||
+          !(k.bytes instanceof Uint8Array)) {
+        continue;
+      }
       const path = folder + "/" + k.name;
       FS.writeFile(path, k.bytes);
       const when = k.modified instanceof Date ? k.modified.getTime() : Date.now();
