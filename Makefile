@@ -52,7 +52,8 @@ test-tsan: build-tsan
 
 web: build
 	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
-	  -DTAVRI_PROGRAM_TEXTS_TOOL=$(abspath $(BUILD))/tools/programtexts/tavri-program-texts
+	  -DTAVRI_PROGRAM_TEXTS_TOOL=$(abspath $(BUILD))/tools/programtexts/tavri-program-texts \
+	  -DTAVRI_RESAMPLER_DESIGN_TOOL=$(abspath $(BUILD))/machine/tavri-resampler-design
 	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target tavri-web
 
 # The page in headless chromium against the native headless runner.

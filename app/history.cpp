@@ -10,6 +10,7 @@
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
+#include "score/composition.hpp"
 #include "score/entry.hpp"
 #include "score/rendering.hpp"
 
@@ -34,6 +35,7 @@ struct ChangeHead {
   uint16_t tempoXor = 0;   // ChangeSlots: the header before XOR after
   uint16_t channelXor = 0;
   uint16_t voiceXor = 0;
+  uint8_t wholeSong = 0;   // 1: a load or an erase, shown as a load shows its song
 };
 constexpr size_t trailerBytes = sizeof(uint32_t);
 
@@ -232,8 +234,16 @@ void showChange(const ChangeHead& h, bool undo) {
   mouseHide();
   const bool scoreChanged = h.kind != ChangeSlots || h.steps > 0;
   const int16_t page = undo ? h.pageBefore : h.pageAfter;
-  const bool oneColumn = h.kind == ChangeSlots && h.steps == 1 && !h.names;
-  if (scoreChanged && (page != editorState.page || !oneColumn)) {
+  const bool oneColumn = h.kind == ChangeSlots && h.steps == 1 && !h.names && !h.wholeSong;
+  if (scoreChanged && h.wholeSong) {
+    // As a load draws its song: the key-signature cell shows the key the
+    // page leaves current, none when it has no key signature.
+    editorState.keySignature = 0;
+    showPage(page);
+    cutFromSheet(keySignatureGlyphRect(editorState.keySignature), cornerCellImage);
+    putImage(keySignatureCellX, keySignatureCellY, cornerCellImage,
+             paletteMode == PaletteModeKeySignature ? PutInvert : PutCopy);
+  } else if (scoreChanged && (page != editorState.page || !oneColumn)) {
     showPage(page);
   } else if (scoreChanged) {
     const int16_t j = int16_t(h.step % stepsPerPage);
@@ -390,6 +400,7 @@ void historyReplaceSong(const uint16_t (*code)[slotsPerStep], const uint8_t (*pl
   ChangeHead head;
   head.kind = ChangeSlots;
   head.names = names;
+  head.wholeSong = 1;
   head.steps = uint16_t(steps);
   head.pageBefore = uint8_t(editorState.page);
   head.pageAfter = 0;  // a load and an erase show page 1

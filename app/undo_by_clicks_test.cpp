@@ -225,6 +225,48 @@ TEST_F(UndoByClicks, LoadAndEraseAreTakenBackWithTheSongsName) {
   EXPECT_TRUE(staffAndHeader(folder_.file("reerased.png")) == staffAndHeader(folder_.file("erased.png")));
 }
 
+// The key-signature cell (bottom left) of a screenshot.
+std::vector<uint8_t> keySignatureCell(const std::string& png) {
+  const std::vector<uint8_t> rgb = hosttest::readPng(png).rgb;
+  std::vector<uint8_t> cell;
+  if (rgb.size() != 640u * 400u * 3u) return cell;
+  for (int y = 360; y < 400; ++y) {
+    const auto row = rgb.begin() + 3 * (y * 640);
+    cell.insert(cell.end(), row, row + 3 * 24);
+  }
+  return cell;
+}
+
+TEST_F(UndoByClicks, ALoadOrAnEraseTakenBackShowsTheKeyAsTheLoadShowsIt) {
+  // A song in G major: one sharp in step 0, a quarter in step 1.
+  folder_.write("GMAJOR.SDT",
+                " 120   0   0\r\n"
+                "   1f  1    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n"
+                "    5  c    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n");
+  const std::string look = "move 60 300\nwait 100\n";
+  auto shot = [&](const char* name) { return look + "screenshot " + folder_.file(name) + " nopointer\n"; };
+  const std::string load = "click 490 8\nwait 100\nclick 140 184\nwait 100\nclick 300 300\nwait 100\n";
+  const std::string erase = "click 560 8\nwait 100\nclick 300 300\nwait 100\n";
+  const std::string undo = "key 0x1A\nwait 100\n", redo = "key 0x19\nwait 100\n";
+  ASSERT_EQ(run("wait 100\n" + shot("start.png") + load + shot("loaded.png") + undo +
+                shot("unloaded.png") + redo + shot("reloaded.png") + erase + undo +
+                shot("unerased.png") + redo + shot("reerased.png")),
+            0);
+  const auto none = keySignatureCell(folder_.file("start.png"));
+  const auto sharp = keySignatureCell(folder_.file("loaded.png"));
+  ASSERT_FALSE(none.empty());
+  ASSERT_FALSE(none == sharp);
+  const struct {
+    const char* shot;
+    const std::vector<uint8_t>& cell;
+  } cases[] = {
+      {"unloaded.png", none}, {"reloaded.png", sharp}, {"unerased.png", sharp}, {"reerased.png", none},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(keySignatureCell(folder_.file(c.shot)) == c.cell) << c.shot;
+  }
+}
+
 TEST_F(UndoByClicks, TheKeysDoNothingInsideAPromptWhilePlayingOrInATypedName) {
   struct Case {
     const char* what;

@@ -56,9 +56,9 @@ idle() {  # LABEL: RUNS idle measurements with the environment as it is
   : >cpu.txt
   : >wakeups.txt
   for _ in $(seq "$runs"); do
-    "$tavri" >/dev/null 2>&1 &
+    "$tavri" --songs=. --recovery=off >/dev/null 2>&1 &
     editor=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI$' | head -1)
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
     xdotool mousemove --window "$window" 640 400
     sleep 2
     local t0 s0

@@ -1,6 +1,10 @@
 #include "host/common/recovery.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -24,6 +28,26 @@ std::string timeNow() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
   return text;
+}
+
+// `fileName` in the folder, or, when another run's copy has that name
+// already (two editors ended in the same second), the first of NAME-2.SDT,
+// NAME-3.SDT, ... that is free, made empty at once so that no other run
+// takes it too. `made`: whether this made it (and so may take it away).
+fs::path claimFreeName(const fs::path& folder, const std::string& fileName, bool& made) {
+  const std::string stem = fileName.substr(0, fileName.size() - 4);  // less ".SDT"
+  made = false;
+  for (int n = 1; n < 100; ++n) {
+    const fs::path candidate = folder / (n == 1 ? fileName : stem + "-" + std::to_string(n) + ".SDT");
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      made = true;
+      return candidate;
+    }
+    if (errno != EEXIST) return candidate;  // the write tells what is wrong
+  }
+  return folder / fileName;
 }
 
 bool isSongFile(const fs::directory_entry& e) {
@@ -109,7 +133,10 @@ void SongRecovery::runEnded() {
 void SongRecovery::write() {
   pending_ = false;
   error_.clear();
-  if (folder_.empty()) return;
+  if (folder_.empty()) {
+    error_ = "no state folder (neither XDG_STATE_HOME nor HOME is set)";
+    return;
+  }
   std::error_code ec;
   fs::create_directories(folder_, ec);
   if (ec) {
@@ -117,15 +144,20 @@ void SongRecovery::write() {
     return;
   }
   if (firstWritten_.empty()) firstWritten_ = timeNow();
-  const fs::path path = folder_ / recoveredFileName(firstWritten_, copy_.name);
+  const fs::path wanted = folder_ / recoveredFileName(firstWritten_, copy_.name);
+  bool made = false;
+  const fs::path path =
+      wanted == fileWanted_ ? file_ : claimFreeName(folder_, wanted.filename().string(), made);
   if (!writeOutputFile(path.string(), std::vector<uint8_t>(copy_.bytes.begin(), copy_.bytes.end()),
                        error_)) {
+    if (made) fs::remove(path, ec);
     return;
   }
   // The song's name changed (a load, a save under another name): the copy
   // of the old name goes.
   if (!file_.empty() && file_ != path) fs::remove(file_, ec);
   file_ = path;
+  fileWanted_ = wanted;
   keepNewestRecovered(folder_, recoveredSongsKept);
 }
 
@@ -133,6 +165,7 @@ void SongRecovery::takeAway() {
   std::error_code ec;
   fs::remove(file_, ec);
   file_.clear();
+  fileWanted_.clear();
 }
 
 std::vector<fs::path> recoveredSinceLastTold(const fs::path& folder) {

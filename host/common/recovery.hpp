@@ -60,6 +60,7 @@ class SongRecovery {
   pc98::Time lastWrite_ = 0;      // run's time of the last write (the start before any)
   std::string firstWritten_;      // "YYYY-MM-DD_HH-MM-SS" of this run's first write
   std::filesystem::path file_;    // this run's file
+  std::filesystem::path fileWanted_;  // the name file_ stands for (file_ may carry "-2")
   std::string error_;
 };
 

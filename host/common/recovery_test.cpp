@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -130,6 +131,40 @@ TEST(SongRecovery, AFolderThatCannotBeMadeIsToldAndLosesNothingElse) {
   recovery.runEnded();
   EXPECT_NE(recovery.error().find("cannot make"), std::string::npos) << recovery.error();
   EXPECT_TRUE(recovery.file().empty());
+}
+
+TEST(SongRecovery, NoStateFolderIsToldWhenASongWasToBeKept) {
+  SongRecovery recovery{fs::path()};  // neither XDG_STATE_HOME nor HOME
+  recovery.songCopied(copy("a", false));
+  recovery.runEnded();
+  EXPECT_TRUE(recovery.error().empty()) << "nothing unsaved, nothing to tell";
+  recovery.songCopied(copy("a", true));
+  recovery.runEnded();
+  EXPECT_NE(recovery.error().find("no state folder"), std::string::npos) << recovery.error();
+  EXPECT_TRUE(recovery.file().empty());
+}
+
+TEST(SongRecovery, RunsEndedInTheSameSecondKeepEachTheirOwnSong) {
+  // Two editors of one user ended at once (a logout), both with an
+  // unsaved new song: each copy under a name of its own.
+  TemporaryFolder state;
+  const fs::path folder = state.path();
+  SongRecovery first(folder), second(folder), third(folder);
+  first.songCopied(copy("a", true, ""));
+  second.songCopied(copy("b", true, ""));
+  third.songCopied(copy("c", true, ""));
+  first.runEnded();
+  second.runEnded();
+  third.runEnded();
+  // The second writes its own file again, under its own name.
+  second.songCopied(copy("bb", true, ""));
+  second.runEnded();
+  std::vector<std::string> kept;
+  for (const fs::path& p : songsIn(folder)) kept.push_back(readAll(p));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"a", "bb", "c"}));
+  EXPECT_NE(first.file(), second.file());
+  EXPECT_NE(second.file(), third.file());
 }
 
 TEST(SongRecovery, FileNamesHoldTheMomentAndASafeSongName) {

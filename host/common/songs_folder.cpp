@@ -107,7 +107,11 @@ bool makeFolders(const std::string& path) {
   if (path.empty() || isFolder(path)) return true;
   const size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !makeFolders(path.substr(0, slash))) return false;
-  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  if (errno != EEXIST) return false;
+  if (isFolder(path)) return true;  // made meanwhile
+  errno = ENOTDIR;                  // a file stands there
+  return false;
 }
 
 // The demo songs of a data folder: its songs/*.SDT and its 新規.SDT.

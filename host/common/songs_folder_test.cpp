@@ -163,6 +163,11 @@ TEST_F(SongsFolderTest, MadeOnceWithTheDemoSongsAndNothingWrittenOver) {
   SongsFolder blocked{root_ + "/file/TAVRI", "", true};
   EXPECT_FALSE(host::prepareSongsFolder(blocked, data, error));
   EXPECT_NE(error.find(root_ + "/file/TAVRI"), std::string::npos) << error;
+  // So is a file where the folder should be (--songs=FILE).
+  error.clear();
+  SongsFolder aFile{root_ + "/file", "", true};
+  EXPECT_FALSE(host::prepareSongsFolder(aFile, data, error));
+  EXPECT_NE(error.find(root_ + "/file: Not a directory"), std::string::npos) << error;
 }
 
 TEST_F(SongsFolderTest, TheTitleWritesTheHomeFolderAsTilde) {

@@ -28,7 +28,12 @@ void catchStopSignals() {
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int s : stopSignals) sigaction(s, &action, nullptr);
+  for (int s : stopSignals) {
+    // A signal set aside when the run began (SIGHUP under nohup) stays so.
+    struct sigaction current = {};
+    if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(s, &action, nullptr);
+  }
 }
 
 int stopSignal() { return requested; }

@@ -102,8 +102,10 @@ screenshot() {
     "$probe" capture "$window" "$shot" || { fail "$file: the window could not be read"; return; }
     cmp -s "$shot" "$expected" && return
     [ $SECONDS -ge $deadline ] && { fail "$file: the window differs from the headless screen"; return; }
-    sleep 0.1
+    # The pointer sent again, and time for the window to show where it came
+    # to rest: read at once, it may still stand where the first move put it.
     pointAgain
+    sleep 0.2
   done
 }
 
@@ -230,6 +232,34 @@ for _ in $(seq 50); do kill -0 $editorPid 2>/dev/null || break; sleep 0.1; done
 kill $editorPid 2>/dev/null
 wait $editorPid
 editorPid=
+
+# Ended by a signal with a note unsaved (SIGTERM; SIGHUP when the terminal
+# it was started from closes): the song is kept as when the window closes.
+for signal in TERM HUP; do
+  rm -f "$recovered"/*.SDT
+  (cd "$out/window" && exec "$tavri" >stdout-$signal.txt 2>stderr-$signal.txt) &
+  editorPid=$!
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
+  [ -n "$window" ] || fail "the editor's window did not appear for the SIG$signal run"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  place "$WIDTH" "$HEIGHT"
+  xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
+  pointTo 84 95
+  sleep 0.2
+  xdotool click 1
+  sleep 0.5
+  kill -$signal $editorPid
+  for _ in $(seq 50); do kill -0 $editorPid 2>/dev/null || break; sleep 0.1; done
+  kill -9 $editorPid 2>/dev/null
+  wait $editorPid
+  editorPid=
+  kept=$(ls "$recovered"/*.SDT 2>/dev/null)
+  if [ "$(echo "$kept" | grep -c .)" != 1 ]; then
+    fail "ended by SIG$signal: kept '$kept', wanted one song"
+  else
+    cmp -s "$kept" "$out/kept.expected" || fail "ended by SIG$signal: the kept song is $(cat -A "$kept")"
+  fi
+done
 
 # Both runs wrote the same songs.
 for name in "${expectedFiles[@]}"; do

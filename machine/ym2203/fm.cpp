@@ -10,26 +10,7 @@ namespace {
 // Slot index (S1..S4 = 0..3) of the parameter offsets 0, 4, 8, C.
 constexpr int SlotOfOffset[4] = {0, 2, 1, 3};
 
-// Level (log-sine units) from which a slot puts out 0 at any phase: the
-// exponent's 13 bits are all shifted away.
-constexpr int silentLevel = 13 << 8;
 static_assert(silentLevel + 2176 <= 2 * (2176 + (13 << 8)));
-
-// Key code: the block and two note bits from the top of the F-number, by
-// the data sheet's note-select rule.
-int keyCodeOf(int block, int fnum) {
-  const int f11 = (fnum >> 10) & 1, f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1, f8 = (fnum >> 7) & 1;
-  const int n3 = (f11 & (f10 | f9 | f8)) | ((f11 ^ 1) & f10 & f9 & f8);
-  return (block << 2) | (f11 << 1) | n3;
-}
-
-int effectiveRate(int rate, int keyCode, int keyScale) {
-  if (rate == 0) return 0;
-  return std::min(63, 2 * rate + (keyCode >> (3 - keyScale)));
-}
-
-// The envelope of rate r moves on every 2^shift-th envelope step.
-constexpr int envelopeShift(int rate) { return rate < 44 ? 11 - (rate >> 2) : 0; }
 
 // The DAC's floating-point format: ten significant bits (a signed mantissa)
 // and a three-bit exponent, so large values lose their low bits. The sum of
@@ -149,15 +130,30 @@ void Ym2203Fm::updateSlotFrequency(int ch, int s) {
   }
 }
 
+// The register's rate doubled (release: four times and one more) and
+// key-scaled; a rate of 0 stays 0.
+int effectiveRate(const Ym2203Registers& r, int ch, int s, EnvelopePhase phase, int keyCode) {
+  int rate = 0;
+  switch (phase) {
+    case EnvelopeAttack: rate = r.attackRate(ch, s); break;
+    case EnvelopeDecay: rate = r.decayRate(ch, s); break;
+    case EnvelopeSustain: rate = r.sustainRate(ch, s); break;
+    case EnvelopeRelease: rate = r.releaseRate(ch, s) * 2 + 1; break;
+  }
+  if (rate == 0) return 0;
+  return std::min(63, 2 * rate + (keyCode >> (3 - r.keyScale(ch, s))));
+}
+
+// 3 dB steps, 15 = 93 dB.
+int sustainAttenuation(const Ym2203Registers& r, int ch, int s) {
+  const int sl = r.sustainLevel(ch, s);
+  return sl == 15 ? 0x3E0 : sl << 5;
+}
+
 void Ym2203Fm::updateRates(FmSlot& slot, int ch, int s) {
-  const int ks = registers_.keyScale(ch, s);
-  slot.rate[EnvelopeAttack] = uint8_t(effectiveRate(registers_.attackRate(ch, s), slot.keyCode, ks));
-  slot.rate[EnvelopeDecay] = uint8_t(effectiveRate(registers_.decayRate(ch, s), slot.keyCode, ks));
-  slot.rate[EnvelopeSustain] = uint8_t(effectiveRate(registers_.sustainRate(ch, s), slot.keyCode, ks));
-  slot.rate[EnvelopeRelease] =
-      uint8_t(effectiveRate(registers_.releaseRate(ch, s) * 2 + 1, slot.keyCode, ks));
-  const int sl = registers_.sustainLevel(ch, s);
-  slot.sustainLevel = uint16_t(sl == 15 ? 0x3E0 : sl << 5);  // 3 dB steps, 15 = 93 dB
+  for (EnvelopePhase phase : {EnvelopeAttack, EnvelopeDecay, EnvelopeSustain, EnvelopeRelease})
+    slot.rate[phase] = uint8_t(effectiveRate(registers_, ch, s, phase, slot.keyCode));
+  slot.sustainLevel = uint16_t(sustainAttenuation(registers_, ch, s));
   updateEnvelopeMask(slot);
 }
 
@@ -224,7 +220,7 @@ void Ym2203Fm::keyOff(FmSlot& slot) {
 }
 
 void Ym2203Fm::stepEnvelopes() {
-  envelopeCounter_ = (envelopeCounter_ + 1) & 0xFFF;
+  envelopeCounter_ = (envelopeCounter_ + 1) & envelopeCounterMask;
   if (masksChanged_) {
     anyEnvelopeMask_ = ~0u;
     movingCount_ = 0;
@@ -294,31 +290,12 @@ void Ym2203Fm::checkSsgEg() {
 
 // One envelope clock on which the slot's rate moves it.
 void Ym2203Fm::stepEnvelope(FmSlot& slot) {
-  const bool ssg = slot.ssgEg & 8;
   const int rate = slot.rate[slot.envelopePhase];
-  const int shift = envelopeShift(rate);
-  if (envelopeCounter_ & ((1u << shift) - 1)) return;
-  const int inc = tables_->envelopeIncrement[rate][(envelopeCounter_ >> shift) & 7];
-  int att = slot.attenuation;
-  if (slot.envelopePhase == EnvelopeAttack) {
-    // The attack closes in on 0 dB exponentially: each step removes a
-    // sixteenth (times the increment) of what is left.
-    if (rate >= 62) {
-      att = 0;
-    } else if (inc) {
-      att += (~att * inc) >> 4;
-    }
-    slot.attenuation = int16_t(std::max(att, 0));
-    if (att <= 0) enterDecay(slot);
-  } else {
-    if (!ssg) {
-      att = std::min(envelopeSilent, att + inc);
-    } else if (att < 0x200) {
-      att += 4 * inc;
-    }
-    slot.attenuation = int16_t(att);
-    if (slot.envelopePhase == EnvelopeDecay && att >= slot.sustainLevel) slot.envelopePhase = EnvelopeSustain;
-  }
+  if (!envelopeMovesAt(rate, envelopeCounter_)) return;
+  const int inc = envelopeIncrementAt(*tables_, rate, envelopeCounter_);
+  slot.attenuation =
+      int16_t(envelopeAfterStep(slot.envelopePhase, slot.attenuation, rate, inc, (slot.ssgEg & 8) != 0));
+  slot.envelopePhase = uint8_t(envelopePhaseAfterStep(slot.envelopePhase, slot.attenuation, slot.sustainLevel));
   updateLevel(slot);
   updateEnvelopeMask(slot);
 }
@@ -413,7 +390,7 @@ void Ym2203Fm::updateSilence() {
 // silence is looked at again after those.
 inline int16_t Ym2203Fm::nextSample() {
   if (ssgSlots_) checkSsgEg();
-  if (++envelopeDivider_ == 3) {
+  if (++envelopeDivider_ == samplesPerEnvelopeStep) {
     envelopeDivider_ = 0;
     stepEnvelopes();
   }

@@ -29,6 +29,73 @@ enum EnvelopePhase : uint8_t { EnvelopeAttack, EnvelopeDecay, EnvelopeSustain, E
 constexpr int fmMasterClock = 3'993'600;  // Hz, the PC-9801 sound board's
 constexpr int envelopeSilent = 1023;      // attenuation of a silent slot
 
+// The envelope's rules, as the chip below applies them and as anything
+// that follows the envelopes without computing the sound applies them too.
+//
+// The envelope clock: a 12-bit counter that moves once every three samples
+// and wraps, so that every 3 × 4096 samples it stands where it stood.
+constexpr uint32_t envelopeCounterMask = 0xFFF;
+constexpr int samplesPerEnvelopeStep = 3;
+constexpr int envelopeCycle = samplesPerEnvelopeStep * int(envelopeCounterMask + 1);  // samples
+
+// Level (log-sine units, four to an envelope step) from which a slot puts
+// out 0 at any phase: the exponent's 13 bits are all shifted away. Below it
+// the slot's peaks still reach ±1, and neither the carriers' sum nor the
+// DAC turns a value other than 0 into 0: a channel is silent exactly when
+// all its carriers are at this level.
+constexpr int silentLevel = 13 << 8;
+constexpr int silentAttenuation = silentLevel >> 2;  // envelope + total level, 832 steps (78 dB)
+
+// Key code: the block and two note bits from the top of the F-number, by
+// the data sheet's note-select rule.
+constexpr int keyCodeOf(int block, int fnum) {
+  const int f11 = (fnum >> 10) & 1, f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1, f8 = (fnum >> 7) & 1;
+  const int n3 = (f11 & (f10 | f9 | f8)) | ((f11 ^ 1) & f10 & f9 & f8);
+  return (block << 2) | (f11 << 1) | n3;
+}
+
+// A slot's effective rates (0..63) for each envelope phase, from its
+// registers and key code, and the attenuation at which its decay turns to
+// sustain.
+int effectiveRate(const Ym2203Registers& r, int ch, int s, EnvelopePhase phase, int keyCode);
+int sustainAttenuation(const Ym2203Registers& r, int ch, int s);
+
+// The envelope of rate r moves on every 2^shift-th envelope clock, at the
+// counter values whose low `shift` bits are 0, by the increment its step
+// pattern has at the counter's next three bits (of the 12-bit counter: the
+// slowest rates see only the first two or four steps of their pattern).
+constexpr int envelopeShift(int rate) { return rate < 44 ? 11 - (rate >> 2) : 0; }
+constexpr bool envelopeMovesAt(int rate, uint32_t counter) {
+  return (counter & ((1u << envelopeShift(rate)) - 1)) == 0;
+}
+inline int envelopeIncrementAt(const FmTables& t, int rate, uint32_t counter) {
+  return t.envelopeIncrement[rate][(counter >> envelopeShift(rate)) & 7];
+}
+
+// The attenuation after a clock on which the envelope moves by `inc`. The
+// attack closes in on 0 dB exponentially: each step removes a sixteenth
+// (times the increment) of what is left, rates 62 and 63 reach it at once.
+// Decay, sustain and release add the increment up to silence; an SSG-EG
+// envelope adds four times as much, below 0x200 only.
+constexpr int envelopeAfterStep(int phase, int attenuation, int rate, int inc, bool ssg) {
+  if (phase == EnvelopeAttack) {
+    if (rate >= 62) return 0;
+    const int att = inc ? attenuation + ((~attenuation * inc) >> 4) : attenuation;
+    return att < 0 ? 0 : att;
+  }
+  if (!ssg) return attenuation + inc < envelopeSilent ? attenuation + inc : envelopeSilent;
+  return attenuation < 0x200 ? attenuation + 4 * inc : attenuation;
+}
+
+// The phase after the envelope moved to `attenuation`: the attack at 0 dB
+// turns to decay (or at once to sustain, for a sustain level of 0), the
+// decay at the sustain level to sustain.
+constexpr int envelopePhaseAfterStep(int phase, int attenuation, int sustainLevel) {
+  if (phase == EnvelopeAttack && attenuation <= 0) return attenuation >= sustainLevel ? EnvelopeSustain : EnvelopeDecay;
+  if (phase == EnvelopeDecay && attenuation >= sustainLevel) return EnvelopeSustain;
+  return phase;
+}
+
 struct FmSlot {
   uint32_t phase = 0;                    // the chip's 20-bit phase in the top 20 bits
   uint32_t step = 0;                     // phase added per sample, the same scale

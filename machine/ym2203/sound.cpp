@@ -29,14 +29,6 @@ void FmSound::takeIncoming() {
   });
 }
 
-namespace {
-
-// The envelope clock moves every third sample and repeats its pattern of
-// moves every 2^14 moves: skipping whole rounds leaves the chip as it was.
-constexpr int64_t envelopeRound = 3 << 14;
-
-}  // namespace
-
 // Every slot released to full attenuation, no key change waiting, no
 // SSG-EG: the chip puts out 0 until a write changes that.
 bool FmSound::chipSilent() const {
@@ -73,7 +65,10 @@ void FmSound::renderBlock(int64_t limit) {
   }
   if (silent_) {
     // A write ends the silence: the chip catches up first.
-    for (int64_t left = owed_ % envelopeRound; left > 0;) {
+    // The envelope clock moves every third sample and its 12-bit counter
+    // wraps: skipping whole rounds of it leaves a silent chip as it was (the
+    // phases run on, but a key-on starts them again before they are heard).
+    for (int64_t left = owed_ % envelopeCycle; left > 0;) {
       const int n = int(std::min<int64_t>(left, Resampler::blockLimit));
       chip_.render(chipBlock_, n);
       left -= n;

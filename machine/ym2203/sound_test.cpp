@@ -145,7 +145,10 @@ std::vector<float> framesTheLongWay(std::vector<TimedWrite> writes, int frames) 
 // While the chip is silent nothing is computed; the sound after it is
 // still the chip's own, sample for sample: after a silence of seconds (whole
 // rounds of the envelope clock skipped), one of a few milliseconds, and one
-// too short to be skipped at all.
+// too short to be skipped at all; and after a second of silence a sustain
+// so slow that it moves on every 2048th envelope clock, by 0 and 1 in turn
+// as the 12-bit counter wraps, so that skipping anything but whole rounds
+// of the counter moves or changes its steps.
 TEST(FmSound, SilenceCostsNothingAndChangesNothing) {
   std::vector<TimedWrite> writes;
   auto note = [&](Time on, Time off) {
@@ -158,7 +161,15 @@ TEST(FmSound, SilenceCostsNothingAndChangesNothing) {
   note(milliseconds(2600), milliseconds(2630));      // after 2.5 s of silence
   note(milliseconds(2660), milliseconds(2700));      // after a few milliseconds
   note(microseconds(2'702'500), milliseconds(2750));  // during the release's last steps
-  const int frames = 48000 * 28 / 10;
+  // Key scale 1, sustain level 0, sustain rate 1: rate 3 at block 1's key
+  // code; eight times the multiple keeps the pitch.
+  const Time slowOn = milliseconds(3700);
+  for (const TimedWrite& w : sineVoice(slowOn - microseconds(10), 0x5F, 0x00, 0x0F)) writes.push_back(w);
+  for (const auto& [reg, value] : {std::pair{0x7C, 0x01}, {0x3C, 0x08}, {0xA4, 0x0C}, {0xA0, 0x10}})
+    writes.push_back({slowOn - microseconds(5), uint8_t(reg), value});
+  writes.push_back({slowOn, 0x28, 0x80});
+  writes.push_back({slowOn + milliseconds(500), 0x28, 0x00});
+  const int frames = 48000 * 44 / 10;
   const auto expected = framesTheLongWay(writes, frames);
   for (int chunk : {480, 7, 4800}) {
     FmSound sound;

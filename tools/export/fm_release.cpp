@@ -8,34 +8,7 @@ namespace songtools {
 
 namespace {
 
-constexpr int silentAttenuation = 832;
-constexpr int SlotOfOffset[4] = {0, 2, 1, 3};  // register offsets 0, 4, 8, C: S1 S3 S2 S4  // envelope + total level: the output is 0
-
-// Key code: the block and two note bits of the F-number (the data sheet's
-// note-select rule).
-int keyCodeOf(int block, int fnum) {
-  const int f11 = (fnum >> 10) & 1, f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1, f8 = (fnum >> 7) & 1;
-  const int n3 = (f11 & (f10 | f9 | f8)) | ((f11 ^ 1) & f10 & f9 & f8);
-  return (block << 2) | (f11 << 1) | n3;
-}
-
-int effectiveRate(int rate, int keyCode, int keyScale) {
-  return rate == 0 ? 0 : std::min(63, 2 * rate + (keyCode >> (3 - keyScale)));
-}
-
-// The envelope of rate r moves on every 2^shift-th envelope step, by the
-// step pattern of its rate: below 48 one on 4, 5, 6 or 7 of eight steps,
-// from 48 the group's base (1, 2, 4) doubled on 0, 2, 4 or 6 of them, 8
-// from 60.
-int envelopeShift(int rate) { return rate < 44 ? 11 - (rate >> 2) : 0; }
-int envelopeIncrement(int rate, int step) {
-  constexpr uint8_t low[4] = {0b10101010, 0b10111010, 0b11101110, 0b11111110};
-  constexpr uint8_t high[4] = {0b00000000, 0b10001000, 0b10101010, 0b11101110};
-  if (rate < 2) return 0;
-  if (rate < 48) return (low[rate & 3] >> (7 - step)) & 1;
-  if (rate < 60) return (1 + ((high[rate & 3] >> (7 - step)) & 1)) << ((rate >> 2) - 12);
-  return 8;
-}
+constexpr int SlotOfOffset[4] = {0, 2, 1, 3};  // register offsets 0, 4, 8, C: S1 S3 S2 S4
 
 // The slots an algorithm sums (S1..S4 as bits 0..3).
 constexpr uint8_t carriers[8] = {0x8, 0x8, 0x8, 0x8, 0xA, 0xE, 0xE, 0xF};
@@ -48,20 +21,16 @@ void FmRelease::write(pc98::Time when, uint8_t reg, int value) {
 
 void FmRelease::updateRates(int ch, int s) {
   Slot& slot = slots_[ch][s];
-  const int ks = registers_.keyScale(ch, s);
-  slot.rate[Attack] = effectiveRate(registers_.attackRate(ch, s), slot.keyCode, ks);
-  slot.rate[Decay] = effectiveRate(registers_.decayRate(ch, s), slot.keyCode, ks);
-  slot.rate[Sustain] = effectiveRate(registers_.sustainRate(ch, s), slot.keyCode, ks);
-  slot.rate[Release] = effectiveRate(registers_.releaseRate(ch, s) * 2 + 1, slot.keyCode, ks);
-  const int sl = registers_.sustainLevel(ch, s);
-  slot.sustainLevel = sl == 15 ? 0x3E0 : sl << 5;
+  for (pc98::EnvelopePhase phase : {pc98::EnvelopeAttack, pc98::EnvelopeDecay, pc98::EnvelopeSustain, pc98::EnvelopeRelease})
+    slot.rate[phase] = pc98::effectiveRate(registers_, ch, s, phase, slot.keyCode);
+  slot.sustainLevel = pc98::sustainAttenuation(registers_, ch, s);
 }
 
 void FmRelease::updateKeyCodes(int ch) {
   for (int s = 0; s < pc98::fmSlots; ++s) {
     const bool special = ch == 2 && s < 3 && registers_.channel3Special();
-    const int keyCode = special ? keyCodeOf(registers_.specialBlock(s), registers_.specialFnumber(s))
-                                : keyCodeOf(registers_.block(ch), registers_.fnumber(ch));
+    const int keyCode = special ? pc98::keyCodeOf(registers_.specialBlock(s), registers_.specialFnumber(s))
+                                : pc98::keyCodeOf(registers_.block(ch), registers_.fnumber(ch));
     if (keyCode != slots_[ch][s].keyCode) {
       slots_[ch][s].keyCode = keyCode;
       updateRates(ch, s);
@@ -101,26 +70,58 @@ void FmRelease::apply(const Pending& w) {
   }
 }
 
-// The slot's envelope through the envelope steps after `from` up to `to`:
-// only the steps on which its rate moves it.
+// The sum of the increments of an envelope of `rate` on the n clocks that
+// move it after its k-th (counted in its own clocks: every 2^shift-th):
+// the pattern repeats every eight of them, or every four or two for the
+// slowest rates, which the 12-bit counter wraps sooner.
+int64_t FmRelease::incrementsAfter(int rate, uint32_t k, uint32_t n) const {
+  const int shift = pc98::envelopeShift(rate);
+  const uint32_t round = std::min(8u, (pc98::envelopeCounterMask + 1) >> shift);
+  auto at = [&](uint32_t clock) {
+    return pc98::envelopeIncrementAt(tables_, rate, (clock << shift) & pc98::envelopeCounterMask);
+  };
+  int roundSum = 0;
+  for (uint32_t j = 1; j <= round; ++j) roundSum += at(k + j);
+  int64_t sum = int64_t(n / round) * roundSum;
+  for (uint32_t j = 1; j <= n % round; ++j) sum += at(k + j);
+  return sum;
+}
+
+// The slot's envelope through the envelope clocks after the `from`-th up
+// to the `to`-th since power-on: only those on which its rate moves it, the
+// chip's counter standing at the clock's number in its 12 bits. Decay,
+// sustain and release only add: the clocks that cannot reach the end of
+// the phase (the sustain level, silence) even at the rate's largest
+// increment are added up at once.
 void FmRelease::advanceSlot(Slot& slot, uint32_t from, uint32_t to) {
   for (;;) {
     const int rate = slot.rate[slot.phase];
-    if (rate < 2 || (slot.phase != Attack && slot.attenuation >= 1023)) return;
-    const int shift = envelopeShift(rate);
-    const uint32_t step = ((from >> shift) + 1) << shift;  // the next step that moves it
+    if (rate < 2 || (slot.phase != pc98::EnvelopeAttack && slot.attenuation >= pc98::envelopeSilent)) return;
+    const int shift = pc98::envelopeShift(rate);
+    const uint32_t step = ((from >> shift) + 1) << shift;  // the next clock that moves it
     if (step > to || step <= from) return;
-    from = step;
-    const int inc = envelopeIncrement(rate, int((step >> shift) & 7));
-    const int att = slot.attenuation;
-    if (slot.phase == Attack) {
-      const int next = rate >= 62 ? 0 : att + ((~att * inc) >> 4);
-      slot.attenuation = std::max(next, 0);
-      if (next <= 0) slot.phase = slot.attenuation >= slot.sustainLevel ? Sustain : Decay;
-    } else {
-      slot.attenuation = std::min(1023, att + inc);
-      if (slot.phase == Decay && slot.attenuation >= slot.sustainLevel) slot.phase = Sustain;
+    if (slot.phase != pc98::EnvelopeAttack) {
+      const int end = slot.phase == pc98::EnvelopeDecay ? std::min(slot.sustainLevel, pc98::envelopeSilent)
+                                                        : pc98::envelopeSilent;
+      const uint32_t clocks = (to >> shift) - (from >> shift);
+      const int room = end - 1 - slot.attenuation;  // the most that can be added without reaching the end
+      if (clocks > 1 && room > 1) {
+        const uint8_t* pattern = tables_.envelopeIncrement[rate];
+        const int largest = std::max(1, int(*std::max_element(pattern, pattern + 8)));
+        const uint32_t n = std::min(clocks, uint32_t(room / largest));
+        if (n > 1) {
+          slot.attenuation += int(incrementsAfter(rate, from >> shift, n));
+          from = ((from >> shift) + n) << shift;
+          moved_ = true;
+          continue;
+        }
+      }
     }
+    from = step;
+    const uint32_t counter = step & pc98::envelopeCounterMask;
+    const int inc = pc98::envelopeIncrementAt(tables_, rate, counter);
+    slot.attenuation = pc98::envelopeAfterStep(slot.phase, slot.attenuation, rate, inc, false);
+    slot.phase = pc98::envelopePhaseAfterStep(slot.phase, slot.attenuation, slot.sustainLevel);
     moved_ = true;
   }
 }
@@ -133,12 +134,12 @@ void FmRelease::takeKeys() {
       slot.keyed = slot.keyWritten;
       moved_ = true;
       if (!slot.keyed) {
-        slot.phase = Release;
-      } else if (slot.rate[Attack] >= 62) {
+        slot.phase = pc98::EnvelopeRelease;
+      } else if (slot.rate[pc98::EnvelopeAttack] >= 62) {
         slot.attenuation = 0;
-        slot.phase = slot.attenuation >= slot.sustainLevel ? Sustain : Decay;
+        slot.phase = pc98::envelopePhaseAfterStep(pc98::EnvelopeAttack, 0, slot.sustainLevel);
       } else {
-        slot.phase = Attack;
+        slot.phase = pc98::EnvelopeAttack;
       }
     }
   }
@@ -150,7 +151,7 @@ void FmRelease::advanceSamples(int64_t count) {
   if (count <= 0) return;
   if (keysWritten_) takeKeys();
   samples_ += count;
-  const uint32_t steps = uint32_t(samples_ / 3);
+  const uint32_t steps = uint32_t(samples_ / pc98::samplesPerEnvelopeStep);
   if (steps != counter_) {
     for (auto& channel : slots_) {
       for (Slot& slot : channel) advanceSlot(slot, counter_, steps);
@@ -168,7 +169,7 @@ void FmRelease::sample() {
 bool FmRelease::attacking() const {
   for (const auto& channel : slots_) {
     for (const Slot& slot : channel) {
-      if (slot.phase == Attack && slot.rate[Attack] >= 2) return true;
+      if (slot.phase == pc98::EnvelopeAttack && slot.rate[pc98::EnvelopeAttack] >= 2) return true;
     }
   }
   return false;
@@ -179,7 +180,7 @@ bool FmRelease::silent() const {
     const uint8_t sums = carriers[registers_.algorithm(ch)];
     for (int s = 0; s < pc98::fmSlots; ++s) {
       const Slot& slot = slots_[ch][s];
-      if ((sums >> s & 1) && slot.attenuation + slot.totalLevel < silentAttenuation) return false;
+      if ((sums >> s & 1) && slot.attenuation + slot.totalLevel < pc98::silentAttenuation) return false;
     }
   }
   return true;

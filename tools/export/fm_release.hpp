@@ -1,14 +1,16 @@
 // When the YM2203's FM sound has died away, found from its register writes
 // alone, without computing the sound: an envelope-only model of the twelve
-// slots. It follows the chip's envelope as the FM model does: the writes
-// land at the native sample at or after their moment (as FmSound applies
-// them), key changes are taken at the start of a sample, and the envelope
-// moves once every three native samples from power-on, each slot by its
+// slots. It follows the chip's envelope by the FM model's own envelope
+// rules (fm.hpp): the writes land at the native sample at or after their
+// moment (as FmSound applies them), key changes are taken at the start of
+// a sample, and the envelope clock moves once every three native samples
+// from power-on, its 12-bit counter wrapping, each slot moving by its
 // effective rate (the register's rate, key-scaled by the key code) and the
-// chip's step pattern. A channel is silent once every carrier (the slots
-// its algorithm sums) has envelope and total level together at 832 steps
-// of attenuation (78 dB) or more: from there the chip puts out 0 at every
-// phase.
+// chip's step pattern at the counter's value. A channel is silent once
+// every carrier (the slots its algorithm sums) has envelope and total
+// level together at 832 steps of attenuation (78 dB) or more: from there
+// the chip puts out 0 at every phase, and below it a carrier's peaks reach
+// ±1, which neither the unclipped sum of the carriers nor the DAC loses.
 //
 // SSG-EG envelopes are not modelled: a run that enables one is told
 // apart (exact() false), for the caller to find the end another way.
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "machine/time.hpp"
+#include "machine/ym2203/fm.hpp"
 #include "machine/ym2203/registers.hpp"
 
 namespace songtools {
@@ -37,10 +40,9 @@ class FmRelease {
   bool exact() const { return exact_; }
 
  private:
-  enum Phase : uint8_t { Attack, Decay, Sustain, Release };
   struct Slot {
-    int attenuation = 1023;  // 10 bits of 0.09375 dB
-    Phase phase = Release;
+    int attenuation = pc98::envelopeSilent;  // 10 bits of 0.09375 dB
+    int phase = pc98::EnvelopeRelease;
     bool keyed = false;
     bool keyWritten = false;
     int keyCode = 0;
@@ -59,6 +61,7 @@ class FmRelease {
   void updateKeyCodes(int ch);
   void advanceTo(int64_t tick, bool lookAtEach);
   void advanceSamples(int64_t count);
+  int64_t incrementsAfter(int rate, uint32_t k, uint32_t n) const;
   void advanceSlot(Slot& slot, uint32_t from, uint32_t to);
   void takeKeys();
   void sample();  // one native sample, looking at the silence after it
@@ -66,13 +69,14 @@ class FmRelease {
   bool attacking() const;
   void noteSilence(int64_t tick);
 
+  const pc98::FmTables& tables_ = pc98::fmTables();
   std::vector<Pending> writes_;
   pc98::Ym2203Registers registers_;
   Slot slots_[pc98::fmChannels][pc98::fmSlots];
   int spacing_ = 360;           // ticks per native sample (prescaler 6)
   int64_t nextTick_ = 0;        // moment of the next native sample
   int64_t samples_ = 0;         // native samples since power-on
-  uint32_t counter_ = 0;        // envelope steps since power-on: one every three samples
+  uint32_t counter_ = 0;        // envelope clocks since power-on: one every three samples
   bool keysWritten_ = false;
   bool moved_ = true;           // a level may have changed since the last look
   int64_t silentTick_ = 0;      // first sample of the current silence, -1 while sounding

@@ -2,7 +2,8 @@
 // itself: for voices that die away in different ways, the moment the
 // model says the sound ends lies just after the chip's last sample that
 // is not 0 (within the tone's last wave: at the end only its peaks still
-// reach one step).
+// reach one step), and is the very sample from which the chip's carriers
+// stay at the level of silence.
 #include "tools/export/fm_release.hpp"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,53 @@ std::vector<Write> voice(int algorithm, int tl4, int ar, int d1r, int d2r, int s
   return w;
 }
 
-// The chip's last sample that is not 0, rendering up to `samples`.
-int64_t lastSounding(const std::vector<Write>& writes, int64_t samples) {
+// The same voice an octave lower three times over and at eight times the
+// multiple: the same pitch, the low key code of block 1 (6), whose
+// slowest rates move on every 1024th or 2048th envelope clock and so see
+// only four or two steps of their pattern before the counter wraps.
+std::vector<Write> block1Multiple8(std::vector<Write> w) {
+  const std::vector<Write> lower = {{0, 0x3C, 0x08}, {0, 0xA4, 0x0C}, {0, 0xA0, 0x10}};
+  size_t keyOn = 0;
+  while (w[keyOn].reg != 0x28) ++keyOn;
+  w.insert(w.begin() + std::ptrdiff_t(keyOn), lower.begin(), lower.end());
+  return w;
+}
+
+// The last key-on keys S4 alone, while S2, the other carrier of algorithm
+// 4, is still releasing from the first note: S2's decay, sustain and
+// release up to there are followed in one stretch, and S2 ends last.
+std::vector<Write> releasingThroughTheLastKeyOn() {
+  std::vector<Write> w = voice(4, 0, 31, 12, 3, 0x15, 8000, 0);
+  w.insert(w.end() - 2, {0, 0x8C, 0x1F});  // S4 releases at once
+  w.push_back({40000, 0x28, 0x80});
+  w.push_back({45000, 0x28, 0x00});
+  return w;
+}
+
+// The chip rendering up to `samples`: its last sample that is not 0, and
+// the last one in which a carrier of channel 0 (the slots its algorithm
+// sums) has its level below silence.
+struct ChipEnd {
+  int64_t sounding = -1;
+  int64_t carrierAudible = -1;
+};
+ChipEnd chipEnd(const std::vector<Write>& writes, int64_t samples) {
+  constexpr uint8_t carriers[8] = {0x8, 0x8, 0x8, 0x8, 0xA, 0xE, 0xE, 0xF};  // S1..S4 as bits 0..3
   pc98::Ym2203Fm chip;
   size_t next = 0;
-  int64_t last = -1;
+  ChipEnd end;
   for (int64_t i = 0; i < samples; ++i) {
     while (next < writes.size() && writes[next].sample <= i) {
       chip.write(writes[next].reg, uint8_t(writes[next].value));
       ++next;
     }
-    if (chip.renderSample() != 0) last = i;
+    if (chip.renderSample() != 0) end.sounding = i;
+    const pc98::FmChannel& ch = chip.channel(0);
+    for (int s = 0; s < pc98::fmSlots; ++s) {
+      if ((carriers[ch.algorithm] >> s & 1) && ch.slot[s].level < pc98::silentLevel) end.carrierAudible = i;
+    }
   }
-  return last;
+  return end;
 }
 
 // The model's first silent sample (native samples of the standard prescaler).
@@ -83,14 +118,22 @@ TEST(FmRelease, EndsWhereTheChipFallsSilent) {
       {"one carrier of algorithm 0", voice(0, 0, 31, 0, 0, 0x06, 15000)},
       {"two carriers of algorithm 4", voice(4, 20, 31, 5, 3, 0x46, 15000, 0)},
       {"all four carriers of algorithm 7", voice(7, 0, 28, 4, 2, 0x37, 30000, 10)},
+      // Key scale 1: release rate 3; key scale 2: sustain rate 5.
+      {"a carrier releasing through the last key-on", releasingThroughTheLastKeyOn()},
+      {"the slowest release, two steps of its pattern", block1Multiple8(voice(7, 103, 0x5F, 0, 0, 0x00, 1000))},
+      {"a slow sustain rate, four steps of its pattern", block1Multiple8(voice(7, 101, 0x9F, 0, 1, 0x00, -1))},
   };
   for (const Case& c : cases) {
-    const int64_t chip = lastSounding(c.writes, 8 * second);
+    const ChipEnd end = chipEnd(c.writes, 8 * second);
+    const int64_t chip = end.sounding;
     ASSERT_GT(chip, 100) << c.name;
     ASSERT_LT(chip, 7 * second) << c.name << ": the chip should fall silent";
     const int64_t model = modelSilentFrom(c.writes, pc98::milliseconds(9000));
     EXPECT_GE(model, chip + 1) << c.name;
     EXPECT_LE(model, chip + 1 + 126 + 3) << c.name;  // a wave of 440 Hz, an envelope step
+    // The envelopes themselves to the sample: the model's carriers reach
+    // silence on the very envelope clock the chip's do.
+    EXPECT_EQ(model, end.carrierAudible + 1) << c.name;
   }
 }
 

@@ -30,11 +30,14 @@ const TavriSongs = (() => {
     });
   }
 
+  // Version 2 adds the store of songs kept unsaved (recovered.js).
   async function open() {
-    const r = indexedDB.open(dbName, 1);
+    const r = indexedDB.open(dbName, 2);
     r.onupgradeneeded = () => {
-      r.result.createObjectStore("songs", { keyPath: "name" });
-      r.result.createObjectStore("state");
+      for (const store of ["songs", "recovered"]) {
+        if (!r.result.objectStoreNames.contains(store)) r.result.createObjectStore(store, { keyPath: "name" });
+      }
+      if (!r.result.objectStoreNames.contains("state")) r.result.createObjectStore("state");
     };
     db = await request(r);
   }
@@ -114,8 +117,16 @@ const TavriSongs = (() => {
   // A file from the computer into the folder (and so into storage).
   async function add(FS, folder, file) {
     const name = file.name.replace(/^.*[\\/]/, "");
-    if (!isSong(name)) throw new Error(name + " is no .SDT song");
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    return addBytes(FS, folder, name, new Uint8Array(await file.arrayBuffer()));
+  }
+
+  // Whether the folder holds a song of this name, in any case.
+  function has(FS, folder, name) {
+    return FS.readdir(folder).some((old) => old.toUpperCase() === name.toUpperCase());
+  }
+
+  async function addBytes(FS, folder, name, bytes) {
+    if (!isSong(name) || /[\\/]/.test(name)) throw new Error(name + " is no .SDT song");
     // A song of the same name in another case is replaced, as DOS sees one name.
     for (const old of FS.readdir(folder)) {
       if (old.toUpperCase() === name.toUpperCase() && old !== name) FS.unlink(folder + "/" + old);
@@ -129,6 +140,11 @@ const TavriSongs = (() => {
     load,
     sync,
     add,
+    addBytes,
+    has,
+    database: () => db,
+    request,
+    done,
     names: () => [...stored.keys()].sort(),
     bytes: (name) => stored.get(name),
     all: () => [...stored].sort().map(([name, bytes]) => ({ name, bytes, modified: new Date() })),

@@ -6,11 +6,13 @@
 
 const songsFolder = "/songs";
 const seedFolder = "/seed";
+const keptFolder = "/recovered";  // the unsaved song the host keeps (recovered.js)
 const screenWidth = 640;
 const screenHeight = 400;
 const longPressMs = 500;    // a touch held this long is the right button
 const touchSlop = 8;        // CSS pixels a touch may move and still be a tap
 const syncIntervalMs = 250; // the folder is looked at for changes this often
+const keepIntervalMs = 30000; // the kept unsaved song goes into storage this often
 
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d");
@@ -133,9 +135,25 @@ const namedKeys = {
   F1: "F1", F2: "F2", F3: "F3", F4: "F4", F5: "F5",
   F6: "F6", F7: "F7", F8: "F8", F9: "F9", F10: "F10",
 };
+// Keys held with Ctrl that send a control byte, as in the window: undo,
+// redo, and Ctrl+Shift+Z as redo too. Other Ctrl keys stay the browser's.
+const controlKeys = [
+  { key: "z", shift: false, byte: "\x1a" },
+  { key: "y", shift: false, byte: "\x19" },
+  { key: "z", shift: true, byte: "\x19" },
+];
 window.addEventListener("keydown", (e) => {
   const t = e.target;
   if (t && (t.tagName === "INPUT" || t.tagName === "SELECT")) return;
+  if (e.ctrlKey && !e.metaKey && !e.altKey) {
+    const k = controlKeys.find((c) => c.key === e.key.toLowerCase() && c.shift === e.shiftKey);
+    if (k) {
+      e.preventDefault();
+      startSound();
+      push({ kind: EventText, text: k.byte });
+    }
+    return;
+  }
   if (e.ctrlKey || e.metaKey || e.altKey) return;
   startSound();
   if (namedKeys[e.key]) {
@@ -279,6 +297,72 @@ document.addEventListener("drop", (e) => {
   addFiles([...e.dataTransfer.files]);
 });
 
+// ---- songs kept unsaved: told once, to download or add to the songs ----
+
+const recoveredLine = document.getElementById("recovered");
+
+// The name a kept song takes among the songs: its own, or where a song has
+// that name and the user would not replace it, one the user gives.
+function nameAmongSongs(song) {
+  let name = song + ".SDT";
+  while (TavriSongs.has(FS, songsFolder, name)) {
+    if (confirm(name + " is among the songs already. Replace it with the kept song?")) return name;
+    const other = prompt("Add the kept song under another name:", name);
+    if (other === null || other.trim() === "") return null;
+    name = other.trim();
+    if (!/\.sdt$/i.test(name)) name += ".SDT";
+  }
+  return name;
+}
+
+function showRecovered(kept) {
+  tavri.recovered = kept;
+  if (kept.length === 0) return;
+  recoveredLine.hidden = false;
+  for (const k of kept) {
+    const row = document.createElement("div");
+    const text = document.createElement("span");
+    text.textContent = "Kept when the editor ended unsaved: " + k.song + (k.time ? " of " + k.time : "");
+    const save = document.createElement("button");
+    save.textContent = "Download";
+    save.addEventListener("click", () => download(k.file, k.bytes, "application/octet-stream"));
+    const add = document.createElement("button");
+    add.textContent = "Add to the songs";
+    add.addEventListener("click", async () => {
+      const name = nameAmongSongs(k.song);
+      if (!name) return;
+      try {
+        statusLine.textContent = "added " + (await TavriSongs.addBytes(FS, songsFolder, name, k.bytes));
+      } catch (e) {
+        statusLine.textContent = e.message;
+      }
+    });
+    const close = document.createElement("button");
+    close.textContent = "×";
+    close.title = "Hide this line (the song stays kept until 20 newer ones are)";
+    close.addEventListener("click", () => {
+      row.remove();
+      if (!recoveredLine.firstChild) recoveredLine.hidden = true;
+    });
+    row.append(text, save, add, close);
+    recoveredLine.appendChild(row);
+  }
+  fitScreen();
+}
+
+function keepRecovered() {
+  if (!tavri.started) return Promise.resolve();
+  return TavriRecovered.sync(FS, keptFolder).catch((e) => {
+    statusLine.textContent = "keeping the unsaved song failed: " + e.message;
+  });
+}
+// Where the browser lets a closing page finish it, the last copy too.
+window.addEventListener("pagehide", keepRecovered);
+window.addEventListener("beforeunload", keepRecovered);
+document.addEventListener("visibilitychange", () => {
+  if (document.visibilityState === "hidden") keepRecovered();
+});
+
 // ---- option letters ----
 
 const lettersInput = document.getElementById("letters");
@@ -292,10 +376,13 @@ lettersInput.addEventListener("change", () => {
 // ---- what the host calls ----
 
 let lastSync = 0;
+let lastKeep = 0;
 const tavri = {
   frames: 0,           // frames shown
   started: false,      // the program runs
   ended: null,         // its exit status once it has ended
+  stored: false,       // after the end: the songs and the kept song are in storage
+  recovered: [],       // the kept songs told of at this start: {file, song, time, bytes}
   soundTap: null,      // an array here gets a copy of every block of sound
   queued: () => queue.length,
 };
@@ -311,6 +398,10 @@ const page = {
     if (now - lastSync >= syncIntervalMs) {
       lastSync = now;
       TavriSongs.sync(FS, songsFolder).catch((e) => { statusLine.textContent = "saving failed: " + e.message; });
+    }
+    if (now - lastKeep >= keepIntervalMs) {
+      lastKeep = now;
+      keepRecovered();
     }
     if (queue.length) return Promise.resolve();
     return new Promise((resolve) => {
@@ -332,7 +423,7 @@ const page = {
   hasMidiOutput: () => midiOutput !== null,
   programEnded(status) {
     tavri.ended = status;
-    TavriSongs.sync(FS, songsFolder);
+    Promise.all([TavriSongs.sync(FS, songsFolder), keepRecovered()]).finally(() => { tavri.stored = true; });
     statusLine.textContent = "The editor has ended" + (status ? " (status " + status + ")" : "") +
       ". Reload the page to start it again.";
   },
@@ -344,7 +435,10 @@ var Module = {
   printErr: (text) => console.warn(text),
   onRuntimeInitialized() {
     Promise.all([TavriSongs.load(FS, songsFolder, seedFolder), listMidi(false)])
-      .then(() => {
+      .then(() => TavriRecovered.load(FS, keptFolder))
+      .then((kept) => {
+        showRecovered(kept);
+        lastKeep = performance.now();
         tavri.started = true;
         canvas.focus();
         Module.callMain(letters);

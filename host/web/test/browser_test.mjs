@@ -2,7 +2,8 @@
 // the editor replayed as DOM input, the canvas compared pixel for pixel
 // with the native headless runner's screenshots of the same scripts, a
 // song saved in the page read back after a reload (the same bytes the
-// native editor saves), and the sound of Play at the note's pitch.
+// native editor saves), a song left unsaved kept and told of after a
+// reload, and the sound of Play at the note's pitch.
 //
 // Usage: node browser_test.mjs TAVRI WEB_FOLDER SOURCE_DIR
 import { execFileSync } from "node:child_process";
@@ -32,6 +33,13 @@ const screenCases = [
   { what: "the empty editor, letter c", letters: ["c"], script: "wait 1500\nscreenshot a.png\n" + quit },
   { what: "a song written by clicks", letters: [], script: notes + "screenshot a.png\n" + quit },
   {
+    // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z: the third note taken back, made
+    // again, taken back and made again, then the second and third taken back.
+    what: "undo and redo by the keys", letters: [],
+    script: notes + "key 0x1A\nwait 200\nkey 0x19\nwait 200\nkey 0x1A\nwait 200\nkey CTRL-SHIFT-Z\n" +
+      "wait 200\nkey 0x1A 0x1A\nwait 300\nscreenshot a.png\n" + quit,
+  },
+  {
     what: "the file list of the load command", letters: [],
     script: notes + "click 490 8\nwait 400\nscreenshot a.png\nclick 300 300 right\nwait 200\n" + quit,
   },
@@ -39,6 +47,9 @@ const screenCases = [
 // The notes saved over the first song of the save command's list,
 // ELISE.SDT, confirmed with the left button.
 const saveScript = notes + "click 520 8\nwait 100\nclick 140 184\nwait 100\nclick 300 300\nwait 800\n";
+// Two notes and ESC: the editor ends with the song unsaved.
+const twoNotes = "wait 100\nclick 60 103\nclick 84 95\nwait 300\n";
+const leaveUnsaved = twoNotes + "key ESC\nwait 300\n";
 const playScript = "wait 100\nclick 60 103\nclick 84 95\nclick 440 8\nwait 200\nclick 320 300\nwait 1500\n";
 
 function parseScript(text) {
@@ -73,33 +84,39 @@ function songsFolder(name) {
   return folder;
 }
 
-function runNative(name, letters, script, extra = []) {
+function runNative(name, letters, script, extra = [], env = {}) {
   const folder = songsFolder(name);
-  fs.writeFileSync(path.join(folder, "script.txt"), script);
+  fs.writeFileSync(path.join(folder, "script.txt"), script.replaceAll("CTRL-SHIFT-Z", "0x19"));
   execFileSync(tavri, [...letters, "--headless", "--script=script.txt",
-    "--data-dir=" + path.join(sourceDir, "data"), ...extra], { cwd: folder, stdio: "inherit" });
+    "--data-dir=" + path.join(sourceDir, "data"), ...extra],
+    { cwd: folder, stdio: "inherit", env: { ...process.env, ...env } });
   return folder;
 }
 
-// ---- PNG reading (8-bit RGB or RGBA, as the runner writes) ----
+// ---- PNG reading (8-bit RGB or RGBA, or palette indices of 1 to 8 bits,
+// as the runner writes) ----
 
 function readPng(file) {
   const data = fs.readFileSync(file);
-  let at = 8, width = 0, height = 0, channels = 3;
+  let at = 8, width = 0, height = 0, depth = 8, type = 2, palette = null;
   const idat = [];
   while (at < data.length) {
     const length = data.readUInt32BE(at);
-    const type = data.toString("latin1", at + 4, at + 8);
+    const chunk = data.toString("latin1", at + 4, at + 8);
     const body = data.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") {
+    if (chunk === "IHDR") {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      channels = body[9] === 6 ? 4 : 3;
-    } else if (type === "IDAT") idat.push(body);
+      depth = body[8];
+      type = body[9];
+    } else if (chunk === "PLTE") palette = body;
+    else if (chunk === "IDAT") idat.push(body);
     at += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
+  const channels = type === 6 ? 4 : type === 3 ? 1 : 3;
+  const stride = Math.ceil((width * channels * depth) / 8);
+  const step = Math.max(1, (channels * depth) >> 3);  // bytes to the same byte of the pixel before
   const out = Buffer.alloc(width * height * 3);
   const prev = Buffer.alloc(stride);
   const row = Buffer.alloc(stride);
@@ -107,7 +124,7 @@ function readPng(file) {
     const filter = raw[y * (stride + 1)];
     raw.copy(row, 0, y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? row[i - channels] : 0, b = prev[i], c = i >= channels ? prev[i - channels] : 0;
+      const a = i >= step ? row[i - step] : 0, b = prev[i], c = i >= step ? prev[i - step] : 0;
       let v = row[i];
       if (filter === 1) v += a;
       else if (filter === 2) v += b;
@@ -120,7 +137,15 @@ function readPng(file) {
     }
     row.copy(prev);
     for (let x = 0; x < width; x++) {
-      for (let k = 0; k < 3; k++) out[(y * width + x) * 3 + k] = row[x * channels + k];
+      for (let k = 0; k < 3; k++) {
+        let v;
+        if (type === 3) {
+          const bit = x * depth;
+          const index = (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+          v = palette[index * 3 + k];
+        } else v = row[x * channels + k];
+        out[(y * width + x) * 3 + k] = v;
+      }
     }
   }
   return { width, height, rgb: out };
@@ -151,6 +176,17 @@ const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", he
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const keyNames = { ESC: "Escape", RETURN: "Enter", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight", BS: "Backspace" };
+// The control bytes of undo and redo as the keys held with Ctrl that send
+// them; CTRL-SHIFT-Z is redo's other key (0x19 in the native run).
+const controlKeys = { "0x1A": ["KeyZ"], "0x19": ["KeyY"], "CTRL-SHIFT-Z": ["Shift", "KeyZ"] };
+async function pressKey(page, name) {
+  const held = controlKeys[name];
+  if (!held) return page.keyboard.press(keyNames[name] || name);
+  const last = held[held.length - 1], modifiers = ["Control", ...held.slice(0, -1)];
+  for (const k of modifiers) await page.keyboard.down(k);
+  await page.keyboard.press(last);
+  for (const k of modifiers.reverse()) await page.keyboard.up(k);
+}
 
 async function openPage(letters) {
   const page = await browser.newPage();
@@ -191,7 +227,7 @@ async function replay(page, steps, nativeFolder, label) {
     else if (s.command === "down") await page.mouse.down({ button: s.button });
     else if (s.command === "up") await page.mouse.up({ button: s.button });
     else if (s.command === "wait") await sleep(s.ms);
-    else if (s.command === "key") for (const k of s.keys) await page.keyboard.press(keyNames[k] || k);
+    else if (s.command === "key") for (const k of s.keys) await pressKey(page, k);
     else if (s.command === "type") await page.keyboard.type(s.text);
     else if (s.command === "screenshot" && nativeFolder) {
       const want = readPng(path.join(nativeFolder, s.file)).rgb;
@@ -233,6 +269,75 @@ try {
     check(got !== null && Buffer.from(got, "latin1").equals(want), "it holds the bytes the native editor saves");
     const names = await page.evaluate(() => TavriSongs.names());
     check(names.includes("新規.SDT") && names.includes("ELISE.SDT"), "storage was filled with 新規.SDT and the demo songs: " + names.join(" "));
+    await page.close();
+  }
+
+  // Two notes left unsaved by ESC: kept, and told of at the next load with
+  // the bytes the native editor saves for the same clicks; a run that ends
+  // with nothing unsaved keeps nothing.
+  {
+    const saved = runNative("native-save-two", [], twoNotes + "click 520 8\nwait 100\nclick 140 184\nwait 100\nclick 300 300\nwait 800\n" + quit);
+    const want = fs.readFileSync(path.join(saved, "ELISE.SDT"));
+    const state = path.join(work, "state");
+    runNative("native-unsaved", [], leaveUnsaved, ["--recovery=on"], { XDG_STATE_HOME: state });
+    const nativeKept = fs.readdirSync(path.join(state, "tavri", "recovered")).filter((f) => f.endsWith(".SDT"));
+    check(nativeKept.length === 1 && fs.readFileSync(path.join(state, "tavri", "recovered", nativeKept[0])).equals(want),
+      "the native editor keeps the unsaved song with the bytes it saves");
+
+    const endAndReload = async (page, script) => {
+      await replay(page, parseScript(script), null, "recovery");
+      await page.waitForFunction(() => window.tavri.ended !== null && window.tavri.stored, { timeout: 10000 });
+      await page.reload();
+      await page.waitForFunction(() => window.tavri && window.tavri.started, { timeout: 20000 });
+    };
+    const told = (page) => page.evaluate(() => ({
+      kept: window.tavri.recovered.map((k) => ({ ...k, bytes: String.fromCharCode(...k.bytes) })),
+      line: document.getElementById("recovered").hidden ? "" : document.getElementById("recovered").textContent,
+      stored: TavriRecovered.names(),
+    }));
+
+    const page = await openPage([]);  // earlier runs' kept songs are told of here, once
+    await endAndReload(page, leaveUnsaved);
+    let t = await told(page);
+    check(t.kept.length === 1, `one kept song is told of after the reload (${t.kept.map((k) => k.file).join(" ")})`);
+    const k = t.kept[0] || { bytes: "", song: "-", time: "-" };
+    check(Buffer.from(k.bytes, "latin1").equals(want), "the kept song holds the bytes the native editor saves");
+    check(/^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d_.+\.SDT$/.test(k.file || "") && t.line.includes(k.song) && t.line.includes(k.time),
+      `the page names the song and the moment: ${t.line}`);
+    check(nativeKept.length === 1 && k.file && nativeKept[0].slice(20) === k.file.slice(20),
+      `the page names it as the native editor does (${nativeKept[0]}, ${k.file})`);
+    check(!(await page.evaluate(() => TavriSongs.names())).some((n) => /^\d{4}-/.test(n)), "the songs folder holds no kept song");
+
+    // Add to the songs: a song of its name is there already (新規.SDT's
+    // bytes); not replaced, the kept song added under the name given instead.
+    const dialogs = [];
+    const answer = async (d) => {
+      dialogs.push(d.type());
+      if (d.type() === "prompt") await d.accept("KEPT.SDT");
+      else await d.dismiss();
+    };
+    page.on("dialog", answer);
+    const seed = await page.evaluate(async (name) => {
+      await TavriSongs.addBytes(FS, "/songs", name, TavriSongs.bytes("新規.SDT"));
+      return String.fromCharCode(...TavriSongs.bytes(name));
+    }, k.song + ".SDT");
+    await page.evaluate(() => [...document.querySelectorAll("#recovered button")].find((b) => b.textContent === "Add to the songs").click());
+    await page.waitForFunction(() => TavriSongs.bytes("KEPT.SDT") !== undefined, { timeout: 5000 }).catch(() => {});
+    const added = await page.evaluate((name) => {
+      const b = TavriSongs.bytes("KEPT.SDT");
+      return { kept: b ? String.fromCharCode(...b) : null, seed: String.fromCharCode(...TavriSongs.bytes(name)) };
+    }, k.song + ".SDT");
+    page.off("dialog", answer);
+    check(dialogs.join(",") === "confirm,prompt" && added.seed === seed,
+      `a song of the kept song's name is not replaced unasked (${dialogs.join(",")})`);
+    check(added.kept !== null && Buffer.from(added.kept, "latin1").equals(want), "added under the name given, with the kept bytes");
+
+    // Told once: ended at once with nothing unsaved, the next load tells of nothing.
+    const before = t.stored;
+    await endAndReload(page, "wait 300\nkey ESC\nwait 300\n");
+    t = await told(page);
+    check(t.kept.length === 0 && t.line === "", `nothing is told after a run with nothing unsaved (${t.line})`);
+    check(t.stored.join(" ") === before.join(" "), "and nothing more is kept: " + t.stored.join(" "));
     await page.close();
   }
 
