@@ -6,10 +6,12 @@
 // they cannot, scripts/fm-bench.sh counts them with callgrind.
 //
 //   tavri-fm-bench [SECONDS [CASE]]   CASE: song_excerpt, algorithm4, chords
+#ifdef __linux__
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -71,6 +73,7 @@ __attribute__((noinline)) long renderCase(Ym2203Fm& chip, const std::vector<fmte
 }
 
 // Instructions retired in user space, where the kernel lets us count them.
+#ifdef __linux__
 struct InstructionCounter {
   int fd = -1;
   InstructionCounter() {
@@ -98,6 +101,13 @@ struct InstructionCounter {
     return read(fd, &count, sizeof count) == sizeof count ? count : -1;
   }
 };
+#else
+// No counters to read (wasm).
+struct InstructionCounter {
+  void start() const {}
+  long long stop() const { return -1; }
+};
+#endif
 
 }  // namespace pc98
 

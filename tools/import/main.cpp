@@ -1,20 +1,30 @@
 // tavri-import: a Standard MIDI File as a song of the editor.
 //
 //   tavri-import SONG.mid OUT.SDT [--track N]
+//   tavri-import SONG.mid IMAGE::[FOLDER/]OUT.SDT [--track N]
 //   tavri-import -h | --help | -V | --version
 //
 // What did not fit is printed on standard output, a line each with its
 // bar and beat; the song is written all the same, in its nearest writable
-// form. Exit status 0 when the song was written (or the usage or the
-// version printed), 1 when the file could not be read or written, 2 for
-// the command line (also when it is empty).
+// form. A song inside a disk image is saved there as the editor saves it
+// with --disk-write. Exit status 0 when the song was written (or the usage
+// or the version printed), 1 when the file could not be read or written, 2
+// for the command line (also when it is empty) and for a disk image that
+// cannot be served.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "host/common/output_file.hpp"
+#include "machine/dos/dos.hpp"
+#include "machine/dos/dos_names.hpp"
+#include "machine/dos/fat.hpp"
+#include "machine/dos/image_folder.hpp"
+#include "tools/export/song_session.hpp"
 #include "tools/import/midi_import.hpp"
 #include "tools/import/smf_reader.hpp"
 
@@ -24,10 +34,70 @@ void complain(const std::string& message) {
   std::fprintf(stderr, "tavri-import: %s\n", message.c_str());
 }
 
+// The folder of a disk image a song goes into, opened for writing, and
+// the song's DOS name there. false with a message (the image, its folder
+// or the name unusable); nothing is written.
+bool openImageFolder(const std::string& path, std::shared_ptr<pc98::ImageFolder>& folder,
+                     std::string& dosName, std::string& error) {
+  songtools::SongPath where;
+  if (!songtools::splitSongPath(path, where, error)) return false;
+  std::string shortName;
+  if (!pc98::dosParseName(where.dosName) || !pc98::fatShortName(where.dosName, shortName)) {
+    error = "'" + path + "': DOS can make no file name of it";
+    return false;
+  }
+  where.disk.writable = true;
+  folder = pc98::ImageFolder::open(where.disk, error);
+  dosName = where.dosName;
+  return folder != nullptr;
+}
+
+// The song saved into the image's folder as the editor's save does it:
+// written whole under a name of its own beside the old song, committed and
+// renamed over it, each step reaching the image file only when the file
+// system inside is whole. A name that is a read-only file or a folder of
+// the image is refused before anything is written, so that every failure
+// leaves the image as it was. false with a message.
+bool writeIntoImage(const std::shared_ptr<pc98::ImageFolder>& folder, const std::string& path,
+                    const std::string& dosName, const std::string& text, std::string& error) {
+  std::string wanted, shortName;
+  pc98::fatShortName(dosName, wanted);
+  for (const pc98::DosEntry& e : folder->list()) {
+    if (!pc98::fatShortName(e.sjisName, shortName) || shortName != wanted) continue;
+    if (e.attributes & 0x19) {  // read-only, a volume label, a folder
+      error = path + " cannot be replaced: it is " +
+              (e.attributes & 0x10   ? "a folder"
+                 : e.attributes & 0x08 ? "the disk's label"
+                                       : "read-only") +
+              " on the disk";
+      return false;
+    }
+  }
+  pc98::Dos dos(pc98::DosConfig{});
+  dos.serve(folder);
+  auto failed = [&](const char* step) {
+    const std::string why = folder->lastError();
+    error = path + ": " + step + (why.empty() ? "" : ": " + why);
+    return false;
+  };
+  char temporary[13];
+  const int handle = dos.createUnique(temporary);
+  if (handle < 0) return failed("no file can be made on the disk");
+  bool ok = dos.write(handle, text.data(), int(text.size())) == int(text.size());
+  ok = ok && dos.commit(handle) == 0;
+  if (!ok) failed("the song cannot be written");
+  if (dos.close(handle) != 0 && ok) ok = failed("the song cannot be written");
+  if (ok && dos.rename(temporary, dosName.c_str()) != 0) ok = failed("the song cannot be named");
+  if (!ok) dos.remove(temporary);
+  return ok;
+}
+
 constexpr const char* usage =
     "usage: tavri-import SONG.mid OUT.SDT [--track N]\n"
+    "       tavri-import SONG.mid IMAGE::[FOLDER/]OUT.SDT [--track N]\n"
     "       tavri-import -h | --help | -V | --version\n"
     "  a Standard MIDI File (format 0 or 1) quantised onto the editor's grid;\n"
+    "  IMAGE::OUT.SDT the song saved into a PC-98 disk image\n"
     "  --track N      the track to take (1 = the first); else the first with notes\n"
     "  -h, --help     this text;  -V, --version  the version\n"
     "Options take their value as --name=VALUE or --name VALUE.\n";
@@ -94,6 +164,13 @@ int main(int argc, char** argv) {
     std::fputs(usage, stderr);
     return 2;
   }
+  // A disk image that cannot be served is told before anything is read.
+  std::shared_ptr<pc98::ImageFolder> image;
+  std::string dosName, error;
+  if (songtools::inDiskImage(files[1]) && !openImageFolder(files[1], image, dosName, error)) {
+    complain(error);
+    return 2;
+  }
   std::ifstream in(files[0], std::ios::binary);
   if (!in) {
     complain("cannot open " + files[0]);
@@ -102,19 +179,20 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
   songtools::Smf smf;
-  std::string error;
-  songtools::ImportedSong song;
-  if (!songtools::readSmf(bytes, smf, error) || !songtools::importSmf(smf, options, song, error)) {
+  songtools::ImportedSong imported;
+  if (!songtools::readSmf(bytes, smf, error) || !songtools::importSmf(smf, options, imported, error)) {
     complain(files[0] + ": " + error);
     return 1;
   }
-  const std::string text = songtools::songFileText(song);
-  if (!host::writeOutputFile(files[1], std::vector<uint8_t>(text.begin(), text.end()), error)) {
+  const std::string text = songtools::songFileText(imported);
+  if (image ? !writeIntoImage(image, files[1], dosName, text, error)
+            : !host::writeOutputFile(files[1], std::vector<uint8_t>(text.begin(), text.end()),
+                                     error)) {
     complain(error);
     return 1;
   }
-  for (const std::string& line : song.report) std::printf("%s\n", line.c_str());
-  std::printf("%zu steps written to %s%s\n", song.steps.size(), files[1].c_str(),
-              song.report.empty() ? "" : "; what did not fit is listed above");
+  for (const std::string& line : imported.report) std::printf("%s\n", line.c_str());
+  std::printf("%zu steps written to %s%s\n", imported.steps.size(), files[1].c_str(),
+              imported.report.empty() ? "" : "; what did not fit is listed above");
   return 0;
 }
