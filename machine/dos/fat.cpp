@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/dos/little_endian.hpp"
 #include "machine/sjis.hpp"
 
 namespace pc98 {
@@ -17,12 +18,6 @@ constexpr uint32_t fat12Limit = 4085;   // clusters: FAT12 below, FAT16 from her
 constexpr uint32_t fat16Limit = 65525;  // and FAT32 from here, which is no PC-98 DOS's
 constexpr const char* noSuchEntry = "no such file";  // findEntry's answer for a name not there
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 // The layout a boot sector's parameter block gives, or, for floppies
 // formatted without one, the layout known by the media byte of their FAT

@@ -5,6 +5,7 @@
 // the sectors in. Sectors of another size than the first sector of the
 // disk, and sectors a track lacks, are no part of the disk (noSector).
 #include "machine/dos/image_layout.hpp"
+#include "machine/dos/little_endian.hpp"
 
 namespace pc98 {
 
@@ -14,8 +15,6 @@ constexpr uint64_t headerBytes = 0x2B0;
 constexpr int trackSlots = 164;
 constexpr uint64_t sectorHeaderBytes = 16;
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct SectorHeader {
   uint8_t c, h, r, n;

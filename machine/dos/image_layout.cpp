@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "machine/dos/little_endian.hpp"
+
 namespace pc98 {
 
 namespace {
@@ -23,8 +25,6 @@ constexpr uint64_t nhdHeaderBytes = 0x120;
 constexpr uint64_t fdiHeaderWords = 32;
 constexpr uint64_t d88HeaderBytes = 0x2B0;
 
-uint32_t le32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool plausibleSectorBytes(uint32_t n) {
   return n == 128 || n == 256 || n == 512 || n == 1024 || n == 2048;

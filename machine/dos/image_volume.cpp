@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/dos/little_endian.hpp"
+
 namespace pc98 {
 
 namespace {
@@ -12,7 +14,6 @@ constexpr int tableEntries = 16;
 constexpr int entryBytes = 32;
 constexpr uint8_t midDos = 0x20;
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool powerOfTwo(unsigned v) { return v && !(v & (v - 1)); }
 

@@ -150,7 +150,9 @@ TEST(ImportIntoDiskImages, AnImageThatCannotBeServedOrANameDosRefusesIsStatus2) 
     EXPECT_EQ(err.rfind("tavri-import: ", 0), 0u) << err;
     EXPECT_NE(err.find(c.told), std::string::npos) << err;
     EXPECT_EQ(work.read("out.txt"), "");
-    if (!c.image.empty()) EXPECT_EQ(readBytes(work.file("disk.img")), c.image);
+    if (!c.image.empty()) {
+      EXPECT_EQ(readBytes(work.file("disk.img")), c.image);
+    }
   }
 }
 
