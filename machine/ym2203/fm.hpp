@@ -186,8 +186,8 @@ class Ym2203Fm {
   // channel × 4 + slot, in that order; movingCount_ of them.
   uint8_t moving_[fmChannels * fmSlots] = {};
   int movingCount_ = 0;
-  bool levelsChanged_ = true;
-  int ssgSlots_ = 0;            // slots with SSG-EG on   // a level moved: the channels' silence is looked at again
+  bool levelsChanged_ = true;   // a level moved: the channels' silence is looked at again
+  int ssgSlots_ = 0;            // slots with SSG-EG on
 };
 
 }  // namespace pc98
