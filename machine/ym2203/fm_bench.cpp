@@ -21,37 +21,24 @@
 #include <vector>
 
 #include "machine/ym2203/fm.hpp"
+#include "machine/ym2203/testing/bench_voice.hpp"
 #include "machine/ym2203/testing/reference.hpp"
 
 namespace pc98 {
 
-// A new chord every half second: key off, new frequencies two samples
-// later (37 µs), key on.
 void loadBenchVoice(Ym2203Fm& chip) {
-  const uint8_t slotValues[6][4] = {
-      {0x71, 0x32, 0x34, 0x01},  // DT/MUL, slots 1 2 3 4
-      {0x1C, 0x28, 0x20, 0x00},  // TL
-      {0x5F, 0x1F, 0x1A, 0x1F},  // KS/AR
-      {0x06, 0x08, 0x04, 0x03},  // DR
-      {0x02, 0x02, 0x01, 0x01},  // SR
-      {0x46, 0x37, 0x27, 0x17},  // SL/RR
-  };
-  for (int ch = 0; ch < 3; ++ch) {
-    for (int p = 0; p < 6; ++p) {
-      for (int s = 0; s < 4; ++s) chip.write(uint8_t(0x30 + 0x10 * p + SlotRegisterOffset[s] + ch), slotValues[p][s]);
-    }
-    chip.write(uint8_t(0xB0 + ch), (5 << 3) | 2);
-  }
+  fmtest::writeBenchVoice(2, [&chip](uint8_t reg, uint8_t value) { chip.write(reg, value); });
 }
 
+// A new chord every half second: key off, new frequencies two samples
+// later (37 µs), key on.
 std::vector<fmtest::StreamWrite> chordStream(int samples) {
-  static const int Chords[4][3] = {{618, 779, 926}, {694, 874, 1040}, {655, 825, 981}, {735, 926, 1102}};
   std::vector<fmtest::StreamWrite> w;
   const int perChord = 27733;
   for (int n = 0, at = 0; at < samples; ++n, at += perChord) {
     for (int ch = 0; ch < 3; ++ch) w.push_back({at, 0x28, ch});
     for (int ch = 0; ch < 3; ++ch) {
-      const int fnum = Chords[n % 4][ch];
+      const int fnum = fmtest::benchChords[n % 4][ch];
       w.push_back({at + 2, uint8_t(0xA4 + ch), (4 << 3) | (fnum >> 8)});
       w.push_back({at + 2, uint8_t(0xA0 + ch), fnum & 0xFF});
       w.push_back({at + 2, 0x28, 0xF0 | ch});

@@ -14,34 +14,21 @@
 #include "machine/ym2203/fm.hpp"
 #include "machine/ym2203/resampler.hpp"
 #include "machine/ym2203/sound.hpp"
+#include "machine/ym2203/testing/bench_voice.hpp"
 
 namespace pc98 {
 
 void loadVoice(FmSound& sound) {
-  const uint8_t slotValues[6][4] = {
-      {0x71, 0x32, 0x34, 0x01},  // DT/MUL, slots 1 2 3 4
-      {0x1C, 0x28, 0x20, 0x00},  // TL
-      {0x5F, 0x1F, 0x1A, 0x1F},  // KS/AR
-      {0x06, 0x08, 0x04, 0x03},  // DR
-      {0x02, 0x02, 0x01, 0x01},  // SR
-      {0x46, 0x37, 0x27, 0x17},  // SL/RR
-  };
-  for (int ch = 0; ch < 3; ++ch) {
-    for (int p = 0; p < 6; ++p) {
-      for (int s = 0; s < 4; ++s) sound.fmWrite(0, uint8_t(0x30 + 0x10 * p + SlotRegisterOffset[s] + ch), slotValues[p][s]);
-    }
-    sound.fmWrite(0, uint8_t(0xB0 + ch), (5 << 3) | 4);
-  }
+  fmtest::writeBenchVoice(4, [&sound](uint8_t reg, uint8_t value) { sound.fmWrite(0, reg, value); });
 }
 
 // The whole path: the writes of `seconds` of chords, the frames pulled.
 __attribute__((noinline)) float pullChords(FmSound& sound, int seconds, std::vector<float>& block) {
-  static const int Chords[4][3] = {{618, 779, 926}, {694, 874, 1040}, {655, 825, 981}, {735, 926, 1102}};
   for (int n = 0; n < seconds * 2; ++n) {
     const Time at = Time(n) * 500'000'000;
     for (int ch = 0; ch < 3; ++ch) sound.fmWrite(at, 0x28, ch);
     for (int ch = 0; ch < 3; ++ch) {
-      const int fnum = Chords[n % 4][ch];
+      const int fnum = fmtest::benchChords[n % 4][ch];
       sound.fmWrite(at + 37'000, uint8_t(0xA4 + ch), (4 << 3) | (fnum >> 8));
       sound.fmWrite(at + 37'000, uint8_t(0xA0 + ch), fnum & 0xFF);
       sound.fmWrite(at + 37'000, 0x28, 0xF0 | ch);
