@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   }
   // A disk image that cannot be served is told before a window opens.
   if (!options.disk.empty() && !pc98::ImageFolder::open(host::diskSpec(options), error)) {
-    std::fprintf(stderr, "tavri: %s\n", error.c_str());
+    complain(error);
     return host::exitBadInput;
   }
   const std::string startSong = songs.startSong;

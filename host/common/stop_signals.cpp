@@ -38,4 +38,8 @@ void catchStopSignals() {
 
 int stopSignal() { return requested; }
 
+int runExitStatus(int programStatus) {
+  return requested != 0 ? exitStopSignal + requested : programStatus;
+}
+
 }  // namespace host

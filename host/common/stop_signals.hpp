@@ -11,4 +11,10 @@ void catchStopSignals();
 // The signal that asked the run to end, 0 while none has.
 int stopSignal();
 
+// A run a signal ended, in good order, exits with 128 + the signal.
+constexpr int exitStopSignal = 128;
+// The run's exit status: exitStopSignal + the signal when one ended it,
+// else the program's own.
+int runExitStatus(int programStatus);
+
 }  // namespace host

@@ -209,7 +209,7 @@ int runHeadless(const HostOptions& options, const Program& program,
     complain(error);
     return exitBadInput;
   }
-  return stopSignal() != 0 ? exitStopSignal + stopSignal() : status;
+  return runExitStatus(status);
 }
 
 }  // namespace host

@@ -27,8 +27,6 @@ namespace host {
 
 constexpr int exitBadInput = 2;
 constexpr int exitGaveUp = 3;
-// A run a signal ended (stop_signals.hpp), in good order: 128 + the signal.
-constexpr int exitStopSignal = 128;
 
 // The machine's DOS serves the current folder unless the placement names
 // another one.

@@ -294,7 +294,7 @@ int runWindow(const HostOptions& options, const Program& program,
     complain(error);
     return exitBadInput;
   }
-  return stopSignal() != 0 ? exitStopSignal + stopSignal() : status;
+  return runExitStatus(status);
 }
 
 }  // namespace host
