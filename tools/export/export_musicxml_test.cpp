@@ -142,6 +142,14 @@ class MusicXmlExport : public ::testing::TestWithParam<const char*> {
               0);
     return request.output;
   }
+  // The score editor's command that plays the MusicXML file into the MIDI
+  // file theirs, headless, its messages in a log beside the song.
+  std::string scoreEditorCommand(const std::string& song, const std::string& xml,
+                                 const std::string& theirs) {
+    return "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + folder_.path() + "' HOME='" +
+           folder_.path() + "' mscore3 -o '" + theirs + "' '" + xml + "' >'" + song +
+           ".mscore.log' 2>&1";
+  }
   pc98::TemporaryFolder folder_;
 };
 
@@ -151,9 +159,7 @@ TEST_P(MusicXmlExport, ScoreEditorPlaysTheNotesOfOurMidiFile) {
   const std::string xml = exported(song, songtools::ExportRequest::MusicXml, ".musicxml");
   const std::string ours = exported(song, songtools::ExportRequest::Midi, ".mid");
   const std::string theirs = song + ".mscore.mid";
-  const std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + folder_.path() +
-                              "' HOME='" + folder_.path() + "' mscore3 -o '" + theirs + "' '" +
-                              xml + "' >'" + song + ".mscore.log' 2>&1";
+  const std::string command = scoreEditorCommand(song, xml, theirs);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   songtools::Smf a, b;
@@ -184,9 +190,7 @@ TEST_P(MusicXmlExport, ScoreEditorsMidiFileImportsAsTheSong) {
   const std::string xml = exported(song, songtools::ExportRequest::MusicXml, ".musicxml");
   const std::string ours = exported(song, songtools::ExportRequest::Midi, ".mid");
   const std::string theirs = song + ".mscore.mid";
-  const std::string command = "QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + folder_.path() +
-                              "' HOME='" + folder_.path() + "' mscore3 -o '" + theirs + "' '" +
-                              xml + "' >'" + song + ".mscore.log' 2>&1";
+  const std::string command = scoreEditorCommand(song, xml, theirs);
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   songtools::Smf smf;
   std::string error;
