@@ -114,6 +114,8 @@ bool askNewName() {
   return true;
 }
 
+}  // namespace
+
 // The column cursor where the main loop keeps it.
 void putColumnCursor() {
   putImage(columnLeft(cursorColumn), rowTop(cursorPageStep / columnsPerRow), columnCursorImage,
@@ -126,6 +128,8 @@ void printHeaderValues() {
   consoleMoveTo(1, 11);
   consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
 }
+
+namespace {
 
 // A song read beside the one in memory, so that a file that cannot be
 // opened takes nothing away.

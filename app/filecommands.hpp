@@ -28,6 +28,11 @@ bool quitCommand();
 // editor does after loading it.)
 void drawLoadedSong();
 
+// The column cursor put (XOR) where the main loop keeps it.
+void putColumnCursor();
+// The tempo, channel and voice of the song header in the header strip.
+void printHeaderValues();
+
 // Left up, then the mouse read until a button is down: true for the left
 // button (also when both are down), false for the right one.
 bool confirmationWait();

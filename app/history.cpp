@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "app/filecommands.hpp"
 #include "app/headercontrols.hpp"
 #include "app/mainloop.hpp"
 #include "base/hardware.hpp"
@@ -198,11 +199,6 @@ size_t nameLength(const char* name) { return strnlen(name, songNameBytes - 1); }
 
 // --- drawing what changed --------------------------------------------------
 
-void putColumnCursor() {
-  putImage(columnLeft(cursorColumn), rowTop(int16_t(cursorPageStep / columnsPerRow)),
-           columnCursorImage, PutXor);
-}
-
 void showPage(int16_t page) {
   editorState.page = page;
   editorState.pageChanged = 1;
@@ -210,13 +206,6 @@ void showPage(int16_t page) {
   putColumnCursor();
   editorState.pageChanged = 0;
   printPageNumber(int16_t(page + 1));
-}
-
-void printHeaderValues() {
-  consoleMoveTo(1, 5);
-  consolePrint("%3d", songHeader.tempo);
-  consoleMoveTo(1, 11);
-  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
 }
 
 void printSongName() {
