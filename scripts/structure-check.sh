@@ -18,7 +18,9 @@ before=${3:-}
 source=$(cd "$(dirname "$0")/.." && pwd)
 tavri=$build/host/tavri
 export_tool=$build/tools/export/tavri-export
-work=/tmp/tavri-structure-run   # a fixed place: the runs see the same paths
+# A fixed place, so that the runs see the same paths; TAVRI_STRUCTURE_WORK
+# names another for checks that run side by side.
+work=${TAVRI_STRUCTURE_WORK:-/tmp/tavri-structure-run}
 
 rm -rf "$out" "$work"
 mkdir -p "$out" "$work"
