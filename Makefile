@@ -14,8 +14,9 @@ FUZZ_RUNS ?= 1000000
 # make web    builds the editor's web page into build-web/ (Emscripten)
 WEB_BUILD ?= build-web
 # Debian's emcc runs its JavaScript optimizer with node, which must find
-# Debian's acorn.
-WEB_NODE_PATH := $(shell dirname "$$(dpkg -L node-acorn 2>/dev/null | grep '/acorn$$' | head -n 1)" 2>/dev/null)
+# Debian's acorn. Worked out when used: on a fresh machine node-acorn
+# is installed by the deps step of this very run.
+WEB_NODE_PATH = $(shell dirname "$$(dpkg -L node-acorn 2>/dev/null | grep '/acorn$$' | head -n 1)" 2>/dev/null)
 
 .PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan test-web fuzz install clean web
 
