@@ -52,6 +52,27 @@ int64_t nextUtf8(std::string_view s, size_t& i) {
   return c;
 }
 
+std::string utf8Printable(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t from = i;
+    const int64_t c = nextUtf8(s, i);
+    if (c < 0) i = from + 1;
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+      out.append(s.substr(from, i - from));
+      continue;
+    }
+    for (size_t k = from; k < i; ++k) {
+      static const char hex[] = "0123456789ABCDEF";
+      const uint8_t b = uint8_t(s[k]);
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
+}
+
 char32_t onlyUtf8Character(std::string_view s) {
   if (s.empty()) return 0;
   size_t i = 0;

@@ -34,9 +34,9 @@ std::string readAll(DosFile& f) {
   return s;
 }
 
-std::shared_ptr<ImageFolder> openImage(const std::vector<uint8_t>& bytes, DiskSpec spec = {}) {
+std::shared_ptr<ImageFolder> openImage(const std::vector<uint8_t>& bytes, DiskLocation where = {}) {
   std::string error;
-  auto folder = ImageFolder::openBytes(bytes, spec, error);
+  auto folder = ImageFolder::openBytes(bytes, where, error);
   EXPECT_TRUE(folder) << error;
   return folder;
 }
@@ -94,9 +94,9 @@ TEST(DiskImages, AFolderInsideTheImageIsServedByItsName) {
                                        {"INNER.SDT", "inner", "SONGS"},
                                        {kyokuichi, "deep", "SONGS"}};
   for (DiskFormat format : {Raw2hd, Hdi}) {
-    DiskSpec spec;
-    spec.folder = "songs";
-    auto folder = openImage(makeDiskImage(format, files), spec);
+    DiskLocation where;
+    where.folder = "songs";
+    auto folder = openImage(makeDiskImage(format, files), where);
     ASSERT_TRUE(folder);
     std::vector<std::string> names;
     for (const DosEntry& e : folder->list()) names.push_back(e.sjisName);
@@ -145,8 +145,8 @@ TEST(DiskImages, SavesGoIntoTheImageWhereMcopyReadsThem) {
     const std::string path = work.file(std::string("disk") + format.extension);
     writeBytes(path, makeDiskImage(format.format, files));
     std::string error;
-    DiskSpec spec{path, "", 0, true};
-    auto folder = ImageFolder::open(spec, error);
+    DiskLocation where{path, "", 0, true};
+    auto folder = ImageFolder::open(where, error);
     ASSERT_TRUE(folder) << error;
     Dos dos(DosConfig{work.path(), {}, {}});
     dos.serve(folder);
@@ -159,7 +159,7 @@ TEST(DiskImages, SavesGoIntoTheImageWhereMcopyReadsThem) {
               (std::vector<std::string>{"FM.TDT", "NEW.SDT", "SONG.SDT", kyokuichi, jin}));
 
     // What the image file now holds, read by another reader.
-    auto reopened = ImageFolder::open(DiskSpec{path, "", 0, false}, error);
+    auto reopened = ImageFolder::open(DiskLocation{path, "", 0, false}, error);
     ASSERT_TRUE(reopened) << error;
     auto file = reopened->open(kyokuichi, 0);
     ASSERT_TRUE(file);
@@ -182,7 +182,7 @@ TEST(DiskImages, AReadOnlyImageRefusesEveryChangeAndKeepsItsBytes) {
   writeBytes(path, makeDiskImage(Hdi, songs));
   const std::vector<uint8_t> before = readBytes(path);
   std::string error;
-  auto folder = ImageFolder::open(DiskSpec{path, "", 0, false}, error);
+  auto folder = ImageFolder::open(DiskLocation{path, "", 0, false}, error);
   ASSERT_TRUE(folder) << error;
   Dos dos(DosConfig{work.path(), {}, {}});
   dos.serve(folder);
@@ -201,7 +201,7 @@ TEST(DiskImages, AWriteOutCutShortAtAnyPointLeavesTheOldImageByteForByte) {
   writeBytes(path, makeDiskImage(Raw2hd, songs));
   const std::vector<uint8_t> before = readBytes(path);
   std::string error;
-  auto folder = ImageFolder::open(DiskSpec{path, "", 0, true}, error);
+  auto folder = ImageFolder::open(DiskLocation{path, "", 0, true}, error);
   ASSERT_TRUE(folder) << error;
   Dos dos(DosConfig{work.path(), {}, {}});
   dos.serve(folder);
@@ -219,7 +219,7 @@ TEST(DiskImages, AWriteOutCutShortAtAnyPointLeavesTheOldImageByteForByte) {
 TEST(DiskImages, ASaveThatFailsAtAnyStepOfTheDosServicesKeepsTheOldSong) {
   for (DosFault fault :
        {DosFaultCreate, DosFaultWrite, DosFaultCommit, DosFaultClose, DosFaultRename}) {
-    auto folder = openImage(makeDiskImage(Raw2hd, songs), DiskSpec{"", "", 0, true});
+    auto folder = openImage(makeDiskImage(Raw2hd, songs), DiskLocation{"", "", 0, true});
     ASSERT_TRUE(folder);
     TemporaryFolder work;
     Dos dos(DosConfig{work.path(), {}, {}});
@@ -235,7 +235,7 @@ TEST(DiskImages, ASaveThatFailsAtAnyStepOfTheDosServicesKeepsTheOldSong) {
 }
 
 TEST(DiskImages, AFullDiskRefusesTheSaveAndChangesNothing) {
-  auto folder = openImage(makeDiskImage(Raw640, {}), DiskSpec{"", "", 0, true});
+  auto folder = openImage(makeDiskImage(Raw640, {}), DiskLocation{"", "", 0, true});
   ASSERT_TRUE(folder);
   TemporaryFolder work;
   Dos dos(DosConfig{work.path(), {}, {}});
@@ -273,7 +273,7 @@ TEST(DiskImages, TheFirstMsDosPartitionIsServedUnlessAnotherIsNamed) {
   } cases[] = {{0, nullptr}, {2, nullptr}, {1, "no FAT file system"}, {3, "no partition 3"}};
   for (const Case& c : cases) {
     std::string error;
-    auto folder = ImageFolder::openBytes(image, DiskSpec{"", "", c.partition, false}, error);
+    auto folder = ImageFolder::openBytes(image, DiskLocation{"", "", c.partition, false}, error);
     EXPECT_EQ(folder != nullptr, c.told == nullptr) << c.partition << ": " << error;
     if (folder) {
       EXPECT_EQ(folder->description(), "hdi hard-disk image, partition 2 (MS-DOS 5.00), FAT16");
@@ -304,7 +304,7 @@ TEST(DiskImages, DamagedAndUnknownImagesAreToldWithAMessage) {
     const char* what;
     DiskFormat format;
     std::function<void(std::vector<uint8_t>&)> damage;
-    DiskSpec spec;
+    DiskLocation where;
     const char* told;
   } cases[] = {
       {"d88 cut short", D88Of2hd, [](auto& b) { b.resize(b.size() / 2); }, {}, "cut short"},
@@ -343,7 +343,7 @@ TEST(DiskImages, DamagedAndUnknownImagesAreToldWithAMessage) {
     ASSERT_FALSE(image.empty());
     c.damage(image);
     std::string error;
-    EXPECT_FALSE(ImageFolder::openBytes(image, c.spec, error)) << c.what;
+    EXPECT_FALSE(ImageFolder::openBytes(image, c.where, error)) << c.what;
     EXPECT_NE(error.find(c.told), std::string::npos) << c.what << ": " << error;
   }
 }
@@ -360,7 +360,7 @@ TEST(DiskImages, DamageInAnotherFolderIsFoundWhenThatFolderIsServed) {
   const uint32_t first = uint32_t(e[26] | e[27] << 8);
   setFat12(image, 1024, first + 3, first);
   std::string error;
-  EXPECT_FALSE(ImageFolder::openBytes(image, DiskSpec{"", "SONGS", 0, false}, error));
+  EXPECT_FALSE(ImageFolder::openBytes(image, DiskLocation{"", "SONGS", 0, false}, error));
   EXPECT_NE(error.find("circle"), std::string::npos) << error;
 }
 
