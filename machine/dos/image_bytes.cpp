@@ -92,9 +92,13 @@ bool FileImageSource::read(uint64_t offset, uint8_t* out, size_t count) const {
 
 bool FileImageSource::isHole(uint64_t offset, uint64_t count) const {
   if (count == 0 || offset >= size()) return false;
+#ifdef SEEK_DATA
   const off_t data = ::lseek(fd_, off_t(offset), SEEK_DATA);
   if (data < 0) return errno == ENXIO;  // no data from there to the end
   return uint64_t(data) >= offset + count;
+#else
+  return false;
+#endif
 }
 
 ImageLock::~ImageLock() {
