@@ -231,16 +231,16 @@ TEST(DiskImageRuns, AKillDuringADiskWriteSaveLeavesTheOldSongOrTheNewOneAndNothi
       waitpid(child, nullptr, 0);
       // The old songs, and the new one whole or not at all: no temporary
       // file of the save, nothing else changed.
-      std::map<std::string, std::string> now = songsOf(work.file("disk.img"));
-      const auto tune = now.find("TUNE.SDT");
-      if (tune == now.end()) {
+      std::map<std::string, std::string> found = songsOf(work.file("disk.img"));
+      const auto tune = found.find("TUNE.SDT");
+      if (tune == found.end()) {
         ++kept;
       } else {
         ++saved;
         EXPECT_EQ(tune->second, expected) << k;
-        now.erase(tune);
+        found.erase(tune);
       }
-      EXPECT_EQ(now, old) << k;
+      EXPECT_EQ(found, old) << k;
       if (format == Raw2hd) expectFsckClean(work, "disk.img", 0);
     }
     std::printf("killed runs: %d left the old song, %d the saved one\n", kept, saved);
@@ -366,7 +366,7 @@ TEST(DiskImageRuns, WhatIsNoFileIsRefusedAtOnceAsAnImageByEveryProgram) {
   ASSERT_EQ(mkfifo(work.file("fifo.img").c_str(), 0644), 0);
   ASSERT_EQ(mkdir(work.file("folder.img").c_str(), 0755), 0);
   work.write("song.mid", "MThd");
-  for (const std::string image :
+  for (const std::string& image :
        {work.file("fifo.img"), std::string("/dev/zero"), work.file("folder.img")}) {
     for (const std::string& command :
          {"'" TAVRI_EXECUTABLE "' --headless --script=/dev/null --disk=" + image,

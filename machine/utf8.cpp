@@ -36,12 +36,8 @@ size_t utf8Length(unsigned char lead) {
 
 int64_t nextUtf8(std::string_view s, size_t& i) {
   const uint8_t lead = uint8_t(s[i]);
-  const size_t n = lead < 0x80                ? 1
-                   : (lead & 0xE0) == 0xC0 ? 2
-                   : (lead & 0xF0) == 0xE0 ? 3
-                   : (lead & 0xF8) == 0xF0 ? 4
-                                           : 0;
-  if (n == 0 || i + n > s.size()) return -1;
+  const size_t n = utf8Length(lead);
+  if ((n == 1 && lead >= 0x80) || i + n > s.size()) return -1;  // no lead byte, or cut off
   uint32_t c = n == 1 ? lead : lead & (0x7Fu >> n);
   for (size_t k = 1; k < n; ++k) {
     const uint8_t b = uint8_t(s[i + k]);

@@ -24,7 +24,7 @@ bool splitSongPath(const std::string& path, SongPath& out, std::string& error) {
                           isHex(inside[i + 2]) && isHex(inside[i + 3]);
       if (inside[i] == '/' || (inside[i] == '\\' && !escape)) slash = i;
     }
-    out.folder = ".";
+    out.folder.assign(1, '.');
     out.disk.image = path.substr(0, at);
     out.disk.folder = slash == std::string::npos ? "" : inside.substr(0, slash);
     auto dos =
