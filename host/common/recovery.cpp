@@ -66,7 +66,15 @@ int openKeptFolder(const fs::path& folder, bool make, std::string& error) {
     error = "no state folder (neither XDG_STATE_HOME nor HOME is set)";
     return -1;
   }
-  const fs::path parent = folder.parent_path(), base = parent.parent_path();
+  // The folder and its parent, each opened without following a link, below
+  // the rest (a folder at the root has no parent of its own here).
+  std::vector<fs::path> parts;
+  fs::path base = folder;
+  if (!base.has_filename()) base = base.parent_path();  // "x/" is x
+  for (int k = 0; k < 2 && base.has_filename() && base != base.root_path(); ++k) {
+    parts.insert(parts.begin(), base.filename());
+    base = base.parent_path();
+  }
   std::error_code ec;
   if (make && !base.empty()) fs::create_directories(base, ec);
   if (ec) {
@@ -79,7 +87,9 @@ int openKeptFolder(const fs::path& folder, bool make, std::string& error) {
         (make ? "cannot make " : "cannot open ") + folder.string() + ": " + std::strerror(errno);
     return -1;
   }
-  for (const fs::path& part : {parent.filename(), folder.filename()}) {
+  fs::path reached = base;
+  for (const fs::path& part : parts) {
+    reached /= part;
     if (make && ::mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST) {
       error = "cannot make " + folder.string() + ": " + std::strerror(errno);
       ::close(at);
@@ -92,8 +102,7 @@ int openKeptFolder(const fs::path& folder, bool make, std::string& error) {
                       S_ISLNK(st.st_mode);
     ::close(at);
     if (next < 0) {
-      error = link ? (parent.filename() == part ? parent : folder).string() +
-                         " is a link: nothing is kept or taken away through it"
+      error = link ? reached.string() + " is a link: nothing is kept or taken away through it"
                    : (make ? "cannot make " : "cannot open ") + folder.string() + ": " +
                          std::strerror(why);
       return -1;
@@ -212,9 +221,15 @@ int nameWithoutReplacing(int folder, const std::string& part, const std::string&
   if (errno != EINVAL && errno != ENOSYS) return -1;
 #endif
   // A file system without that rename: a second link, then the part's name goes.
-  if (::linkat(folder, part.c_str(), folder, to.c_str(), 0) != 0) return errno == EEXIST ? 0 : -1;
-  ::unlinkat(folder, part.c_str(), 0);
-  return 1;
+  if (::linkat(folder, part.c_str(), folder, to.c_str(), 0) == 0) {
+    ::unlinkat(folder, part.c_str(), 0);
+    return 1;
+  }
+  if (errno == EEXIST) return 0;
+  // Nor links (the web page's storage): the name looked at, then taken.
+  struct stat st;
+  if (::fstatat(folder, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+  return ::renameat(folder, part.c_str(), folder, to.c_str()) == 0 ? 1 : -1;
 }
 
 }  // namespace
