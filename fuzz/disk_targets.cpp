@@ -116,9 +116,9 @@ void fatWalkTarget(const uint8_t* data, size_t size) {
 void diskImageTarget(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> image(data, data + size);
   std::string error;
-  pc98::DiskSpec spec;
-  spec.writable = true;
-  auto folder = pc98::ImageFolder::openBytes(image, spec, error);
+  pc98::DiskLocation where;
+  where.writable = true;
+  auto folder = pc98::ImageFolder::openBytes(image, where, error);
   if (!folder) return;
   // A name opens the first entry of that name (a damaged folder may hold
   // two): what is read has that entry's size.
@@ -149,7 +149,7 @@ void diskImageTarget(const uint8_t* data, size_t size) {
   }
   // Read back from the written bytes. A folder that held more than one
   // SONG.SDT still does, and a name opens the first of them.
-  auto again = pc98::ImageFolder::openBytes(folder->bytes(), pc98::DiskSpec{}, error);
+  auto again = pc98::ImageFolder::openBytes(folder->bytes(), pc98::DiskLocation{}, error);
   require(again != nullptr);
   bool listed = false;
   for (const pc98::DosEntry& e : again->list()) {

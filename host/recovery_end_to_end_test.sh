@@ -4,7 +4,9 @@
 # an end by ESC keeps the song (and the copy loads as the same song), the
 # next start tells of it, a run killed with SIGKILL leaves the copy of 30 s
 # before at most, a run with nothing unsaved leaves none, and the songs
-# folder gets nothing unasked. Usage: recovery_end_to_end_test.sh TAVRI DATA
+# folder gets nothing unasked; a file-size limit while keeping and a
+# recovered folder that is a link end the run with status 4 and lose
+# nothing else. Usage: recovery_end_to_end_test.sh TAVRI DATA
 set -u
 tavri=$(realpath "$1") data=$(realpath "$2")
 work=$(mktemp -d)
@@ -119,6 +121,36 @@ mkdir -p "$work/quiet" && printf 'wait 100\nclick 84 95\nwait 100\n' >"$work/qui
 rm -f "$recovered"/*.SDT
 (cd "$work/quiet" && "$tavri" --headless --fm=off --data-dir="$data" --script="$work/quiet.script" >/dev/null 2>&1)
 [ "$(copies)" = 0 ] || fail "a headless run without --recovery=on kept a copy"
+
+# endsUnkept NAME: a run that ends with a song unsaved whose copy cannot be
+# kept: status 4 and the message (stdout and stderr through a pipe, which no
+# file-size limit holds). The caller sets the limit in $limit.
+endsUnkept() {
+  mkdir -p "$work/$1" && printf 'wait 100\nclick 84 95\nwait 100\n' >"$work/$1.script"
+  (ulimit -f "$limit"; cd "$work/$1" && exec "$tavri" --headless --recovery=on --fm=off \
+      --data-dir="$data" --script="$work/$1.script" 2>&1) | cat >"$work/$1.err"
+  local status=${PIPESTATUS[0]}
+  [ "$status" -eq 4 ] || fail "$1: exit status $status, wanted 4: $(cat "$work/$1.err")"
+  grep -q "tavri: the unsaved song was not kept: $2" "$work/$1.err" ||
+    fail "$1: not told: $(cat "$work/$1.err")"
+}
+
+# A file-size limit while the song is kept: told, and nothing half left.
+rm -rf "$recovered" && mkdir -p "$recovered"
+limit=0 endsUnkept limited "cannot write the copy"
+[ -z "$(ls -A "$recovered")" ] || fail "the limited run left: $(ls -A "$recovered")"
+
+# A recovered folder that is a link to a songs folder: told, and the songs
+# there (some of the kept songs' name form) untouched.
+rm -rf "$recovered" && mkdir -p "$work/linked"
+for n in $(seq 10 34); do printf 'x' >"$work/linked/2026-01-01_00-00-${n}_S.SDT"; done
+cp "$work/one.expected" "$work/linked/SONG.SDT"
+before=$(cd "$work/linked" && ls -A | sort && cat -- *)
+ln -s "$work/linked" "$recovered"
+limit=unlimited endsUnkept linkedRecovered "$recovered is a link"
+[ "$(cd "$work/linked" && ls -A | sort && cat -- *)" = "$before" ] ||
+  fail "the linked songs folder changed: $(ls -A "$work/linked")"
+rm -f "$recovered"
 
 echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
 exit $((failures > 0))

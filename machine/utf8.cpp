@@ -36,12 +36,8 @@ size_t utf8Length(unsigned char lead) {
 
 int64_t nextUtf8(std::string_view s, size_t& i) {
   const uint8_t lead = uint8_t(s[i]);
-  const size_t n = lead < 0x80                ? 1
-                   : (lead & 0xE0) == 0xC0 ? 2
-                   : (lead & 0xF0) == 0xE0 ? 3
-                   : (lead & 0xF8) == 0xF0 ? 4
-                                           : 0;
-  if (n == 0 || i + n > s.size()) return -1;
+  const size_t n = utf8Length(lead);
+  if ((n == 1 && lead >= 0x80) || i + n > s.size()) return -1;  // no lead byte, or cut off
   uint32_t c = n == 1 ? lead : lead & (0x7Fu >> n);
   for (size_t k = 1; k < n; ++k) {
     const uint8_t b = uint8_t(s[i + k]);
@@ -50,6 +46,27 @@ int64_t nextUtf8(std::string_view s, size_t& i) {
   }
   i += n;
   return c;
+}
+
+std::string utf8Printable(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const size_t from = i;
+    const int64_t c = nextUtf8(s, i);
+    if (c < 0) i = from + 1;
+    if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+      out.append(s.substr(from, i - from));
+      continue;
+    }
+    for (size_t k = from; k < i; ++k) {
+      static const char hex[] = "0123456789ABCDEF";
+      const uint8_t b = uint8_t(s[k]);
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    }
+  }
+  return out;
 }
 
 char32_t onlyUtf8Character(std::string_view s) {

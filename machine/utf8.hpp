@@ -21,6 +21,11 @@ size_t utf8Length(unsigned char lead);
 // sequence or one cut off by the end of the text.
 int64_t nextUtf8(std::string_view s, size_t& i);
 
+// UTF-8 text as a terminal may be given it: control characters (C0, DEL,
+// C1) and bytes that begin no character written as \xNN, everything else
+// as it stands.
+std::string utf8Printable(std::string_view s);
+
 // The one character `s` holds, or 0 when it holds not exactly one.
 char32_t onlyUtf8Character(std::string_view s);
 

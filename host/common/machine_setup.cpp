@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/common/install_paths.hpp"
+#include "machine/utf8.hpp"
 
 namespace host {
 
@@ -17,8 +18,8 @@ std::vector<std::string> dataFolders(const HostOptions& options) {
   return folders;
 }
 
-pc98::DiskSpec diskSpec(const HostOptions& options) {
-  pc98::DiskSpec spec;
+pc98::DiskLocation diskSpec(const HostOptions& options) {
+  pc98::DiskLocation spec;
   spec.image = options.disk;
   spec.partition = options.partition;
   spec.writable = options.diskWrite;
@@ -55,12 +56,18 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   config.serialPort = true;
   config.serialMidi = options.serial.present();
   config.fmBoard = options.fm;
-  const pc98::DiskSpec disk = placement.disk.image.empty() && !options.disk.empty()
-                                  ? diskSpec(options)
-                                  : placement.disk;
+  const pc98::DiskLocation disk =
+      placement.disk.image.empty() && !options.disk.empty() ? diskSpec(options) : placement.disk;
   if (!disk.image.empty()) {
     disk_ = pc98::ImageFolder::open(disk, error);
     if (!disk_) return false;
+    // A save the disk refuses shows the program's own message; the terminal
+    // is told why, and what would let it be written.
+    const bool writable = disk.writable;
+    disk_->tellFailures([writable](const std::string& why) {
+      std::fprintf(stderr, "tavri: %s%s\n", pc98::utf8Printable(why).c_str(),
+                   writable ? "" : " (opened without --disk-write; start with it to save there)");
+    });
   }
   machine_ = std::make_unique<pc98::Machine>(config);
   pc98::Machine& m = *machine_;

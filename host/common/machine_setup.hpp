@@ -34,13 +34,13 @@ struct MachinePlacement {
   // another (the songs folder): looked in for TAVRI.GDT and FM.TDT right
   // after the DOS folder, as the current folder always was. "" for none.
   std::string startFolder;
-  pc98::DiskSpec disk = {};  // a disk image served in place of `folder` (when disk.image is set)
+  pc98::DiskLocation disk = {};  // a disk image served in place of `folder` (if image is set)
 };
 
 // The disk image of --disk=IMAGE[:FOLDER], --partition and --disk-write.
 // IMAGE is the whole value when a file of that name exists, else the part
 // before the last ':'.
-pc98::DiskSpec diskSpec(const HostOptions& options);
+pc98::DiskLocation diskSpec(const HostOptions& options);
 
 class MachineSetup {
  public:

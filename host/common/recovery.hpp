@@ -10,9 +10,17 @@
 // unsaved (or the song was saved meanwhile) this run's copy is taken away
 // again. A run keeps one file, named by the moment it was first written
 // and the song's name ("2026-12-20_14-33-01_SONG.SDT"); the folder keeps
-// the 20 newest. Each file is written beside under a name of its own and
-// renamed into place, so a run killed while writing leaves the old copy
-// whole.
+// the 20 newest. Each copy is written whole under a name of its own
+// (.tavri-XXXXXXXX.part) and only then given its name, so a run killed
+// while writing leaves the old copy whole and no empty or half file under a
+// song's name; another run's copy is never replaced.
+//
+// The folder and its parent (the program's state folder) are opened
+// without following links: a link there is told, and nothing is kept or
+// taken away through it. Only regular files of the kept songs' own name
+// form are ever taken away (and leftovers of runs that died while writing,
+// once they are ten minutes old); a start tells only of those that are not
+// empty.
 #pragma once
 
 #include <filesystem>
@@ -26,6 +34,10 @@ namespace host {
 
 constexpr pc98::Time recoveryInterval = pc98::milliseconds(30'000);
 constexpr size_t recoveredSongsKept = 20;
+// The exit status of a run whose unsaved song could not be kept (no state
+// folder, one that cannot be written, a full disk, a file-size limit), when
+// the run would else have ended with 0.
+constexpr int exitSongNotKept = 4;
 
 // $XDG_STATE_HOME/tavri/recovered, or $HOME/.local/state/tavri/recovered;
 // empty when neither is set.
@@ -69,7 +81,7 @@ class SongRecovery {
 // a file name cannot hold as '_', "untitled" for a new song.
 std::string recoveredFileName(const std::string& when, const std::string& sjisName);
 
-// Takes away all but the `kept` newest song files of the folder.
+// Takes away all but the `kept` newest kept songs of the folder.
 void keepNewestRecovered(const std::filesystem::path& folder, size_t kept);
 
 // The recovered songs written since a start last told of them, newest

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -177,6 +178,7 @@ TEST(SongRecovery, FileNamesHoldTheMomentAndASafeSongName) {
       {"A/B\\C", "2026-12-20_14-33-01_A_B_C.SDT"},
       {"..", "2026-12-20_14-33-01_untitled.SDT"},
       {"T\x01X", "2026-12-20_14-33-01_T_X.SDT"},
+      {"T\x1bX\x7f", "2026-12-20_14-33-01_T_X_.SDT"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(recoveredFileName("2026-12-20_14-33-01", c.sjis), c.file) << c.sjis;
@@ -188,19 +190,38 @@ void writeAt(const fs::path& p, const std::string& text, int secondsAgo) {
   fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo));
 }
 
-TEST(SongRecovery, TheFolderKeepsTheNewestSongsOnly) {
-  TemporaryFolder state;
+// A name of the kept songs' own form, the n-th second of a minute.
+std::string keptName(int n, const std::string& song = "S") {
+  char name[64];
+  std::snprintf(name, sizeof name, "2026-01-01_00-00-%02d_%s.SDT", n, song.c_str());
+  return name;
+}
+
+TEST(SongRecovery, TheFolderKeepsTheNewestKeptSongsAndTouchesNothingElse) {
+  TemporaryFolder state, elsewhere;
   const fs::path folder = state.path();
-  for (int i = 0; i < 25; ++i) writeAt(folder / ("S" + std::to_string(i) + ".SDT"), "x", 100 - i);
+  for (int i = 0; i < 25; ++i) writeAt(folder / keptName(i), "x", 100 - i);
+  // Not the folder's own: the user's song, other files, a link of the
+  // kept form (the file it names elsewhere stays too).
+  writeAt(folder / "OLD.SDT", "x", 1000);
   writeAt(folder / "notes.txt", "x", 1000);
   writeAt(folder / ".told", "", 1000);
+  writeAt(fs::path(elsewhere.path()) / "target.SDT", "mine", 1000);
+  fs::create_symlink(fs::path(elsewhere.path()) / "target.SDT", folder / keptName(59, "LINK"));
+  // Leftovers of runs that died while writing: taken away once old, a
+  // fresh one (another run writing now) left.
+  writeAt(folder / ".tavri-0000ABCD.part", "half", 3600);
+  writeAt(folder / ".tavri-0000ABCE.part", "half", 1);
+  writeAt(folder / keptName(58, "EMPTY"), "", 3600);
   keepNewestRecovered(folder, recoveredSongsKept);
-  const std::vector<fs::path> songs = songsIn(folder);
-  EXPECT_EQ(songs.size(), recoveredSongsKept);
-  for (int i = 0; i < 5; ++i) EXPECT_FALSE(fs::exists(folder / ("S" + std::to_string(i) + ".SDT"))) << i;
-  EXPECT_TRUE(fs::exists(folder / "S5.SDT"));
-  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
-  EXPECT_TRUE(fs::exists(folder / ".told"));
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(fs::exists(folder / keptName(i)), i >= 5) << i;
+  for (const char* stays : {"OLD.SDT", "notes.txt", ".told", ".tavri-0000ABCE.part"}) {
+    EXPECT_TRUE(fs::exists(folder / stays)) << stays;
+  }
+  EXPECT_TRUE(fs::is_symlink(folder / keptName(59, "LINK")));
+  EXPECT_EQ(readAll(fs::path(elsewhere.path()) / "target.SDT"), "mine");
+  EXPECT_FALSE(fs::exists(folder / ".tavri-0000ABCD.part"));
+  EXPECT_FALSE(fs::exists(folder / keptName(58, "EMPTY")));
 }
 
 TEST(SongRecovery, AStartTellsOfTheSongsRecoveredSinceTheLastStartThatTold) {
@@ -208,23 +229,61 @@ TEST(SongRecovery, AStartTellsOfTheSongsRecoveredSinceTheLastStartThatTold) {
   const fs::path folder = state.path();
   EXPECT_TRUE(recoveredSinceLastTold(folder).empty());
   EXPECT_EQ(recoveryNotice({}).line, "");
-  writeAt(folder / "OLD.SDT", "x", 20);
-  writeAt(folder / "NEW.SDT", "x", 10);
+  writeAt(folder / keptName(1, "OLD"), "x", 20);
+  writeAt(folder / keptName(2, "NEW"), "x", 10);
+  // Never told: an empty file (a run that died placing it), a song that is
+  // not one the editor kept.
+  writeAt(folder / keptName(3, "EMPTY"), "", 5);
+  writeAt(folder / "MINE.SDT", "x", 5);
 
   const std::vector<fs::path> first = recoveredSinceLastTold(folder);
   ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(first[0], folder / "NEW.SDT");
+  EXPECT_EQ(first[0], folder / keptName(2, "NEW"));
   const RecoveryNotice notice = recoveryNotice(first);
   EXPECT_EQ(notice.line, "tavri: a song was kept when the editor ended unsaved: " +
-                             (folder / "NEW.SDT").string() + " (and 1 more in " +
+                             (folder / keptName(2, "NEW")).string() + " (and 1 more in " +
                              folder.string() + ")\n");
-  EXPECT_EQ(notice.title, "TAVRI - recovered song: " + (folder / "NEW.SDT").string());
+  EXPECT_EQ(notice.title, "TAVRI - recovered song: " + (folder / keptName(2, "NEW")).string());
 
   EXPECT_TRUE(recoveredSinceLastTold(folder).empty()) << "told once";
-  std::ofstream(folder / "LATER.SDT") << "x";
+  std::ofstream(folder / keptName(4, "LATER")) << "x";
   const std::vector<fs::path> later = recoveredSinceLastTold(folder);
   ASSERT_EQ(later.size(), 1u);
-  EXPECT_EQ(later[0], folder / "LATER.SDT");
+  EXPECT_EQ(later[0], folder / keptName(4, "LATER"));
+  // A name that would drive the terminal is told escaped.
+  EXPECT_EQ(recoveryNotice({folder / "A\x1b]0;X\aB.SDT"}).line.find('\x1b'), std::string::npos);
+}
+
+TEST(SongRecovery, ALinkForTheFolderIsToldAndNothingIsKeptOrTakenAwayThroughIt) {
+  for (const char* linked : {"recovered", "tavri"}) {
+    SCOPED_TRACE(linked);
+    TemporaryFolder state, songs;
+    const fs::path folder = fs::path(state.path()) / "tavri" / "recovered";
+    // The link stands for the songs folder, which holds songs of the kept
+    // songs' own name form too.
+    const fs::path songsFolder = std::string(linked) == "tavri"
+                                     ? fs::path(songs.path()) / "recovered"
+                                     : fs::path(songs.path());
+    fs::create_directories(songsFolder);
+    for (int i = 0; i < 25; ++i) writeAt(songsFolder / keptName(i), "song", 100 - i);
+    writeAt(songsFolder / "SONG.SDT", "song", 100);
+    fs::create_directories(state.path());
+    if (std::string(linked) == "tavri") {
+      fs::create_directory_symlink(songs.path(), fs::path(state.path()) / "tavri");
+    } else {
+      fs::create_directories(folder.parent_path());
+      fs::create_directory_symlink(songs.path(), folder);
+    }
+    SongRecovery recovery(folder);
+    recovery.songCopied(copy("unsaved", true));
+    recovery.runEnded();
+    EXPECT_NE(recovery.error().find("is a link"), std::string::npos) << recovery.error();
+    EXPECT_TRUE(recovery.file().empty());
+    keepNewestRecovered(folder, recoveredSongsKept);
+    EXPECT_TRUE(recoveredSinceLastTold(folder).empty());
+    EXPECT_EQ(songsIn(songsFolder).size(), 26u) << "every song of the folder stays";
+    EXPECT_FALSE(fs::exists(songsFolder / ".told"));
+  }
 }
 
 TEST(SongRecovery, TheFolderIsTheUsersStateFolder) {

@@ -34,6 +34,9 @@ void catchStopSignals() {
     if (sigaction(s, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     sigaction(s, &action, nullptr);
   }
+  // A write past a file-size limit (ulimit -f) fails and is told, as a
+  // full disk is, instead of ending the run before its song is kept.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int stopSignal() { return requested; }

@@ -6,7 +6,8 @@
 
 namespace host {
 
-// Installs the handlers (again: a request already made is forgotten).
+// Installs the handlers (again: a request already made is forgotten), and
+// sets SIGXFSZ aside: a write past a file-size limit fails and is told.
 void catchStopSignals();
 // The signal that asked the run to end, 0 while none has.
 int stopSignal();

@@ -197,11 +197,14 @@ int runHeadless(const HostOptions& options, const Program& program,
   HeadlessHost host(std::move(steps), sound, recovery ? &*recovery : nullptr);
   machine.setHost(&host);
 
-  const int status =
+  int status =
       runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
   if (recovery) {
     recovery->runEnded();
-    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+    if (!recovery->error().empty()) {
+      complain("the unsaved song was not kept: " + recovery->error());
+      if (status == 0) status = exitSongNotKept;
+    }
   }
   machine.setHost(nullptr);
   machine.setSongKeeper(nullptr);

@@ -282,10 +282,13 @@ int runWindow(const HostOptions& options, const Program& program,
     machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
   }
 
-  const int status = runProgram(machine, program, options.programArguments);
+  int status = runProgram(machine, program, options.programArguments);
   if (recovery) {
     recovery->runEnded();
-    if (!recovery->error().empty()) complain("the unsaved song was not kept: " + recovery->error());
+    if (!recovery->error().empty()) {
+      complain("the unsaved song was not kept: " + recovery->error());
+      if (status == 0) status = exitSongNotKept;
+    }
   }
   machine.setHost(nullptr);
   machine.setSongKeeper(nullptr);

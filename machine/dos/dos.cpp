@@ -32,42 +32,7 @@ std::string upperAscii(std::string s) {
   return s;
 }
 
-bool matchPart(const char* p, const char* pe, const char* n, const char* ne) {
-  while (p < pe) {
-    if (*p == '*') {
-      for (const char* k = ne; k >= n; --k) {
-        if (matchPart(p + 1, pe, k, ne)) return true;
-      }
-      return false;
-    }
-    if (n == ne) return *p == '?' && matchPart(p + 1, pe, n, ne);  // '?' also matches nothing at the end
-    if (*p != '?' && *p != *n) return false;
-    ++p;
-    ++n;
-  }
-  return n == ne;
-}
-
-void splitAtLastDot(const std::string& s, std::string& base, std::string& ext) {
-  size_t dot = s.rfind('.');
-  if (dot == std::string::npos) {
-    base = s;
-    ext.clear();
-  } else {
-    base = s.substr(0, dot);
-    ext = s.substr(dot + 1);
-  }
-}
-
 }  // namespace
-
-bool dosNameMatches(const std::string& pattern, const std::string& name) {
-  std::string pb, pe, nb, ne;
-  splitAtLastDot(upperAscii(pattern), pb, pe);
-  splitAtLastDot(upperAscii(name), nb, ne);
-  return matchPart(pb.data(), pb.data() + pb.size(), nb.data(), nb.data() + nb.size()) &&
-         matchPart(pe.data(), pe.data() + pe.size(), ne.data(), ne.data() + ne.size());
-}
 
 Dos::Dos(DosConfig config)
     : config_(std::move(config)),
@@ -229,9 +194,10 @@ int Dos::createUnique(char* name) {
     char candidate[13];
     std::snprintf(candidate, sizeof candidate, "%08X", unsigned(uniqueNames_()));
     if (served_) {
-      // A served folder has no other writer: a name it does not list is free.
+      // A served folder keeps its temporary files to itself until they are
+      // renamed: a name it does not list is free.
       if (servedHolds(candidate)) continue;
-      const int handle = addServedFile(served_->create(candidate));
+      const int handle = addServedFile(served_->createTemporary(candidate));
       if (handle >= 0) std::memcpy(name, candidate, sizeof candidate);
       return handle;
     }
@@ -250,7 +216,9 @@ int Dos::createUnique(char* name) {
 
 int Dos::open(const char* name, int mode) {
   const auto parsed = dosParseName(name);
-  if (!parsed || faultHits(DosFaultOpen)) return -1;
+  // A name a disk holds though DOS would not make it (a control character,
+  // a crafted entry) is still read by its very bytes, as the search shows it.
+  if ((!parsed && !(served_ && servedListsExactly(name))) || faultHits(DosFaultOpen)) return -1;
   std::string path;
   if (served_) {
     if (auto file = served_->open(name, mode)) return addServedFile(std::move(file));
@@ -261,7 +229,7 @@ int Dos::open(const char* name, int mode) {
   // A data file the folder holds as something other than a file (a folder,
   // a FIFO, a link to a device) is passed over for the data folders' copy.
   const bool regular = !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (!regular && mode == 0) {
+  if (!regular && mode == 0 && parsed) {
     const std::string data = dataFilePath(*parsed);
     if (!data.empty()) path = data;
   }
@@ -382,6 +350,13 @@ bool Dos::findServed(const char* pattern, uint8_t attributes) {
     found_.push_back({e.sjisName, e.attributes, e.size, e.time, e.date});
   }
   return findNext();
+}
+
+bool Dos::servedListsExactly(const std::string& name) {
+  for (const DosEntry& e : served_->list()) {
+    if (e.sjisName == name) return true;
+  }
+  return false;
 }
 
 bool Dos::servedHolds(const std::string& dosName) {

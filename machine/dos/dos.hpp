@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "machine/dos/dos_names.hpp"
 #include "machine/dos/folder.hpp"
 
 namespace pc98 {
@@ -112,6 +113,7 @@ class Dos {
   std::string dataFilePath(const std::string& name) const;
   bool findServed(const char* pattern, uint8_t attributes);
   bool servedHolds(const std::string& dosName);  // whether the served folder lists the name
+  bool servedListsExactly(const std::string& name);  // the very bytes, as the search shows them
   void writeFindData(const Found& f);
 
   DosConfig config_;
@@ -132,11 +134,6 @@ class Dos {
 std::string hostFolderDosName(const std::string& folder, const std::string& hostName);
 // The host path of the entry of folder that a DOS name opens; "" when none.
 std::string hostFolderPath(const std::string& folder, const std::string& dosName);
-
-// Wildcard match of an MS-DOS pattern against a name: '*' and '?' within
-// the name and the extension (split at the last '.'), ASCII letters alike
-// in either case.
-bool dosNameMatches(const std::string& pattern, const std::string& name);
 
 // The C runtime heap: zero-filled blocks within a fixed amount of memory.
 // Blocks still held when the heap goes (a run that ended early) are

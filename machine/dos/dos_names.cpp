@@ -1,10 +1,12 @@
 #include "machine/dos/dos_names.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
 #include "machine/sjis.hpp"
+#include "machine/utf8.hpp"
 
 namespace pc98 {
 
@@ -13,12 +15,11 @@ namespace {
 constexpr size_t baseBytes = 8;
 constexpr size_t extensionBytes = 3;
 constexpr size_t aliasStemBytes = 6;
+constexpr uint8_t deletedMark = 0xE5;  // a directory entry's first byte: the entry is free
+constexpr uint8_t del = 0x7F;
 
-// Single bytes DOS allows in a name (the '.' aside, which parts it).
-bool allowedByte(unsigned char c) {
-  if (c <= 0x20 || c == 0x7F) return false;
-  return std::strchr("\"*+,/:;<=>?[\\]|", c) == nullptr;
-}
+// Single bytes DOS allows in a name it reads (the '.' aside, which parts it).
+bool allowedByte(unsigned char c) { return !dosRefusedByte(c) && c != del; }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
@@ -32,35 +33,30 @@ void appendCut(std::string& part, bool& full, const char* c, size_t width, size_
   part.append(c, width);
 }
 
-bool validUtf8(const std::string& s) {
+bool validUtf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += n;
+    if (nextUtf8(s, i) < 0) return false;
   }
   return true;
 }
 
-// The Shift-JIS characters of a host name one by one: from UTF-8 each
-// character that has a Shift-JIS form, from Shift-JIS bytes each whole
-// character. Characters without a form are left out.
+// The Shift-JIS characters of a host name one by one: from UTF-8 (valid,
+// as the caller has checked) each character that has a Shift-JIS form,
+// from Shift-JIS bytes each whole character. Characters without a form are
+// left out.
 std::vector<std::string> sjisCharacters(const std::string& host, bool inSjis) {
   std::vector<std::string> out;
   for (size_t i = 0; i < host.size();) {
     const unsigned char c = static_cast<unsigned char>(host[i]);
-    size_t n;
     if (inSjis) {
-      n = isSjisLeadByte(c) && i + 1 < host.size() ? 2 : 1;
+      const size_t n = isSjisLeadByte(c) && i + 1 < host.size() ? 2 : 1;
       out.push_back(host.substr(i, n));
-    } else {
-      n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
-      if (auto s = utf8ToSjis(host.substr(i, n))) out.push_back(*s);
+      i += n;
+      continue;
     }
-    i += n;
+    const size_t from = i;
+    if (nextUtf8(host, i) < 0) i = from + 1;
+    if (auto s = utf8ToSjis(std::string_view(host).substr(from, i - from))) out.push_back(*s);
   }
   return out;
 }
@@ -94,7 +90,44 @@ std::string cutToBytes(const std::string& sjis, size_t room) {
   return out;
 }
 
+std::string upperAscii(std::string s) {
+  for (char& c : s) c = upper(c);
+  return s;
+}
+
+bool matchPart(const char* p, const char* pe, const char* n, const char* ne) {
+  while (p < pe) {
+    if (*p == '*') {
+      for (const char* k = ne; k >= n; --k) {
+        if (matchPart(p + 1, pe, k, ne)) return true;
+      }
+      return false;
+    }
+    if (n == ne)
+      return *p == '?' && matchPart(p + 1, pe, n, ne);  // '?' also matches nothing at the end
+    if (*p != '?' && *p != *n) return false;
+    ++p;
+    ++n;
+  }
+  return n == ne;
+}
+
+void splitAtLastDot(const std::string& s, std::string& base, std::string& ext) {
+  size_t dot = s.rfind('.');
+  if (dot == std::string::npos) {
+    base = s;
+    ext.clear();
+  } else {
+    base = s.substr(0, dot);
+    ext = s.substr(dot + 1);
+  }
+}
+
 }  // namespace
+
+bool dosRefusedByte(unsigned char c) {
+  return c <= 0x20 || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr;
+}
 
 std::optional<std::string> dosParseName(const std::string& name) {
   std::string base, extension;
@@ -218,6 +251,120 @@ std::vector<std::string> hostDosNames(const std::vector<std::string>& hostNames)
     }
   }
   return dos;
+}
+
+bool dosNameMatches(const std::string& pattern, const std::string& name) {
+  std::string pb, pe, nb, ne;
+  splitAtLastDot(upperAscii(pattern), pb, pe);
+  splitAtLastDot(upperAscii(name), nb, ne);
+  return matchPart(pb.data(), pb.data() + pb.size(), nb.data(), nb.data() + nb.size()) &&
+         matchPart(pe.data(), pe.data() + pe.size(), ne.data(), ne.data() + ne.size());
+}
+
+bool fatShortName(const std::string& name, std::string& shortName) {
+  std::string part[2];
+  const size_t limit[2] = {baseBytes, extensionBytes};
+  bool full[2] = {false, false};  // a character did not fit: the rest is cut off
+  int p = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (isSjisLeadByte(c)) {
+      if (i + 1 >= name.size()) return false;
+      appendCut(part[p], full[p], name.data() + i, 2, limit[p]);
+      ++i;
+    } else if (c == '.') {
+      if (p == 1) return false;
+      p = 1;
+    } else if (dosRefusedByte(c)) {
+      return false;
+    } else {
+      const char u = upper(char(c));
+      appendCut(part[p], full[p], &u, 1, limit[p]);
+    }
+  }
+  if (part[0].empty()) return false;
+  shortName = part[0] + std::string(baseBytes - part[0].size(), ' ') + part[1] +
+              std::string(extensionBytes - part[1].size(), ' ');
+  if (static_cast<unsigned char>(shortName[0]) == deletedMark) shortName[0] = 0x05;
+  return true;
+}
+
+std::string shortNameKey(const uint8_t* raw) {
+  std::string s(reinterpret_cast<const char*>(raw), baseBytes + extensionBytes);
+  if (static_cast<unsigned char>(s[0]) == 0x05) s[0] = char(deletedMark);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    // A lead byte ending the base has no trail byte there.
+    if (isSjisLeadByte(c) && i + 1 < s.size() && i != baseBytes - 1) {
+      ++i;
+    } else {
+      s[i] = upper(s[i]);
+    }
+  }
+  return s;
+}
+
+std::string dosNameShown(std::string_view sjis) {
+  std::string shown;
+  auto escape = [&](std::string_view bytes) {
+    for (unsigned char b : bytes) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      shown += hex;
+    }
+  };
+  for (size_t i = 0; i < sjis.size();) {
+    const unsigned char c = static_cast<unsigned char>(sjis[i]);
+    const size_t n = isSjisLeadByte(c) && i + 1 < sjis.size() ? 2 : 1;
+    const std::string_view one = sjis.substr(i, n);
+    i += n;
+    if (c < 0x80) {
+      if (c < 0x20 || c == del || c == '\\')
+        escape(one);
+      else
+        shown += char(c);
+      continue;
+    }
+    const auto utf8 = sjisToUtf8(one);
+    const char32_t u = utf8 ? onlyUtf8Character(*utf8) : 0;
+    const auto back = utf8 ? utf8ToSjis(*utf8) : std::nullopt;
+    if (u < 0xA0 || !back || *back != one) {
+      escape(one);
+    } else {
+      shown += *utf8;
+    }
+  }
+  return shown;
+}
+
+std::optional<std::string> dosNameFromShown(std::string_view shown) {
+  auto hexDigit = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+  };
+  std::string sjis, text;  // text: the run of characters not yet converted
+  auto convert = [&] {
+    if (text.empty()) return true;
+    auto s = utf8ToSjis(text);
+    if (!s) return false;
+    sjis += *s;
+    text.clear();
+    return true;
+  };
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] == '\\' && i + 3 < shown.size() && shown[i + 1] == 'x' &&
+        hexDigit(shown[i + 2]) >= 0 && hexDigit(shown[i + 3]) >= 0) {
+      if (!convert()) return std::nullopt;
+      sjis += char(hexDigit(shown[i + 2]) << 4 | hexDigit(shown[i + 3]));
+      i += 3;
+    } else {
+      text += shown[i];
+    }
+  }
+  if (!convert()) return std::nullopt;
+  return sjis;
 }
 
 }  // namespace pc98

@@ -157,8 +157,46 @@ TEST(DosNames, ParsedAsDosParsesThem) {
       {"c:x.SDT", std::nullopt},
       {"A\tB", std::nullopt},
       {"AB\x90", std::nullopt},  // a lead byte alone
+      {"DEL\x7f.SDT", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(pc98::dosParseName(c.name), c.parsed) << c.name;
+}
+
+// The one place the two forms of a name differ: DEL, refused in a name a
+// program gives, held in a directory entry as disks store it.
+TEST(DosNames, DelIsRefusedWhenParsedAndHeldInTheDirectoryForm) {
+  std::string shortName;
+  EXPECT_FALSE(pc98::dosParseName("A\x7f.SDT"));
+  ASSERT_TRUE(pc98::fatShortName("a\x7f.sdt", shortName));
+  EXPECT_EQ(shortName, "A\x7f      SDT");
+  for (unsigned char refused :
+       {'\x1b', ' ', '*', '+', ',', ':', ';', '<', '=', '>', '?', '[', ']', '|', '"', '/', '\\'}) {
+    const std::string name = std::string("A") + char(refused) + ".SDT";
+    EXPECT_FALSE(pc98::dosParseName(name)) << int(refused);
+    EXPECT_FALSE(pc98::fatShortName(name, shortName)) << int(refused);
+  }
+}
+
+// A name from a disk as a terminal is given it, and back to its bytes.
+TEST(DosNames, ShownNamesEscapeWhatIsNoPlainCharacterAndReadBackToTheBytes) {
+  const struct {
+    std::string sjis, shown;
+  } cases[] = {
+      {"SONG.SDT", "SONG.SDT"},
+      {"\x8b\xc8\x88\xea.SDT", "曲一.SDT"},
+      {"\xb6\xc5.SDT", "ｶﾅ.SDT"},                  // half-width katakana
+      {"\x1b]0;X\x07.SDT", "\\x1B]0;X\\x07.SDT"},  // ESC, BEL
+      {"A\x7f\\.SDT", "A\\x7F\\x5C.SDT"},          // DEL and the escape's own '\\'
+      {"\x85\xa0.SDT", "\\x85\\xA0.SDT"},          // no character of CP932
+      {"\x80\xa0\xfd.SDT", "\\x80\\xA0\\xFD.SDT"},
+      {"AB\x90", "AB\\x90"},               // a lead byte alone
+      {"\xed\x40.SDT", "\\xED\\x40.SDT"},  // a character CP932 gives back as other bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pc98::dosNameShown(c.sjis), c.shown) << c.shown;
+    EXPECT_EQ(pc98::dosNameFromShown(c.shown), c.sjis) << c.shown;
+  }
+  EXPECT_EQ(pc98::dosNameFromShown("\\x4g.SDT"), "\\x4g.SDT") << "no escape: as typed";
 }
 
 // Host names and the DOS names they are shown under, each set a folder.

@@ -32,30 +32,9 @@ constexpr ParameterBlock KnownFormats[] = {
 
 bool powerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 
-// Characters no DOS name may hold, besides control characters.
-bool refusedInName(unsigned char c) {
-  return c < 0x20 || std::strchr("\"*+,/:;<=>?[\\]| ", c) != nullptr;
-}
-
 std::string trimmed(const uint8_t* p, size_t n) {
   std::string s(reinterpret_cast<const char*>(p), n);
   while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// The 11-byte form with ASCII letters in upper case, double-byte characters
-// left as they are: how two names of a folder are compared.
-std::string foldedShortName(const uint8_t* raw) {
-  std::string s(reinterpret_cast<const char*>(raw), 11);
-  if (static_cast<unsigned char>(s[0]) == 0x05) s[0] = char(deletedMark);
-  for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (isSjisLeadByte(c) && i + 1 < s.size() && i != 7) {
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      s[i] = char(c - 'a' + 'A');
-    }
-  }
   return s;
 }
 
@@ -88,37 +67,6 @@ std::string FatEntry::name() const {
 }
 
 uint32_t FatEntry::size() const { return le32(raw + 28); }
-
-bool fatShortName(const std::string& name, std::string& shortName) {
-  std::string part[2];
-  const size_t limit[2] = {8, 3};
-  bool full[2] = {false, false};  // a character did not fit: the rest is cut off
-  int p = 0;
-  auto add = [&](const std::string& c) {
-    if (!full[p] && part[p].size() + c.size() <= limit[p]) part[p] += c;
-    else full[p] = true;
-  };
-  for (size_t i = 0; i < name.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(name[i]);
-    if (isSjisLeadByte(c)) {
-      if (i + 1 >= name.size()) return false;
-      add(name.substr(i, 2));
-      ++i;
-    } else if (c == '.') {
-      if (p == 1) return false;
-      p = 1;
-    } else if (refusedInName(c)) {
-      return false;
-    } else {
-      add(std::string(1, char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)));
-    }
-  }
-  if (part[0].empty()) return false;
-  shortName = part[0] + std::string(8 - part[0].size(), ' ') + part[1] +
-              std::string(3 - part[1].size(), ' ');
-  if (static_cast<unsigned char>(shortName[0]) == deletedMark) shortName[0] = 0x05;
-  return true;
-}
 
 bool FatFileSystem::mount(DiskVolume& volume, std::string& error) {
   volume_ = &volume;
@@ -271,9 +219,9 @@ bool FatFileSystem::findEntry(uint32_t folder, const std::string& shortName, Fat
                               std::string& error) const {
   std::vector<FatEntry> entries;
   if (!listFolder(folder, entries, error)) return false;
-  const std::string wanted = foldedShortName(reinterpret_cast<const uint8_t*>(shortName.data()));
+  const std::string wanted = shortNameKey(reinterpret_cast<const uint8_t*>(shortName.data()));
   for (const FatEntry& e : entries) {
-    if (!e.isLabel() && foldedShortName(e.raw) == wanted) {
+    if (!e.isLabel() && shortNameKey(e.raw) == wanted) {
       entry = e;
       return true;
     }
@@ -289,9 +237,8 @@ bool FatFileSystem::findFolder(const std::vector<std::string>& path, uint32_t& f
     std::string shortName, why;
     FatEntry e;
     if (!fatShortName(name, shortName) || !findEntry(folder, shortName, e, why) || !e.isFolder()) {
-      const auto shown = sjisToUtf8(name);
-      error = why.empty() || why == noSuchEntry ? "the disk has no folder " + shown.value_or(name)
-                                                : why;
+      error =
+          why.empty() || why == noSuchEntry ? "the disk has no folder " + dosNameShown(name) : why;
       return false;
     }
     folder = e.firstCluster();
@@ -499,16 +446,17 @@ bool FatFileSystem::check(uint32_t folder, bool copies, std::string& error) cons
     if (e.isLabel()) continue;
     std::string why;
     if (!chain(e.firstCluster(), clusters, why)) {
-      error = e.name() + " " + why;
+      error = dosNameShown(e.name()) + " " + why;
       return false;
     }
     if (!e.isFolder() && uint64_t(clusters.size()) * clusterBytes_ < e.size()) {
-      error = e.name() + " holds fewer clusters than its size";
+      error = dosNameShown(e.name()) + " holds fewer clusters than its size";
       return false;
     }
     for (uint32_t c : clusters) {
       if (used[c]) {
-        error = e.name() + " shares cluster " + std::to_string(c) + " with another entry";
+        error =
+            dosNameShown(e.name()) + " shares cluster " + std::to_string(c) + " with another entry";
         return false;
       }
       used[c] = true;

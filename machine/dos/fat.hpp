@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/dos/dos_names.hpp"
 #include "machine/dos/image_volume.hpp"
 
 namespace pc98 {
@@ -45,12 +46,6 @@ struct FatEntry {
   bool isLabel() const { return (raw[11] & 0x08) && raw[11] != 0x0F; }
   bool isLongNamePart() const { return raw[11] == 0x0F; }
 };
-
-// A DOS name in its 11-byte directory form: the part before the first '.'
-// cut to 8 bytes, the rest to 3, never inside a double-byte character,
-// ASCII letters in upper case, spaces after. false for a name DOS refuses
-// (empty, a second '.', or a character no DOS name may hold).
-bool fatShortName(const std::string& sjisName, std::string& shortName);
 
 class FatFileSystem {
  public:

@@ -42,6 +42,12 @@ class DosFolder {
   virtual std::unique_ptr<DosFile> open(const std::string& name, int mode) = 0;
   // A new empty file, or an existing one emptied; nullptr on failure.
   virtual std::unique_ptr<DosFile> create(const std::string& name) = 0;
+  // A new file of a name the folder does not list, that the caller renames
+  // over another file or removes when it is written (DOS's function 5Ah, a
+  // save's file beside the song): a folder may keep it to itself until it
+  // is renamed, so that the file and its rename reach the folder as one
+  // change.
+  virtual std::unique_ptr<DosFile> createTemporary(const std::string& name) { return create(name); }
   virtual int remove(const std::string& name) = 0;                          // 0, or -1
   // A file of the new name is replaced in one step.
   virtual int rename(const std::string& from, const std::string& to) = 0;  // 0, or -1

@@ -14,7 +14,7 @@ namespace {
 constexpr uint64_t headerBytes = 0x2B0;
 constexpr int trackSlots = 164;
 constexpr uint64_t sectorHeaderBytes = 16;
-
+constexpr uint8_t writeProtectFlag = 0x10;  // header byte 0x1A
 
 struct SectorHeader {
   uint8_t c, h, r, n;
@@ -66,6 +66,7 @@ bool readD88Layout(const ImageSource& image, DiskLayout& l, std::string& error) 
   }
   l = {};
   l.kind = ImageD88;
+  l.writeProtected = h[0x1A] == writeProtectFlag;
   l.sectorBytes = 128u << first.n;
   l.sectorsPerTrack = first.sectorsInTrack;
   l.heads = 2;

@@ -34,9 +34,9 @@ std::string readAll(DosFile& f) {
   return s;
 }
 
-std::shared_ptr<ImageFolder> openImage(const std::vector<uint8_t>& bytes, DiskSpec spec = {}) {
+std::shared_ptr<ImageFolder> openImage(const std::vector<uint8_t>& bytes, DiskLocation where = {}) {
   std::string error;
-  auto folder = ImageFolder::openBytes(bytes, spec, error);
+  auto folder = ImageFolder::openBytes(bytes, where, error);
   EXPECT_TRUE(folder) << error;
   return folder;
 }
@@ -94,9 +94,9 @@ TEST(DiskImages, AFolderInsideTheImageIsServedByItsName) {
                                        {"INNER.SDT", "inner", "SONGS"},
                                        {kyokuichi, "deep", "SONGS"}};
   for (DiskFormat format : {Raw2hd, Hdi}) {
-    DiskSpec spec;
-    spec.folder = "songs";
-    auto folder = openImage(makeDiskImage(format, files), spec);
+    DiskLocation where;
+    where.folder = "songs";
+    auto folder = openImage(makeDiskImage(format, files), where);
     ASSERT_TRUE(folder);
     std::vector<std::string> names;
     for (const DosEntry& e : folder->list()) names.push_back(e.sjisName);
@@ -145,8 +145,8 @@ TEST(DiskImages, SavesGoIntoTheImageWhereMcopyReadsThem) {
     const std::string path = work.file(std::string("disk") + format.extension);
     writeBytes(path, makeDiskImage(format.format, files));
     std::string error;
-    DiskSpec spec{path, "", 0, true};
-    auto folder = ImageFolder::open(spec, error);
+    DiskLocation where{path, "", 0, true};
+    auto folder = ImageFolder::open(where, error);
     ASSERT_TRUE(folder) << error;
     Dos dos(DosConfig{work.path(), {}, {}});
     dos.serve(folder);
@@ -159,7 +159,7 @@ TEST(DiskImages, SavesGoIntoTheImageWhereMcopyReadsThem) {
               (std::vector<std::string>{"FM.TDT", "NEW.SDT", "SONG.SDT", kyokuichi, jin}));
 
     // What the image file now holds, read by another reader.
-    auto reopened = ImageFolder::open(DiskSpec{path, "", 0, false}, error);
+    auto reopened = ImageFolder::open(DiskLocation{path, "", 0, false}, error);
     ASSERT_TRUE(reopened) << error;
     auto file = reopened->open(kyokuichi, 0);
     ASSERT_TRUE(file);
@@ -182,7 +182,7 @@ TEST(DiskImages, AReadOnlyImageRefusesEveryChangeAndKeepsItsBytes) {
   writeBytes(path, makeDiskImage(Hdi, songs));
   const std::vector<uint8_t> before = readBytes(path);
   std::string error;
-  auto folder = ImageFolder::open(DiskSpec{path, "", 0, false}, error);
+  auto folder = ImageFolder::open(DiskLocation{path, "", 0, false}, error);
   ASSERT_TRUE(folder) << error;
   Dos dos(DosConfig{work.path(), {}, {}});
   dos.serve(folder);
@@ -201,7 +201,7 @@ TEST(DiskImages, AWriteOutCutShortAtAnyPointLeavesTheOldImageByteForByte) {
   writeBytes(path, makeDiskImage(Raw2hd, songs));
   const std::vector<uint8_t> before = readBytes(path);
   std::string error;
-  auto folder = ImageFolder::open(DiskSpec{path, "", 0, true}, error);
+  auto folder = ImageFolder::open(DiskLocation{path, "", 0, true}, error);
   ASSERT_TRUE(folder) << error;
   Dos dos(DosConfig{work.path(), {}, {}});
   dos.serve(folder);
@@ -216,10 +216,82 @@ TEST(DiskImages, AWriteOutCutShortAtAnyPointLeavesTheOldImageByteForByte) {
   EXPECT_EQ(mcopyRead(path, 0, "SONG.SDT"), "whole");
 }
 
+// The editor's save, as the program makes it: a file of a unique name
+// written, committed, closed and renamed over the song.
+bool saveAsTheEditorDoes(Dos& dos, const char* name, const std::string& bytes,
+                         const std::function<void()>& beforeRename = {}) {
+  char temporary[13];
+  const int h = dos.createUnique(temporary);
+  if (h < 0) return false;
+  bool ok = dos.write(h, bytes.data(), int(bytes.size())) == int(bytes.size());
+  ok = ok && dos.commit(h) == 0;
+  ok = dos.close(h) == 0 && ok;
+  if (beforeRename) beforeRename();
+  ok = ok && dos.rename(temporary, name) == 0;
+  if (!ok) dos.remove(temporary);
+  return ok;
+}
+
+TEST(DiskImages, ASaveReachesTheImageFileInOneChangeAtItsRename) {
+  TemporaryFolder work;
+  const std::string path = work.file("disk.hdm");
+  writeBytes(path, makeDiskImage(Raw2hd, songs));
+  const std::vector<uint8_t> before = readBytes(path);
+  std::string error;
+  auto folder = ImageFolder::open(DiskLocation{path, "", 0, true}, error);
+  ASSERT_TRUE(folder) << error;
+  Dos dos(DosConfig{work.path(), {}, {}});
+  dos.serve(folder);
+  size_t listed = 0;
+  ASSERT_TRUE(saveAsTheEditorDoes(dos, "SONG.SDT", "new", [&] {
+    EXPECT_EQ(readBytes(path), before) << "the temporary file is no change of the image";
+    listed = foundNames(dos, "*.*").size();
+  }));
+  EXPECT_EQ(listed, 6u) << "the program sees its temporary file";
+  EXPECT_EQ(mcopyRead(path, 0, "SONG.SDT"), "new");
+  std::vector<std::string> names = foundNames(dos, "*.*");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FM.TDT", "SONG.SDT", kyokuichi, hyouso, jin}));
+  // A temporary file given up never reached the image.
+  char temporary[13];
+  const int h = dos.createUnique(temporary);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(dos.close(h), 0);
+  const std::vector<uint8_t> saved = readBytes(path);
+  EXPECT_EQ(dos.remove(temporary), 0);
+  EXPECT_EQ(readBytes(path), saved);
+}
+
+TEST(DiskImages, TwoWritersOfOneImageEachChangeTheImageAsItIsNow) {
+  TemporaryFolder work;
+  const std::string path = work.file("disk.d88");
+  writeBytes(path, makeDiskImage(D88Of2hd, songs));
+  std::string error;
+  auto first = ImageFolder::open(DiskLocation{path, "", 0, true}, error);
+  auto second = ImageFolder::open(DiskLocation{path, "", 0, true}, error);
+  ASSERT_TRUE(first && second) << error;
+  Dos one(DosConfig{work.path(), {}, {}}), two(DosConfig{work.path(), {}, {}});
+  one.serve(first);
+  two.serve(second);
+  ASSERT_TRUE(saveAsTheEditorDoes(one, "ONE.SDT", "one"));
+  // The second sees the first's song at once, and its own save keeps it.
+  EXPECT_EQ(foundNames(two, "ONE.SDT"), std::vector<std::string>{"ONE.SDT"});
+  ASSERT_TRUE(saveAsTheEditorDoes(two, "TWO.SDT", "two"));
+  ASSERT_TRUE(saveAsTheEditorDoes(one, "SONG.SDT", "changed"));
+  auto reader = ImageFolder::open(DiskLocation{path, "", 0, false}, error);
+  ASSERT_TRUE(reader) << error;
+  for (auto [name, bytes] :
+       {std::pair{"ONE.SDT", "one"}, {"TWO.SDT", "two"}, {"SONG.SDT", "changed"}}) {
+    auto f = reader->open(name, 0);
+    ASSERT_TRUE(f) << name;
+    EXPECT_EQ(readAll(*f), bytes) << name;
+  }
+}
+
 TEST(DiskImages, ASaveThatFailsAtAnyStepOfTheDosServicesKeepsTheOldSong) {
   for (DosFault fault :
        {DosFaultCreate, DosFaultWrite, DosFaultCommit, DosFaultClose, DosFaultRename}) {
-    auto folder = openImage(makeDiskImage(Raw2hd, songs), DiskSpec{"", "", 0, true});
+    auto folder = openImage(makeDiskImage(Raw2hd, songs), DiskLocation{"", "", 0, true});
     ASSERT_TRUE(folder);
     TemporaryFolder work;
     Dos dos(DosConfig{work.path(), {}, {}});
@@ -235,7 +307,7 @@ TEST(DiskImages, ASaveThatFailsAtAnyStepOfTheDosServicesKeepsTheOldSong) {
 }
 
 TEST(DiskImages, AFullDiskRefusesTheSaveAndChangesNothing) {
-  auto folder = openImage(makeDiskImage(Raw640, {}), DiskSpec{"", "", 0, true});
+  auto folder = openImage(makeDiskImage(Raw640, {}), DiskLocation{"", "", 0, true});
   ASSERT_TRUE(folder);
   TemporaryFolder work;
   Dos dos(DosConfig{work.path(), {}, {}});
@@ -273,7 +345,7 @@ TEST(DiskImages, TheFirstMsDosPartitionIsServedUnlessAnotherIsNamed) {
   } cases[] = {{0, nullptr}, {2, nullptr}, {1, "no FAT file system"}, {3, "no partition 3"}};
   for (const Case& c : cases) {
     std::string error;
-    auto folder = ImageFolder::openBytes(image, DiskSpec{"", "", c.partition, false}, error);
+    auto folder = ImageFolder::openBytes(image, DiskLocation{"", "", c.partition, false}, error);
     EXPECT_EQ(folder != nullptr, c.told == nullptr) << c.partition << ": " << error;
     if (folder) {
       EXPECT_EQ(folder->description(), "hdi hard-disk image, partition 2 (MS-DOS 5.00), FAT16");
@@ -304,46 +376,88 @@ TEST(DiskImages, DamagedAndUnknownImagesAreToldWithAMessage) {
     const char* what;
     DiskFormat format;
     std::function<void(std::vector<uint8_t>&)> damage;
-    DiskSpec spec;
+    DiskLocation where;
     const char* told;
   } cases[] = {
       {"d88 cut short", D88Of2hd, [](auto& b) { b.resize(b.size() / 2); }, {}, "cut short"},
       {"fdi cut short", FdiOf2hd, [](auto& b) { b.resize(b.size() - 1); }, {}, "cut short"},
       {"hdi cut short", Hdi, [](auto& b) { b.resize(b.size() - 512); }, {}, "cut short"},
       {"nhd cut short", Nhd, [](auto& b) { b.resize(1000); }, {}, "cut short"},
-      {"raw dump cut short", Raw2hd, [](auto& b) { b.resize(b.size() - 1024); }, {},
+      {"raw dump cut short",
+       Raw2hd,
+       [](auto& b) { b.resize(b.size() - 1024); },
+       {},
        "not a disk image"},
       {"no image at all", Raw2hd, [](auto& b) { b.assign(5000, 'x'); }, {}, "not a disk image"},
       {"empty file", Raw2hd, [](auto& b) { b.clear(); }, {}, "not a disk image"},
-      {"no file system", Raw2hd, [](auto& b) { std::fill(b.begin(), b.end(), 0); }, {},
+      {"no file system",
+       Raw2hd,
+       [](auto& b) { std::fill(b.begin(), b.end(), 0); },
+       {},
        "no FAT file system"},
       {"FAT cycle", Raw2hd, [](auto& b) { setFat12(b, 1024, 4, 2); }, {}, "run in a circle"},
-      {"chain into a free cluster", Raw2hd, [](auto& b) { setFat12(b, 1024, 3, 0); }, {},
+      {"chain into a free cluster",
+       Raw2hd,
+       [](auto& b) { setFat12(b, 1024, 3, 0); },
+       {},
        "free or bad cluster"},
-      {"file past the disk", Raw2hd, [](auto& b) { entryOf(b, "SONG    SDT")[27] = 0x0F; }, {},
+      {"file past the disk",
+       Raw2hd,
+       [](auto& b) { entryOf(b, "SONG    SDT")[27] = 0x0F; },
+       {},
        "past the disk"},
-      {"folder past the disk", Raw2hd,
-       [](auto& b) { entryOf(b, "SONGS      ")[27] = 0x0F; }, {}, "past the disk"},
-      {"served folder past the disk", Raw2hd,
-       [](auto& b) { entryOf(b, "SONGS      ")[27] = 0x0F; }, {"", "SONGS", 0, false},
+      {"folder past the disk",
+       Raw2hd,
+       [](auto& b) { entryOf(b, "SONGS      ")[27] = 0x0F; },
+       {},
        "past the disk"},
-      {"root directory past the disk", Raw2hd, [](auto& b) { b[14] = 0xFF, b[15] = 0x04; }, {},
+      {"served folder past the disk",
+       Raw2hd,
+       [](auto& b) { entryOf(b, "SONGS      ")[27] = 0x0F; },
+       {"", "SONGS", 0, false},
+       "past the disk"},
+      {"root directory past the disk",
+       Raw2hd,
+       [](auto& b) { b[14] = 0xFF, b[15] = 0x04; },
+       {},
        "past the end"},
       {"no such folder", Raw2hd, [](auto&) {}, {"", "NOPE", 0, false}, "has no folder NOPE"},
-      {"no MS-DOS partition", Hdi, [](auto& b) { b[4096 + 512] = 0x10; }, {},
+      {"no MS-DOS partition",
+       Hdi,
+       [](auto& b) { b[4096 + 512] = 0x10; },
+       {},
        "no MS-DOS partition"},
       {"no partition 3", Nhd, [](auto&) {}, {"", "", 3, false}, "no partition 3"},
-      {"partition past the disk", Nhd, [](auto& b) { b[512 + 512 + 11] = 0x40; }, {},
+      {"partition past the disk",
+       Nhd,
+       [](auto& b) { b[512 + 512 + 11] = 0x40; },
+       {},
        "outside the disk"},
-      {"FAT copies differ, to be written", Raw2hd, [](auto& b) { setFat12(b, 1024 + 2048, 9, 1); },
-       {"", "", 0, true}, "copies of the FAT differ"},
+      {"partition whose start lies past its end",
+       Nhd,
+       [](auto& b) { b[512 + 512 + 14] = 0; },
+       {},
+       "first sector lies past its last"},
+      {"partition that runs into the next",
+       Hdi,
+       [](auto& b) {
+         uint8_t* next = &b[4096 + 512 + 32];  // cylinders 60 and 61, inside the first
+         next[0] = 0x14, next[1] = 0x44, next[10] = 60, next[12] = 16, next[13] = 7, next[14] = 61;
+       },
+       {},
+       "runs into partition 2"},
+      {"FAT copies differ, to be written",
+       Raw2hd,
+       [](auto& b) { setFat12(b, 1024 + 2048, 9, 1); },
+       {"", "", 0, true},
+       "copies of the FAT differ"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> image = makeDiskImage(c.format, files);
     ASSERT_FALSE(image.empty());
     c.damage(image);
     std::string error;
-    EXPECT_FALSE(ImageFolder::openBytes(image, c.spec, error)) << c.what;
+    EXPECT_FALSE(ImageFolder::openBytes(image, c.where, error)) << c.what;
     EXPECT_NE(error.find(c.told), std::string::npos) << c.what << ": " << error;
   }
 }
@@ -360,7 +474,7 @@ TEST(DiskImages, DamageInAnotherFolderIsFoundWhenThatFolderIsServed) {
   const uint32_t first = uint32_t(e[26] | e[27] << 8);
   setFat12(image, 1024, first + 3, first);
   std::string error;
-  EXPECT_FALSE(ImageFolder::openBytes(image, DiskSpec{"", "SONGS", 0, false}, error));
+  EXPECT_FALSE(ImageFolder::openBytes(image, DiskLocation{"", "SONGS", 0, false}, error));
   EXPECT_NE(error.find("circle"), std::string::npos) << error;
 }
 

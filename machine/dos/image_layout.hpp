@@ -36,6 +36,7 @@ constexpr uint64_t noSector = ~uint64_t(0);
 struct DiskLayout {
   ImageKind kind = ImageRaw;
   bool hardDisk = false;         // a PC-98 partition table is looked for
+  bool writeProtected = false;   // d88: the header's write-protect flag (byte 0x1A = 0x10) is set
   uint32_t sectorBytes = 0;      // bytes a sector
   uint32_t cylinders = 0;
   uint32_t heads = 0;

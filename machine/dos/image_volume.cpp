@@ -35,6 +35,16 @@ std::string partitionName(const uint8_t* e) {
   return name;
 }
 
+// The sectors a table entry gives, first and last, counted from the
+// disk's first sector.
+struct PartitionSpan {
+  uint64_t first, last;
+};
+PartitionSpan spanOf(const uint8_t* e, uint64_t heads, uint64_t sectorsPerTrack) {
+  return {(uint64_t(le16(e + 10)) * heads + e[9]) * sectorsPerTrack + e[8],
+          (uint64_t(le16(e + 14)) * heads + e[13]) * sectorsPerTrack + e[12]};
+}
+
 }  // namespace
 
 template <typename Step>
@@ -115,19 +125,34 @@ bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, Volu
   }
   const uint8_t* e = table + chosen * entryBytes;
   const uint64_t heads = layout.heads, spt = layout.sectorsPerTrack;
-  const uint64_t first = (uint64_t(le16(e + 10)) * heads + e[9]) * spt + e[8];
-  const uint64_t last = (uint64_t(le16(e + 14)) * heads + e[13]) * spt + e[12];
-  // The end of a partition is often given as the last sector of its last
-  // cylinder; the volume is taken to that cylinder's end, within the disk.
-  uint64_t end = (uint64_t(le16(e + 14)) + 1) * heads * spt;
-  if (end > layout.sectorCount) end = layout.sectorCount;
+  const PartitionSpan span = spanOf(e, heads, spt);
+  const std::string told = "partition " + std::to_string(chosen + 1);
   // A partition begins after the boot loader and the table.
-  if (first >= layout.sectorCount || last < first ||
-      first * layout.sectorBytes < tableOffset + sizeof table) {
-    error = "partition " + std::to_string(chosen + 1) + " lies outside the disk";
+  if (span.first >= layout.sectorCount ||
+      span.first * layout.sectorBytes < tableOffset + sizeof table) {
+    error = told + " lies outside the disk";
     return false;
   }
-  place = {first, end - first,
+  if (span.last < span.first) {
+    error = told + " is damaged: its first sector lies past its last";
+    return false;
+  }
+  // The end of a partition is often given as the last sector of its last
+  // cylinder; the volume is taken to that cylinder's end, within the disk
+  // and before any partition that begins after it.
+  uint64_t end = (uint64_t(le16(e + 14)) + 1) * heads * spt;
+  if (end > layout.sectorCount) end = layout.sectorCount;
+  for (int i = 0; i < tableEntries; ++i) {
+    const uint8_t* o = table + i * entryBytes;
+    if (i == chosen || (o[0] == 0 && o[1] == 0)) continue;
+    const PartitionSpan other = spanOf(o, heads, spt);
+    if (other.first <= span.last && span.first <= other.last) {
+      error = told + " is damaged: it runs into partition " + std::to_string(i + 1);
+      return false;
+    }
+    if (other.first > span.last && other.first < end) end = other.first;
+  }
+  place = {span.first, end - span.first,
            "partition " + std::to_string(chosen + 1) + " (" + partitionName(e) + ")"};
   return true;
 }

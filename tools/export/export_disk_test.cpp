@@ -67,4 +67,28 @@ TEST(ExportFromDiskImages, AnImageThatCannotBeServedIsToldWithStatus2) {
   }
 }
 
+TEST(ExportFromDiskImages, NamesThatWouldDriveTheTerminalAreListedEscapedAndExportedByThatForm) {
+  // A crafted disk: a name holding ESC (a terminal's command would follow),
+  // one holding BEL and DEL, and one that is no Shift-JIS at all.
+  const std::string escape = "\x1b]0;X.SDT", bell = "A\x07\x7f.SDT", broken = "\x85\xa0.SDT";
+  for (DiskFormat format : {Raw2hd, D88Of2hd}) {
+    TemporaryFolder work;
+    writeBytes(work.file("disk.img"),
+               makeDiskImage(format, {{escape, song}, {bell, song}, {broken, song}}));
+    ASSERT_EQ(exportTool(work, "list disk.img"), 0) << work.read("err.txt");
+    const std::string listed = work.read("out.txt");
+    for (char control : {'\x1b', '\x07', '\x7f'}) {
+      EXPECT_EQ(listed.find(control), std::string::npos) << int(control) << ": " << listed;
+    }
+    for (const char* shown : {"\\x1B]0;X.SDT", "A\\x07\\x7F.SDT", "\\x85\\xA0.SDT"}) {
+      EXPECT_NE(listed.find(std::string("  ") + shown + "\n"), std::string::npos)
+          << shown << " in " << listed;
+      // The printed form, given back, reaches the song.
+      ASSERT_EQ(exportTool(work, std::string("info 'disk.img::") + shown + "'"), 0)
+          << shown << ": " << work.read("err.txt");
+      EXPECT_NE(work.read("out.txt").find("tempo 150"), std::string::npos) << shown;
+    }
+  }
+}
+
 }  // namespace

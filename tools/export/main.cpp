@@ -8,14 +8,15 @@
 
 #include "app/songfile.hpp"
 #include "base/hardware.hpp"
-#include "host/common/output_file.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/dos/image_folder.hpp"
 #include "machine/machine.hpp"
-#include "machine/sjis.hpp"
+#include "machine/dos/dos_names.hpp"
 #include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
+#include "tools/common/song_paths.hpp"
+#include "tools/common/tool_output.hpp"
 #include "tools/export/song_session.hpp"
 
 namespace {
@@ -77,20 +78,8 @@ int info(const std::string& path) {
   return 0;
 }
 
-// A name as UTF-8; bytes CP932 has no character for are shown as \xNN.
-std::string shownName(const std::string& sjis) {
-  if (auto utf8 = pc98::sjisToUtf8(sjis)) return *utf8;
-  std::string shown;
-  for (unsigned char c : sjis) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, c < 0x80 ? "%c" : "\\x%02X", c);
-    shown += hex;
-  }
-  return shown;
-}
-
 int list(const std::string& argument) {
-  pc98::DiskSpec disk;
+  pc98::DiskLocation disk;
   const size_t at = argument.rfind("::");
   disk.image = at == std::string::npos ? argument : argument.substr(0, at);
   if (at != std::string::npos) disk.folder = argument.substr(at + 2);
@@ -104,7 +93,7 @@ int list(const std::string& argument) {
     if ((e.attributes & 0x18) || !pc98::dosNameMatches("*.SDT", e.sjisName)) continue;
     std::printf("%8u  %04d-%02d-%02d %02d:%02d  %s\n", e.size, 1980 + (e.date >> 9),
                 (e.date >> 5) & 15, e.date & 31, e.time >> 11, (e.time >> 5) & 63,
-                shownName(e.sjisName).c_str());
+                pc98::dosNameShown(e.sjisName).c_str());
   }
   return 0;
 }
@@ -141,18 +130,16 @@ int main(int argc, char** argv) {
   }
   if (request.command == songtools::ExportRequest::List) return list(request.song);
   if (!diskImageServes(request.song)) return songtools::exportBadUsage;
-  // An output that is the song itself would destroy it.
-  songtools::SongPath where;
-  std::string ignored;
-  // (For a song inside a disk image, the image is what would be destroyed.)
-  std::string songFile = request.song;
-  if (songtools::splitSongPath(request.song, where, ignored)) {
-    songFile = where.disk.image.empty() ? pc98::hostFolderPath(where.folder, where.dosName)
-                                        : where.disk.image;
-  }
-  if (request.command != songtools::ExportRequest::Info && host::sameFile(songFile, request.output)) {
+  // An output that is the song itself (or the image that holds it) would destroy it.
+  if (request.command != songtools::ExportRequest::Info &&
+      songtools::outputIsInput(songtools::hostFileOf(request.song), request.output)) {
     songtools::complain(request.output + " is the song itself: choose another output");
     return songtools::exportBadUsage;
+  }
+  if (request.command != songtools::ExportRequest::Info &&
+      !songtools::outputMayBeReplaced(request.output, error)) {
+    songtools::complain(error);
+    return songtools::exportFailed;
   }
   switch (request.command) {
     case songtools::ExportRequest::List:

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/resources.hpp"
-#include "host/common/output_file.hpp"
+#include "tools/common/tool_output.hpp"
 #include "playback/compile.hpp"
 #include "score/song.hpp"
 #include "tools/export/exports.hpp"
@@ -75,7 +75,7 @@ int exportMidi(const ExportRequest& request) {
   smf.voice = uint8_t(playSettings.voice);
   smf.microsecondsPerQuarter = microsecondsPerQuarter(playSettings.tempo);
   smf.name = songName;
-  if (!host::writeOutputFile(request.output, standardMidiFile(smf), error, true)) {
+  if (!songtools::writeToolOutput(request.output, standardMidiFile(smf), error, true)) {
     complain(error);
     return exportFailed;
   }

@@ -1,7 +1,7 @@
 // tavri-export musicxml: the song as staff notation for score editors.
 #include <algorithm>
 
-#include "host/common/output_file.hpp"
+#include "tools/common/tool_output.hpp"
 #include "playback/compile.hpp"
 #include "score/song.hpp"
 #include "tools/export/exports.hpp"
@@ -31,7 +31,8 @@ int exportMusicXml(const ExportRequest& request) {
   song.channel = playSettings.channel;
   song.voice = playSettings.voice;
   const std::string text = musicXmlScore(song);
-  if (!host::writeOutputFile(request.output, std::vector<uint8_t>(text.begin(), text.end()), error)) {
+  if (!songtools::writeToolOutput(request.output, std::vector<uint8_t>(text.begin(), text.end()),
+                                  error)) {
     complain(error);
     return exportFailed;
   }

@@ -41,39 +41,6 @@ int bytesOf(pc98::Machine& m, const char* name, int limit) {
 
 }  // namespace
 
-bool inDiskImage(const std::string& path) { return path.find("::") != std::string::npos; }
-
-bool splitSongPath(const std::string& path, SongPath& out, std::string& error) {
-  out = {};
-  if (inDiskImage(path)) {
-    const size_t at = path.rfind("::");
-    const std::string inside = path.substr(at + 2);
-    const size_t slash = inside.find_last_of("/\\");
-    out.folder = ".";
-    out.disk.image = path.substr(0, at);
-    out.disk.folder = slash == std::string::npos ? "" : inside.substr(0, slash);
-    auto dos = pc98::utf8ToSjis(slash == std::string::npos ? inside : inside.substr(slash + 1));
-    if (out.disk.image.empty() || !dos || dos->empty()) {
-      error = "'" + path + "' is no song in a disk image (IMAGE::NAME.SDT)";
-      return false;
-    }
-    out.dosName = *dos;
-    return true;
-  }
-  const size_t slash = path.rfind('/');
-  out.folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // A host name DOS could not hold is reached through its alias.
-  std::optional<std::string> dos = pc98::hostFolderDosName(out.folder, name);
-  if (dos->empty()) dos = pc98::utf8ToSjis(name);
-  if (name.empty() || !dos) {
-    error = "'" + path + "' is no song file name";
-    return false;
-  }
-  out.dosName = *dos;
-  return true;
-}
-
 PlayPlan::~PlayPlan() { compiledSongRelease(compiled); }
 
 SongSession::~SongSession() {

@@ -10,6 +10,7 @@
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
 #include "playback/compile.hpp"
+#include "tools/common/song_paths.hpp"
 #include "tools/export/score_timeline.hpp"
 
 namespace songtools {
@@ -17,17 +18,6 @@ namespace songtools {
 // The heap of the export machines: a whole Score compiled without limits
 // needs about 2 MB beside the editor's own buffers.
 constexpr size_t exportHeapBytes = size_t(16) << 20;
-
-// A song file's host path as the DOS services take it. IMAGE::NAME (or
-// IMAGE::FOLDER/NAME) names a song inside a disk image.
-struct SongPath {
-  std::string folder;   // host folder, the DOS current folder
-  std::string dosName;  // Shift-JIS file name
-  pc98::DiskSpec disk;  // the disk image served in place of the folder, when disk.image is set
-};
-bool splitSongPath(const std::string& path, SongPath& out, std::string& error);
-// Whether a song path names a song inside a disk image.
-bool inDiskImage(const std::string& path);
 
 // What one Play of the session's song is: its compilation without the
 // editor's limits, and how long playing it takes.

@@ -8,7 +8,7 @@
 // voice uses SSG-EG envelopes is played with its sound to find it.
 #include "tools/export/exports.hpp"
 #include "host/common/audio_mixer.hpp"
-#include "host/common/output_file.hpp"
+#include "tools/common/tool_output.hpp"
 #include "machine/ym2203/resampler.hpp"
 #include "tools/export/fm_release.hpp"
 #include "tools/export/play_recording.hpp"
@@ -97,7 +97,7 @@ int exportVgm(const ExportRequest& request) {
     complain(error);
     return exportFailed;
   }
-  host::OutputFile output(request.output, true);
+  songtools::ToolOutput output(request.output, true);
   if (!output.create(error) || !output.write(vgmFile(vgm), error) || !output.commit(error)) {
     complain(error);
     return exportFailed;

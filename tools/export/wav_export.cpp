@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "host/common/output_file.hpp"
+#include "tools/common/tool_output.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/midi/sink.hpp"
 #include "machine/audio.hpp"
@@ -65,7 +65,7 @@ int exportWav(const ExportRequest& request) {
       return exportFailed;
     }
   }
-  host::OutputFile output(request.output, true);
+  songtools::ToolOutput output(request.output, true);
   SongSession session;
   std::vector<const char*> needs;
   if (!request.synth) needs.push_back("FM.TDT");

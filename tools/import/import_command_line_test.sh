@@ -3,7 +3,8 @@
 # usage and the version as the other programs give them, the report on
 # standard output, no output left behind by a failed import, and
 # song made by the import that goes out through tavri-export and comes in
-# again as the same file.
+# again as the same file, and the output rules (the input refused as
+# output, a read-only song kept, the mode kept, streams written into).
 set -uo pipefail
 import_tool="$1"
 export_tool="$2"
@@ -82,6 +83,37 @@ grep -q "steps written to $work/ELISE.SDT" "$work/out" || fail "import said: $(c
 mkdir -p "$work/again"
 "$import_tool" "$work/again.mid" "$work/again/ELISE.SDT" >/dev/null || fail "import of again.mid"
 cmp -s "$work/ELISE.SDT" "$work/again/ELISE.SDT" || fail "the song imported again differs"
+
+# The output rules of every song tool and of the editor's save.
+# The output that is the input (also in another case of the name, or as the
+# image a song goes into): status 2, the MIDI file as it was.
+cp "$work/elise.mid" "$work/keep.mid"
+for out in "$work/keep.mid" "$work/KEEP.MID" "$work/keep.mid::SONG.SDT"; do
+  expect 2 "is the MIDI file itself" "$work/keep.mid" "$out"
+  cmp -s "$work/keep.mid" "$work/elise.mid" || fail "the import into $out changed its input"
+done
+# A read-only song is not replaced: status 1, the song as it was.
+printf 'mine' >"$work/LOCKED.SDT" && chmod 444 "$work/LOCKED.SDT"
+expect 1 "LOCKED.SDT is read-only" "$work/elise.mid" "$work/LOCKED.SDT"
+[ "$(cat "$work/LOCKED.SDT")" = mine ] || fail "a read-only song was replaced"
+# A replaced song keeps its mode, and is a new file renamed over the old
+# (a second link to the old one keeps the old bytes).
+printf 'old' >"$work/PRIVATE.SDT" && chmod 600 "$work/PRIVATE.SDT"
+ln "$work/PRIVATE.SDT" "$work/old-link"
+"$import_tool" "$work/elise.mid" "$work/PRIVATE.SDT" >/dev/null 2>&1 || fail "import over a song"
+[ "$(stat -c %a "$work/PRIVATE.SDT")" = 600 ] || fail "mode $(stat -c %a "$work/PRIVATE.SDT"), not 600"
+[ "$(cat "$work/old-link")" = old ] || fail "the old song was written over in place"
+cmp -s "$work/PRIVATE.SDT" "$work/ELISE.SDT" || fail "the replaced song is not the import"
+# A FIFO and a device are written into as streams, and stay what they are.
+mkfifo "$work/song.fifo"
+cat "$work/song.fifo" >"$work/from-fifo" &
+reader=$!
+"$import_tool" "$work/elise.mid" "$work/song.fifo" >/dev/null 2>&1 || fail "import into a FIFO"
+wait $reader
+[ -p "$work/song.fifo" ] || fail "the FIFO was replaced"
+cmp -s "$work/from-fifo" "$work/ELISE.SDT" || fail "the FIFO got another song"
+"$import_tool" "$work/elise.mid" /dev/null >/dev/null 2>&1 || fail "import into /dev/null"
+[ -c /dev/null ] || fail "/dev/null is no device any more"
 
 [ "$failures" -eq 0 ] && echo "all passed"
 exit $((failures > 0))

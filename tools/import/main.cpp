@@ -8,9 +8,11 @@
 // bar and beat; the song is written all the same, in its nearest writable
 // form. A song inside a disk image is saved there as the editor saves it
 // with --disk-write. Exit status 0 when the song was written (or the usage
-// or the version printed), 1 when the file could not be read or written, 2
-// for the command line (also when it is empty) and for a disk image that
-// cannot be served.
+// or the version printed), 1 when the file could not be read or written (a
+// read-only song is not replaced), 2 for the command line (also when it is
+// empty), for an output that is the MIDI file itself and for a disk image
+// that cannot be served. The song is written as tavri-export writes
+// (tools/common/tool_output.hpp).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +21,11 @@
 #include <memory>
 #include <string>
 
-#include "host/common/output_file.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/dos/dos_names.hpp"
-#include "machine/dos/fat.hpp"
 #include "machine/dos/image_folder.hpp"
-#include "tools/export/song_session.hpp"
+#include "tools/common/song_paths.hpp"
+#include "tools/common/tool_output.hpp"
 #include "tools/import/midi_import.hpp"
 #include "tools/import/smf_reader.hpp"
 
@@ -164,6 +165,10 @@ int main(int argc, char** argv) {
     std::fputs(usage, stderr);
     return 2;
   }
+  if (songtools::outputIsInput(files[0], songtools::hostFileOf(files[1]))) {
+    complain(files[1] + " is the MIDI file itself: choose another output");
+    return songtools::exitOutputIsInput;
+  }
   // A disk image that cannot be served is told before anything is read.
   std::shared_ptr<pc98::ImageFolder> image;
   std::string dosName, error;
@@ -186,8 +191,8 @@ int main(int argc, char** argv) {
   }
   const std::string text = songtools::songFileText(imported);
   if (image ? !writeIntoImage(image, files[1], dosName, text, error)
-            : !host::writeOutputFile(files[1], std::vector<uint8_t>(text.begin(), text.end()),
-                                     error)) {
+            : !songtools::writeToolOutput(files[1], std::vector<uint8_t>(text.begin(), text.end()),
+                                          error)) {
     complain(error);
     return 1;
   }

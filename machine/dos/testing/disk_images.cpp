@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,10 +171,12 @@ std::vector<uint8_t> makeFatVolume(DiskFormat format, const std::vector<DiskFile
   std::vector<std::pair<std::string, std::string>> renames;  // stand-in, Shift-JIS
   for (size_t i = 0; i < files.size(); ++i) {
     const DiskFile& f = files[i];
-    bool ascii = true;
-    for (unsigned char c : f.name) ascii = ascii && c < 0x80;
-    const std::string name = ascii ? f.name : standIn(i);
-    if (!ascii) renames.push_back({name, f.name});
+    // mcopy copies plain names; any other (Shift-JIS, a control byte) goes
+    // in under a stand-in.
+    bool plain = true;
+    for (unsigned char c : f.name) plain = plain && (std::isalnum(c) || std::strchr(".$_-~", c));
+    const std::string name = plain ? f.name : standIn(i);
+    if (!plain) renames.push_back({name, f.name});
     work.write("file", f.bytes);
     std::string target = "::" + name;
     if (!f.folder.empty()) {

@@ -1,8 +1,9 @@
 // Small disk images for tests, in every container the DOS services read:
 // the FAT file system made by mkfs.fat and filled by mcopy (dosfstools and
 // mtools), the container's header written here from its layout. Files may
-// have raw Shift-JIS names: they are copied under a stand-in ASCII name
-// whose directory entry is then given the Shift-JIS bytes.
+// have any bytes for names (Shift-JIS, a crafted control byte): such a file
+// is copied under a stand-in ASCII name whose directory entry is then
+// given the very bytes.
 #pragma once
 
 #include <cstdint>
