@@ -54,6 +54,28 @@ for bad in --mouse=usb --timer-clock=3 --nonsense --headless=yes --scale=0; do
   [ -s out ] && { echo "FAIL: $bad printed on standard output"; failures=$((failures + 1)); }
 done
 
+# An argument beginning with '-' is an option or a message, before
+# anything starts; after "--" it is a letter argument.
+for bad in -x -hV -c -m; do
+  "$tavri" --headless $bad >out 2>err; expect "$bad" 2 $?
+  contains "$bad" err "tavri: unknown option $bad (see --help)"
+  [ -s out ] && { echo "FAIL: $bad printed on standard output"; failures=$((failures + 1)); }
+done
+"$tavri" --headless -- -c x N - >out 2>err; expect "letters after --" 0 $?
+contains "letters after --" out "TAVRI.EXE Ver.1.06"
+
+# A song named on the command line is no letter argument: MINUET.SDT
+# plays on the FM chip, the default device, where the letter m asks for
+# the MPU-401 (missing here).
+printf ' 120   0   0\r\n    5  c    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n' >MINUET.SDT
+printf 'wait 500\nclick 440 8\nwait 300\nclick 300 300\nwait 1000\n' >play.txt
+"$tavri" --headless --script=play.txt --fm-log=fm.log MINUET.SDT >out 2>err
+expect "a song named" 0 $?
+grep -q ' 28 f' fm.log || { echo "FAIL: MINUET.SDT played no key-on on the FM chip"; failures=$((failures + 1)); }
+"$tavri" --headless --script=play.txt --fm-log=fm.log m ./MINUET.SDT >out 2>err
+expect "a song named, letter m" 0 $?
+grep -q ' 28 f' fm.log && { echo "FAIL: the letter m played on the FM chip"; failures=$((failures + 1)); }
+
 # No mouse driver: the message on the terminal, 255, option letters or not.
 message='ﾏｳｽﾄﾞﾗｲﾊﾞが組み込まれていません(MOUSE.SYS or MOUSE.COM)'
 "$tavri" --headless --mouse=none >out 2>err; expect "--mouse=none" 255 $?
