@@ -3,6 +3,7 @@
 // songs folder (host/common/songs_folder.hpp).
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,6 +81,15 @@ int main(int argc, char** argv) {
     options = given;
   }
 
+  // A window needs a display: without one, nothing is prepared for it.
+  std::optional<host::WindowVideo> video;
+  if (!options.headless) {
+    video.emplace();
+    if (!video->ok()) {
+      complain(video->error());
+      return host::exitBadInput;
+    }
+  }
   // Headless runs never look for the user's songs folder.
   const host::UserFolders user = options.headless ? host::UserFolders{} : host::userFolders();
   host::SongsFolder songs;
@@ -104,5 +114,5 @@ int main(int argc, char** argv) {
   host::MachinePlacement placement(songs.folder);
   if (songs.folder != ".") placement.startFolder.assign(1, '.');  // where it was started
   return options.headless ? host::runHeadless(options, program, placement)
-                          : host::runWindow(options, program, placement);
+                          : host::runWindow(*video, options, program, placement);
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
@@ -192,27 +193,6 @@ class WindowHost : public pc98::MachineHost {
   pc98::Time nextEscape_ = 0;    // ns
 };
 
-// SDL for the window's whole life.
-struct SdlVideo {
-  bool ok = false;
-  SdlVideo() {
-    // The editor is no game: the desktop may still blank the screen.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // A 640 x 400 picture needs no graphics card: drawing it through the
-    // window's own framebuffer starts at once, where a GL context costs a
-    // tenth of a second and more (SDL_RENDER_DRIVER still chooses).
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // SIGINT and SIGTERM are the run's own (stop_signals.hpp), with SIGHUP.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    ok = SDL_Init(SDL_INIT_VIDEO) == 0;
-  }
-  ~SdlVideo() {
-    if (ok) SDL_Quit();
-  }
-};
-
 // "TAVRI - ~/Music/TAVRI": the program and its songs folder.
 std::string windowTitle(const MachinePlacement& placement) {
   const char* home = std::getenv("HOME");
@@ -230,20 +210,71 @@ void setWindowIcon(Display& display, const HostOptions& options, const MachinePl
   display.setIcon(drawProgramIcon(sheet, iconBaseSize), iconBaseSize);
 }
 
+// SDL's video drivers that open windows nobody sees.
+constexpr const char* HiddenVideoDrivers[] = {"offscreen", "dummy", "evdev"};
+
 }  // namespace
 
-int runWindow(const HostOptions& options, const Program& program,
+WindowVideo::WindowVideo() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  // Without a display server to talk to, SDL would fall back to a driver
+  // that draws into memory: the editor would run unseen until killed. A
+  // driver asked for by name (kmsdrm on a console) is SDL's to try.
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    error_ =
+        "the window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "without one, run tavri --headless --script=FILE";
+    return;
+  }
+  // The editor is no game: the desktop may still blank the screen.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A 640 x 400 picture needs no graphics card: drawing it through the
+  // window's own framebuffer starts at once, where a GL context costs a
+  // tenth of a second and more (SDL_RENDER_DRIVER still chooses).
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM are the run's own (stop_signals.hpp), with SIGHUP.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error_ = std::string("the window needs a display (") + SDL_GetError() +
+             "); without one, run tavri --headless --script=FILE";
+    return;
+  }
+  initialised_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* hidden : HiddenVideoDrivers) {
+    if (!driver || std::strcmp(driver, hidden) != 0) continue;
+    // SDL fell back to it when no display answered, or was told to use it.
+    std::string why = std::string("SDL's video driver '") + driver + "' shows nothing";
+    if (!set("SDL_VIDEODRIVER")) {
+      why = "no display answers";
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (set(name)) why += std::string(" at ") + name + "=" + std::getenv(name);
+      }
+    }
+    error_ =
+        "the window needs a display (" + why + "); without one, run tavri --headless --script=FILE";
+  }
+}
+
+WindowVideo::~WindowVideo() {
+  if (initialised_) SDL_Quit();
+}
+
+int runWindow(WindowVideo& video, const HostOptions& options, const Program& program,
               const MachinePlacement& placement) {
+  if (!video.ok()) {
+    complain(video.error());
+    return exitBadInput;
+  }
   Trace trace;
   // The font is read while the window opens.
   auto font = std::async(std::launch::async, [] { return &textFont(); });
 
-  SdlVideo video;
-  if (!video.ok) {
-    complain(std::string("the window needs a display (") + SDL_GetError() +
-             "); without one, run tavri --headless --script=FILE");
-    return exitBadInput;
-  }
   // A song kept when the editor last ended unsaved is told of first, on
   // the terminal and in the window's title.
   std::optional<SongRecovery> recovery;
