@@ -172,6 +172,14 @@ window() {  # window NAME ARGUMENTS...: starts the window in an empty folder
   title=$(xdotool getwindowname "$id")
   eval "$(xdotool getwindowgeometry --shell "$id")"
 }
+titleIs() {  # titleIs TITLE: the window's title, within 3 s
+  local deadline=$((SECONDS + 3))
+  while [ "$title" != "$1" ] && [ $SECONDS -lt $deadline ]; do
+    sleep 0.1
+    title=$(xdotool getwindowname "$id")
+  done
+  [ "$title" = "$1" ]
+}
 close() {  # a lone ESC ends the editor
   xdotool key --window "$id" Escape
   for _ in $(seq 50); do kill -0 "$editorPid" 2>/dev/null || break; sleep 0.1; done
@@ -179,7 +187,7 @@ close() {  # a lone ESC ends the editor
   editorPid=""
 }
 if window first; then
-  [ "$title" = "TAVRI - ~/音楽/TAVRI" ] || fail "title: $title"
+  titleIs "TAVRI - new song - ~/音楽/TAVRI" || fail "title: $title"
   [ "${WIDTH}x$HEIGHT" = 640x400 ] || fail "the settings file's scale=1 gave ${WIDTH}x$HEIGHT"
   grep -q "tavri.conf:3: unknown option --no-such-option" "$work/first.err" ||
     fail "no message for the bad line: $(cat "$work/first.err")"
@@ -191,7 +199,7 @@ done
 # The command line wins over the settings file; a named song's folder is
 # the songs folder.
 if window second --scale 2 "$home/TUNE.SDT"; then
-  [ "$title" = "TAVRI - ~" ] || fail "title with a song named: $title"
+  titleIs "TAVRI - TUNE.SDT - ~" || fail "title with a song named: $title"
   [ "${WIDTH}x$HEIGHT" = 1280x800 ] || fail "--scale 2 after the settings gave ${WIDTH}x$HEIGHT"
   close second
 fi

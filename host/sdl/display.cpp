@@ -84,6 +84,8 @@ void Display::setIcon(const std::vector<uint8_t>& rgba, int size) {
   SDL_FreeSurface(icon);
 }
 
+void Display::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 void Display::toggleFullScreen() {
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);

@@ -22,6 +22,7 @@
 #include "host/sdl/frame_clock.hpp"
 #include "host/sdl/screen_changes.hpp"
 #include "host/sdl/sound_output.hpp"
+#include "host/sdl/window_title.hpp"
 #include "machine/machine.hpp"
 #include "machine/screen/screen.hpp"
 
@@ -29,7 +30,6 @@ namespace host {
 
 namespace {
 
-constexpr const char* programName = "TAVRI";
 constexpr pc98::Time escapeInterval = pc98::milliseconds(100);
 constexpr pc98::Time giveUpAfterClose = pc98::milliseconds(2000);
 // Events are taken from the display connection at most this often while
@@ -193,11 +193,25 @@ class WindowHost : public pc98::MachineHost {
   pc98::Time nextEscape_ = 0;    // ns
 };
 
-// "TAVRI - ~/Music/TAVRI": the program and its songs folder.
-std::string windowTitle(const MachinePlacement& placement) {
-  const char* home = std::getenv("HOME");
-  return std::string(programName) + " - " + folderForTitle(placement.folder, home ? home : "");
-}
+// The title as the program's song copies come: set again only when it
+// changes (window_title.hpp).
+class TitleKeeper {
+ public:
+  TitleKeeper(Display& display, std::string where, std::string shown)
+      : display_(display), where_(std::move(where)), shown_(std::move(shown)) {}
+
+  void songCopied(const pc98::SongCopy& copy) {
+    const std::string title = windowTitle(copy.name, copy.unsaved, where_);
+    if (title == shown_) return;
+    shown_ = title;
+    display_.setTitle(title);
+  }
+
+ private:
+  Display& display_;
+  std::string where_;  // the songs folder or the disk image, as shown
+  std::string shown_;  // the title the window has
+};
 
 // The icon from the glyph sheet the program will draw with: the songs
 // folder's, else the data folders'. None without a sheet.
@@ -287,7 +301,11 @@ int runWindow(WindowVideo& video, const HostOptions& options, const Program& pro
   }
   Display display;
   std::string error;
-  const std::string title = notice.title.empty() ? windowTitle(placement) : notice.title;
+  // The new song at first (a song named on the command line follows once
+  // loaded); a kept song told of stays in the title until the song changes.
+  const char* home = std::getenv("HOME");
+  const std::string where = songsPlaceForTitle(options, placement, home ? home : "");
+  const std::string title = notice.title.empty() ? windowTitle("", false, where) : notice.title;
   if (!display.open(title.c_str(), options.scale, error)) {
     complain(error);
     return exitBadInput;
@@ -309,9 +327,11 @@ int runWindow(WindowVideo& video, const HostOptions& options, const Program& pro
   pc98::Machine& machine = setup.machine();
   WindowHost host(display, sound, *font.get(), trace, recovery ? &*recovery : nullptr);
   host.attach(machine);
-  if (recovery) {
-    machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
-  }
+  TitleKeeper titleKeeper(display, where, title);
+  machine.setSongKeeper([&](const pc98::SongCopy& copy) {
+    titleKeeper.songCopied(copy);
+    if (recovery) recovery->songCopied(copy);
+  });
 
   const int status = runProgram(machine, program, options.programArguments);
   if (recovery) {

@@ -6,8 +6,9 @@
 // waiting for something else (a click on a message), a lone ESC follows
 // every 100 ms, and after 2 s the window gives up with exit status 3.
 // Without a display the run ends at once with a message and status 2.
-// The title names the songs folder (the placement's, the DOS current
-// folder); the icon is drawn from the glyph sheet.
+// The title names the song, whether it has changes not saved, and the
+// songs folder or disk image (window_title.hpp); the icon is drawn from
+// the glyph sheet.
 #pragma once
 
 #include <string>
