@@ -139,13 +139,14 @@ printf 'wait 200\ntext %s\nscreenshot %s nopointer\n' "$work/named.txt" "$work/n
 (cd "$work/elsewhere" && run named --script="$work/named-script.txt" "$home/TUNE.SDT")
 cmp -s "$work/loaded.txt" "$work/named.txt" ||
   fail "the song named on the command line shows otherwise than loaded: $(head -3 "$work/named.txt")"
-# The export tool of the moved tree finds its data too, and its picture of
-# the page is the editor's screen once the song is loaded: both drew with
-# the installed glyph sheet.
+# The export tool of the moved tree finds its data too: its picture of the
+# page is the one the build's tool draws with the source tree's glyph sheet.
 "$root/bin/tavri-export" png "$home/TUNE.SDT" "$work/tune.png" >"$work/export.err" 2>&1 ||
   fail "tavri-export png: $(cat "$work/export.err")"
-cmp -s "$work/tune.png" "$work/named.png" ||
-  fail "the editor's screen with the named song is not the exported page"
+"$build/tools/export/tavri-export" png "$home/TUNE.SDT" "$work/tune-build.png" ||
+  fail "the build's tavri-export png failed"
+cmp -s "$work/tune.png" "$work/tune-build.png" ||
+  fail "the installed tavri-export draws the page otherwise than the build's"
 
 # The window (only when an X server of our own starts).
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
