@@ -41,7 +41,9 @@ for file in bin/tavri bin/tavri-export bin/tavri-import share/tavri/TAVRI.GDT sh
     share/tavri/新規.SDT share/tavri/songs/新規.SDT share/tavri/songs/MINUET.SDT \
     share/applications/org.tavri.tavri.desktop share/metainfo/org.tavri.tavri.metainfo.xml \
     share/mime/packages/tavri-song.xml share/man/man1/tavri.1 share/man/man1/tavri-export.1 \
-    share/man/man1/tavri-import.1 share/doc/tavri/README.md share/doc/tavri/LICENSE; do
+    share/man/man1/tavri-import.1 share/doc/tavri/README.md share/doc/tavri/LICENSE \
+    share/bash-completion/completions/tavri share/bash-completion/completions/tavri-export \
+    share/bash-completion/completions/tavri-import; do
   [ -s "$root/$file" ] || fail "not installed: $file"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -70,6 +72,19 @@ for page in tavri tavri-export tavri-import; do
     grep -qF -- "$option" "$work/man.src" || fail "$page.1 lacks $option"
   done
 done
+# bash-completion finds the completion of each program in the prefix
+# (below share/ of a folder of XDG_DATA_DIRS) when it is first asked.
+if [ -r /usr/share/bash-completion/bash_completion ]; then
+  for program in tavri tavri-export tavri-import; do
+    loaded=$(XDG_DATA_DIRS=$root/share bash --norc --noprofile -c \
+      'source /usr/share/bash-completion/bash_completion && __load_completion "$1" && complete -p "$1"' \
+      - "$program" 2>&1)
+    [ "$loaded" = "complete -F _tavri_complete $program" ] ||
+      fail "bash-completion does not load the completion of $program: $loaded"
+  done
+else
+  fail "no bash-completion to load the completion (Debian package bash-completion)"
+fi
 # The file type: *.SDT songs, and the menu entry opening them.
 cp -r "$root/share/mime" "$work/mime"
 update-mime-database "$work/mime" >/dev/null 2>&1
