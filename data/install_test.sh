@@ -219,6 +219,16 @@ if window second --scale 2 "$home/TUNE.SDT"; then
   [ "${WIDTH}x$HEIGHT" = 1280x800 ] || fail "--scale 2 after the settings gave ${WIDTH}x$HEIGHT"
   close second
 fi
+# A system-wide settings file (XDG_CONFIG_DIRS) counts, and the user's
+# wins over it: the system's songs folder, the user's scale=1.
+mkdir -p "$work/system/tavri" "$work/system-songs"
+printf 'songs=%s\nscale=3\n' "$work/system-songs" >"$work/system/tavri/tavri.conf"
+if XDG_CONFIG_DIRS=$work/nowhere:$work/system window system; then
+  titleIs "TAVRI - new song - $(cd "$work/system-songs" && pwd -P)" ||
+    fail "the system's settings file gave the title: $title"
+  [ "${WIDTH}x$HEIGHT" = 640x400 ] || fail "the user's scale=1 over the system's gave ${WIDTH}x$HEIGHT"
+  close system
+fi
 # The sound output by name: SDL's file-writing driver, whose one output
 # --list-devices names, gets the sound; a name no output has is told.
 # (--fm on: the command line over the settings file's "fm off".)

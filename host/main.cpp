@@ -21,17 +21,18 @@ namespace {
 
 void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
 
-// The settings file onto the options, its bad lines told; none is no error.
+// The settings files onto the options, the system's first and the user's
+// last, so that it wins; their bad lines told; none is no error.
 void readSettings(host::HostOptions& options) {
-  const std::string path = host::settingsPath();
-  if (path.empty()) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::vector<std::string> messages;
-  host::applySettings(text.str(), path, options, messages);
-  for (const std::string& m : messages) complain(m);
+  for (const std::string& path : host::settingsPaths()) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> messages;
+    host::applySettings(text.str(), path, options, messages);
+    for (const std::string& m : messages) complain(m);
+  }
 }
 
 int listDevices() {

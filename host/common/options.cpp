@@ -264,6 +264,21 @@ std::string settingsPath() {
   return "";
 }
 
+std::vector<std::string> settingsPaths() {
+  const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/etc/xdg";
+  std::vector<std::string> paths;
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string dir = list.substr(start, end - start);
+    if (!dir.empty() && dir[0] == '/') paths.insert(paths.begin(), dir + "/tavri/tavri.conf");
+    start = end + 1;
+  }
+  if (const std::string user = settingsPath(); !user.empty()) paths.push_back(user);
+  return paths;
+}
+
 std::string usageText() {
   return "usage: tavri [LETTERS...] [SONG.SDT] [--OPTION=VALUE | --OPTION VALUE...]\n"
          "\n"
@@ -281,8 +296,9 @@ std::string usageText() {
          "folder being the songs folder. -- ends the options: what follows is letters\n"
          "or songs.\n"
          "Settings: one long option a line in $XDG_CONFIG_HOME/tavri/tavri.conf\n"
-         "(~/.config/tavri/tavri.conf), read before the command line; headless\n"
-         "runs do without it.\n";
+         "(~/.config/tavri/tavri.conf), after the system's tavri/tavri.conf in\n"
+         "$XDG_CONFIG_DIRS (/etc/xdg) and before the command line; headless runs\n"
+         "do without them.\n";
 }
 
 }  // namespace host

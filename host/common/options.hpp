@@ -77,6 +77,12 @@ void applySettings(const std::string& text, const std::string& fileName, HostOpt
 // $XDG_CONFIG_HOME/tavri/tavri.conf ($HOME/.config when the variable is
 // unset or empty); "" when neither is known.
 std::string settingsPath();
+// The settings files a window run reads, in the order read, so that each
+// wins over those before it: the system-wide ones, tavri/tavri.conf in each
+// folder of $XDG_CONFIG_DIRS (/etc/xdg when it is unset or empty; a
+// relative folder is passed over) from the last to the first, then the
+// user's, settingsPath().
+std::vector<std::string> settingsPaths();
 
 std::string usageText();
 

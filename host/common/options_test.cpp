@@ -250,6 +250,27 @@ TEST(HostOptions, SettingsPathFollowsXdgConfigHome) {
     c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
     EXPECT_EQ(host::settingsPath(), c.path) << (c.config ? c.config : "(unset)");
   }
+  // The system's files before the user's, the first folder of
+  // XDG_CONFIG_DIRS the last of them (it wins over the others).
+  struct SystemCase {
+    const char* dirs;  // nullptr: unset
+    std::vector<std::string> paths;
+  } systemCases[] = {
+      {nullptr, {"/etc/xdg/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+      {"", {"/etc/xdg/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+      {"/a:/b/c",
+       {"/b/c/tavri/tavri.conf", "/a/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+      {"::relative:/a:", {"/a/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+  };
+  const char* keptDirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string dirs = keptDirs ? keptDirs : "";
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", "/home/u", 1);
+  for (const SystemCase& c : systemCases) {
+    c.dirs ? setenv("XDG_CONFIG_DIRS", c.dirs, 1) : unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(host::settingsPaths(), c.paths) << (c.dirs ? c.dirs : "(unset)");
+  }
+  keptDirs ? setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1) : unsetenv("XDG_CONFIG_DIRS");
   keptConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
   keptHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
 }
