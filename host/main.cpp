@@ -1,6 +1,8 @@
-// The tavri executable: long options for the host, option letters for the
-// program, and the program run by the host the options choose, in the
-// songs folder (host/common/songs_folder.hpp).
+// The tavri executable: the command line read (long options for the
+// host, a song to load, letter arguments for the program: options.hpp),
+// then the program run by the host the options choose, in the songs
+// folder (host/common/songs_folder.hpp); a window run first makes sure
+// there is a display to show it on.
 #include <cstdio>
 #include <fstream>
 #include <optional>

@@ -51,8 +51,8 @@ using OptionTable = std::span<const OptionInfo>;
 struct CommandWord {
   std::string text;       // the argument as given ("--page=2", "MINUET.SDT")
   bool isOption = false;  // it stands where an option does
-  const OptionInfo* option =
-      nullptr;            // the table's entry; nullptr for an operand or an unknown option
+  // The table's entry; nullptr for an operand or an unknown option.
+  const OptionInfo* option = nullptr;
   std::string name;       // an option's name as given, before any '='
   bool hasValue = false;  // a value was given (after '=', or as the next argument)
   std::string value;
