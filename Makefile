@@ -18,7 +18,7 @@ WEB_BUILD ?= build-web
 # is installed by the deps step of this very run.
 WEB_NODE_PATH = $(shell dirname "$$(dpkg -L node-acorn 2>/dev/null | grep '/acorn$$' | head -n 1)" 2>/dev/null)
 
-.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan test-web fuzz install clean web
+.PHONY: all deps build build-asan build-tsan run test test-plain test-asan test-tsan test-web fuzz install deb clean web
 
 all: build
 
@@ -69,6 +69,12 @@ fuzz:
 #             song file type, icons, AppStream file, man pages and docs
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# make deb    a Debian package of the installed tree (build/tavri_VERSION_ARCH.deb),
+#             checked with lintian; the test deb_package of make test builds one too
+deb: build
+	cd $(BUILD) && cpack --config CPackConfig.cmake
+	lintian --fail-on error $(BUILD)/tavri_*.deb
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(WEB_BUILD)

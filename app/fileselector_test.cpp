@@ -232,7 +232,8 @@ std::string runPasses(const std::vector<int>& keys, const std::vector<MouseReadi
 }
 
 TEST(SelectorPasses, AKeyInAPassWithAMouseActionCountsOnlyForEscape) {
-  const MouseReading away{300, 300}, place1{placeX(1), viewY}, below{placeX(1), 300, true};
+  const MouseReading away{300, 300}, place1{placeX(1), viewY}, below{placeX(1), 300, true},
+      click1{placeX(1), viewY, true};
   struct Case {
     const char* what;
     std::vector<int> keys;
@@ -253,6 +254,10 @@ TEST(SelectorPasses, AKeyInAPassWithAMouseActionCountsOnlyForEscape) {
       {"escape while scrolling", {0x1B, 0x0D}, {below, below, {300, 300}}, "-"},
       // The same keys without the mouse act.
       {"keys alone", {0x0C, 0x0D}, {away, away}, "B.SDT"},
+      // A click takes the entry under the pointer, not the highlight the
+      // keys moved on, also when the pointer did not move for it.
+      {"click without motion after a key", {0, 0x0C, 0}, {place1, place1, click1}, "B.SDT"},
+      {"click after keys moved away", {0, 0x0C, 0x0C, 0}, {away, away, away, click1}, "B.SDT"},
   };
   for (const Case& c : cases) EXPECT_EQ(runPasses(c.keys, c.reads), c.chosen) << c.what;
 }

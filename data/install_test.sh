@@ -41,7 +41,9 @@ for file in bin/tavri bin/tavri-export bin/tavri-import share/tavri/TAVRI.GDT sh
     share/tavri/新規.SDT share/tavri/songs/新規.SDT share/tavri/songs/MINUET.SDT \
     share/applications/org.tavri.tavri.desktop share/metainfo/org.tavri.tavri.metainfo.xml \
     share/mime/packages/tavri-song.xml share/man/man1/tavri.1 share/man/man1/tavri-export.1 \
-    share/man/man1/tavri-import.1 share/doc/tavri/README.md share/doc/tavri/LICENSE; do
+    share/man/man1/tavri-import.1 share/doc/tavri/README.md share/doc/tavri/LICENSE \
+    share/bash-completion/completions/tavri share/bash-completion/completions/tavri-export \
+    share/bash-completion/completions/tavri-import; do
   [ -s "$root/$file" ] || fail "not installed: $file"
 done
 for size in 16 22 24 32 48 64 128 256; do
@@ -70,6 +72,19 @@ for page in tavri tavri-export tavri-import; do
     grep -qF -- "$option" "$work/man.src" || fail "$page.1 lacks $option"
   done
 done
+# bash-completion finds the completion of each program in the prefix
+# (below share/ of a folder of XDG_DATA_DIRS) when it is first asked.
+if [ -r /usr/share/bash-completion/bash_completion ]; then
+  for program in tavri tavri-export tavri-import; do
+    loaded=$(XDG_DATA_DIRS=$root/share bash --norc --noprofile -c \
+      'source /usr/share/bash-completion/bash_completion && __load_completion "$1" && complete -p "$1"' \
+      - "$program" 2>&1)
+    [ "$loaded" = "complete -F _tavri_complete $program" ] ||
+      fail "bash-completion does not load the completion of $program: $loaded"
+  done
+else
+  fail "no bash-completion to load the completion (Debian package bash-completion)"
+fi
 # The file type: *.SDT songs, and the menu entry opening them.
 cp -r "$root/share/mime" "$work/mime"
 update-mime-database "$work/mime" >/dev/null 2>&1
@@ -139,13 +154,14 @@ printf 'wait 200\ntext %s\nscreenshot %s nopointer\n' "$work/named.txt" "$work/n
 (cd "$work/elsewhere" && run named --script="$work/named-script.txt" "$home/TUNE.SDT")
 cmp -s "$work/loaded.txt" "$work/named.txt" ||
   fail "the song named on the command line shows otherwise than loaded: $(head -3 "$work/named.txt")"
-# The export tool of the moved tree finds its data too, and its picture of
-# the page is the editor's screen once the song is loaded: both drew with
-# the installed glyph sheet.
+# The export tool of the moved tree finds its data too: its picture of the
+# page is the one the build's tool draws with the source tree's glyph sheet.
 "$root/bin/tavri-export" png "$home/TUNE.SDT" "$work/tune.png" >"$work/export.err" 2>&1 ||
   fail "tavri-export png: $(cat "$work/export.err")"
-cmp -s "$work/tune.png" "$work/named.png" ||
-  fail "the editor's screen with the named song is not the exported page"
+"$build/tools/export/tavri-export" png "$home/TUNE.SDT" "$work/tune-build.png" ||
+  fail "the build's tavri-export png failed"
+cmp -s "$work/tune.png" "$work/tune-build.png" ||
+  fail "the installed tavri-export draws the page otherwise than the build's"
 
 # The window (only when an X server of our own starts).
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
@@ -172,6 +188,14 @@ window() {  # window NAME ARGUMENTS...: starts the window in an empty folder
   title=$(xdotool getwindowname "$id")
   eval "$(xdotool getwindowgeometry --shell "$id")"
 }
+titleIs() {  # titleIs TITLE: the window's title, within 3 s
+  local deadline=$((SECONDS + 3))
+  while [ "$title" != "$1" ] && [ $SECONDS -lt $deadline ]; do
+    sleep 0.1
+    title=$(xdotool getwindowname "$id")
+  done
+  [ "$title" = "$1" ]
+}
 close() {  # a lone ESC ends the editor
   xdotool key --window "$id" Escape
   for _ in $(seq 50); do kill -0 "$editorPid" 2>/dev/null || break; sleep 0.1; done
@@ -179,7 +203,7 @@ close() {  # a lone ESC ends the editor
   editorPid=""
 }
 if window first; then
-  [ "$title" = "TAVRI - ~/音楽/TAVRI" ] || fail "title: $title"
+  titleIs "TAVRI - new song - ~/音楽/TAVRI" || fail "title: $title"
   [ "${WIDTH}x$HEIGHT" = 640x400 ] || fail "the settings file's scale=1 gave ${WIDTH}x$HEIGHT"
   grep -q "tavri.conf:3: unknown option --no-such-option" "$work/first.err" ||
     fail "no message for the bad line: $(cat "$work/first.err")"
@@ -191,9 +215,19 @@ done
 # The command line wins over the settings file; a named song's folder is
 # the songs folder.
 if window second --scale 2 "$home/TUNE.SDT"; then
-  [ "$title" = "TAVRI - ~" ] || fail "title with a song named: $title"
+  titleIs "TAVRI - TUNE.SDT - ~" || fail "title with a song named: $title"
   [ "${WIDTH}x$HEIGHT" = 1280x800 ] || fail "--scale 2 after the settings gave ${WIDTH}x$HEIGHT"
   close second
+fi
+# A system-wide settings file (XDG_CONFIG_DIRS) counts, and the user's
+# wins over it: the system's songs folder, the user's scale=1.
+mkdir -p "$work/system/tavri" "$work/system-songs"
+printf 'songs=%s\nscale=3\n' "$work/system-songs" >"$work/system/tavri/tavri.conf"
+if XDG_CONFIG_DIRS=$work/nowhere:$work/system window system; then
+  titleIs "TAVRI - new song - $(cd "$work/system-songs" && pwd -P)" ||
+    fail "the system's settings file gave the title: $title"
+  [ "${WIDTH}x$HEIGHT" = 640x400 ] || fail "the user's scale=1 over the system's gave ${WIDTH}x$HEIGHT"
+  close system
 fi
 # The sound output by name: SDL's file-writing driver, whose one output
 # --list-devices names, gets the sound; a name no output has is told.

@@ -1,8 +1,11 @@
-// The tavri executable: long options for the host, option letters for the
-// program, and the program run by the host the options choose, in the
-// songs folder (host/common/songs_folder.hpp).
+// The tavri executable: the command line read (long options for the
+// host, a song to load, letter arguments for the program: options.hpp),
+// then the program run by the host the options choose, in the songs
+// folder (host/common/songs_folder.hpp); a window run first makes sure
+// there is a display to show it on.
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,17 +23,18 @@ namespace {
 
 void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
 
-// The settings file onto the options, its bad lines told; none is no error.
+// The settings files onto the options, the system's first and the user's
+// last, so that it wins; their bad lines told; none is no error.
 void readSettings(host::HostOptions& options) {
-  const std::string path = host::settingsPath();
-  if (path.empty()) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::vector<std::string> messages;
-  host::applySettings(text.str(), path, options, messages);
-  for (const std::string& m : messages) complain(m);
+  for (const std::string& path : host::settingsPaths()) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::vector<std::string> messages;
+    host::applySettings(text.str(), path, options, messages);
+    for (const std::string& m : messages) complain(m);
+  }
 }
 
 int listDevices() {
@@ -80,6 +84,15 @@ int main(int argc, char** argv) {
     options = given;
   }
 
+  // A window needs a display: without one, nothing is prepared for it.
+  std::optional<host::WindowVideo> video;
+  if (!options.headless) {
+    video.emplace();
+    if (!video->ok()) {
+      complain(video->error());
+      return host::exitBadInput;
+    }
+  }
   // Headless runs never look for the user's songs folder.
   const host::UserFolders user = options.headless ? host::UserFolders{} : host::userFolders();
   host::SongsFolder songs;
@@ -104,5 +117,5 @@ int main(int argc, char** argv) {
   host::MachinePlacement placement(songs.folder);
   if (songs.folder != ".") placement.startFolder.assign(1, '.');  // where it was started
   return options.headless ? host::runHeadless(options, program, placement)
-                          : host::runWindow(options, program, placement);
+                          : host::runWindow(*video, options, program, placement);
 }

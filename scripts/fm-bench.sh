@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks the FM model at the native rate on the reference streams
-# song_excerpt and algorithm4 (shared/fm-reference) and a chord sequence:
+# song_excerpt and algorithm4 (machine/ym2203/testing/reference) and a chord sequence:
 # ns per native sample from the bench itself, instructions per native
 # sample counted by callgrind. Usage: scripts/fm-bench.sh [BUILD_DIR]
 set -euo pipefail

@@ -1,9 +1,13 @@
-// The long options of the command line (every extension of the program's
-// own option letters begins with "--").
+// The command line of tavri: its table of long options (every extension
+// of the program's own option letters begins with "--"), read by the
+// option reader (option_reader.hpp), the songs named on it, and the
+// letter arguments left for the program.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "host/common/option_reader.hpp"
 
 namespace host {
 
@@ -39,7 +43,7 @@ struct HostOptions {
   bool listDevices = false;
   bool help = false;
   bool version = false;
-  std::vector<std::string> programArguments;  // program name and option letters
+  std::vector<std::string> programArguments;  // program name and letter arguments
 
   // Whether the run keeps a copy of a song it ends with unsaved: in the
   // window unless --recovery=off, headless only with --recovery=on (a
@@ -49,12 +53,19 @@ struct HostOptions {
 };
 
 // Reads the command line onto `options`: long options as --name=value or
-// --name value, -h and -V as --help and --version; every other argument
-// is kept for the program as an option letter, as it always was (an
-// argument ending in .SDT also names the song to load at start). Returns
-// false with a message for a bad option or value.
+// --name value, -h and -V as --help and --version, "--" the end of the
+// options. An argument that names a song (ends in .SDT in any case, or
+// holds a '/') is the song to load at start; every other one is a letter
+// argument, kept for the program's own option letters (only its first
+// character counts there). Returns false with a message for a bad option
+// or value, and for any argument beginning with '-' that is no option of
+// the table ("-x", "-hV"; "-" alone and what follows "--" are letter
+// arguments).
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options,
                       std::string& error);
+
+// The table of tavri's long options, in the order --help lists them.
+OptionTable hostOptionTable();
 
 // The settings file: one long option a line, with or without its "--",
 // its value after '=' or a space (a value beginning with ~/ is in the home
@@ -66,6 +77,12 @@ void applySettings(const std::string& text, const std::string& fileName, HostOpt
 // $XDG_CONFIG_HOME/tavri/tavri.conf ($HOME/.config when the variable is
 // unset or empty); "" when neither is known.
 std::string settingsPath();
+// The settings files a window run reads, in the order read, so that each
+// wins over those before it: the system-wide ones, tavri/tavri.conf in each
+// folder of $XDG_CONFIG_DIRS (/etc/xdg when it is unset or empty; a
+// relative folder is passed over) from the last to the first, then the
+// user's, settingsPath().
+std::vector<std::string> settingsPaths();
 
 std::string usageText();
 

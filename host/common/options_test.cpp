@@ -18,10 +18,11 @@ bool parse(std::vector<const char*> args, HostOptions& o, std::string& error) {
 TEST(HostOptions, LongOptionsAndLettersAreKeptApart) {
   HostOptions o;
   std::string error;
-  ASSERT_TRUE(parse({"n", "--headless", "--script=a.txt", "m", "--mpu=log", "--serial=alsa:128:0",
-                     "--fm=off", "--midi-log=m.log", "--fm-log=f.log", "--wav=o.wav",
-                     "--mouse=mask", "--timer-clock=1.9968", "--data-dir=/d", "--scale=3", "-c"},
-                    o, error))
+  ASSERT_TRUE(
+      parse({"n", "--headless", "--script=a.txt", "m", "--mpu=log", "--serial=alsa:128:0",
+             "--fm=off", "--midi-log=m.log", "--fm-log=f.log", "--wav=o.wav", "--mouse=mask",
+             "--timer-clock=1.9968", "--data-dir=/d", "--scale=3", "--", "-c", "--headless"},
+            o, error))
       << error;
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.script, "a.txt");
@@ -36,7 +37,8 @@ TEST(HostOptions, LongOptionsAndLettersAreKeptApart) {
   EXPECT_TRUE(o.slowTimerClock);
   EXPECT_EQ(o.dataDir, "/d");
   EXPECT_EQ(o.scale, 3);
-  EXPECT_EQ(o.programArguments, (std::vector<std::string>{"tavri", "n", "m", "-c"}));
+  // After "--" every argument is a letter argument (or a song).
+  EXPECT_EQ(o.programArguments, (std::vector<std::string>{"tavri", "n", "m", "-c", "--headless"}));
 }
 
 TEST(HostOptions, SinkForms) {
@@ -61,13 +63,21 @@ TEST(HostOptions, SinkForms) {
 }
 
 TEST(HostOptions, BadOptionsAreRefusedWithAMessage) {
-  for (const char* arg : {"--bogus", "--", "--fm=maybe", "--mpu=midi", "--mpu=alsa:128",
-                          "--mouse=usb", "--timer-clock=4", "--scale=0", "--scale=x",
-                          "--script", "--script=", "--headless=yes", "--serial=synth:"}) {
+  for (const char* arg : {"--bogus", "--fm=maybe", "--mpu=midi", "--mpu=alsa:128", "--mouse=usb",
+                          "--timer-clock=4", "--scale=0", "--scale=x", "--script",
+                          "--script=", "--headless=yes", "--serial=synth:", "--help=1", "-h=1"}) {
     HostOptions o;
     std::string error;
     EXPECT_FALSE(parse({arg}, o, error)) << arg;
     EXPECT_FALSE(error.empty()) << arg;
+  }
+  // An argument beginning with '-' is an option or a message, never a
+  // letter argument.
+  for (const char* arg : {"-x", "-hV", "-c", "-m", "-help", "---"}) {
+    HostOptions o;
+    std::string error;
+    EXPECT_FALSE(parse({"n", arg}, o, error)) << arg;
+    EXPECT_EQ(error, std::string("unknown option ") + arg + " (see --help)");
   }
 }
 
@@ -94,7 +104,8 @@ TEST(HostOptions, ValuesAsTheNextArgument) {
       {{"--data-dir", "/d", "m", "--songs=/s"}, "", "/d", "/s", "", 0, {"m"}},
       {{"--audio", "USB Audio", "n"}, "", "", "", "USB Audio", 0, {"n"}},
       // A value is the argument after the option, letter-like or not.
-      {{"--songs", "c", "-x"}, "", "", "c", "", 0, {"-x"}},
+      {{"--songs", "c", "x"}, "", "", "c", "", 0, {"x"}},
+      {{"--songs", "-x", "--audio", "-", "f"}, "", "", "-x", "-", 0, {"f"}},
   };
   for (const Case& c : cases) {
     HostOptions o;
@@ -110,8 +121,12 @@ TEST(HostOptions, ValuesAsTheNextArgument) {
     EXPECT_EQ(o.programArguments, letters) << c.args[0];
   }
   // An option is never taken as another's value; a flag takes none.
-  for (std::vector<const char*> args : std::vector<std::vector<const char*>>{
-           {"--script", "--headless"}, {"--mpu"}, {"--scale", "--fm=off"}}) {
+  for (std::vector<const char*> args :
+       std::vector<std::vector<const char*>>{{"--script", "--headless"},
+                                             {"--mpu"},
+                                             {"--scale", "--fm=off"},
+                                             {"--songs", "-h"},
+                                             {"--songs", "--"}}) {
     HostOptions o;
     std::string error;
     EXPECT_FALSE(parse(args, o, error)) << args[0] << " " << (args.size() > 1 ? args[1] : "");
@@ -125,7 +140,7 @@ TEST(HostOptions, ValuesAsTheNextArgument) {
   EXPECT_EQ(o.programArguments, (std::vector<std::string>{"tavri", "m", "f"}));
 }
 
-TEST(HostOptions, ShortHelpAndVersionAndTheSongArgument) {
+TEST(HostOptions, ShortHelpAndVersionSongsAndLetterArguments) {
   struct Case {
     std::vector<const char*> args;
     bool help, version;
@@ -134,12 +149,21 @@ TEST(HostOptions, ShortHelpAndVersionAndTheSongArgument) {
   } cases[] = {
       {{"-h"}, true, false, "", {}},
       {{"-V"}, false, true, "", {}},
-      {{"-c", "-hx", "-v"}, false, false, "", {"-c", "-hx", "-v"}},  // only -h and -V alone
-      {{"/home/u/TAVRI/MINUET.SDT"}, false, false, "/home/u/TAVRI/MINUET.SDT",
-       {"/home/u/TAVRI/MINUET.SDT"}},
-      // Still a letter argument as well: its first character counts as ever.
-      {{"m", "mysong.sdt"}, false, false, "mysong.sdt", {"m", "mysong.sdt"}},
-      {{".sdt", "SDT", "song.sdt.bak"}, false, false, "", {".sdt", "SDT", "song.sdt.bak"}},
+      {{"m", "-V", "n"}, false, true, "", {"m", "n"}},
+      // A song is never a letter argument: MINUET.SDT asks for no MPU-401.
+      {{"/home/u/TAVRI/MINUET.SDT"}, false, false, "/home/u/TAVRI/MINUET.SDT", {}},
+      {{"MINUET.SDT"}, false, false, "MINUET.SDT", {}},
+      {{"m", "mysong.sdt"}, false, false, "mysong.sdt", {"m"}},
+      {{"f", "songs/notes"}, false, false, "songs/notes", {"f"}},
+      {{"/c"}, false, false, "/c", {}},
+      // Neither an option nor a song: a letter argument, as it always was.
+      {{".sdt", "SDT", "song.sdt.bak", "N", "x", "-"},
+       false,
+       false,
+       "",
+       {".sdt", "SDT", "song.sdt.bak", "N", "x", "-"}},
+      // After "--": letters or songs, whatever they begin with.
+      {{"--", "-c", "-h", "--", "r.SDT"}, false, false, "r.SDT", {"-c", "-h", "--"}},
   };
   for (const Case& c : cases) {
     HostOptions o;
@@ -226,6 +250,27 @@ TEST(HostOptions, SettingsPathFollowsXdgConfigHome) {
     c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
     EXPECT_EQ(host::settingsPath(), c.path) << (c.config ? c.config : "(unset)");
   }
+  // The system's files before the user's, the first folder of
+  // XDG_CONFIG_DIRS the last of them (it wins over the others).
+  struct SystemCase {
+    const char* dirs;  // nullptr: unset
+    std::vector<std::string> paths;
+  } systemCases[] = {
+      {nullptr, {"/etc/xdg/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+      {"", {"/etc/xdg/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+      {"/a:/b/c",
+       {"/b/c/tavri/tavri.conf", "/a/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+      {"::relative:/a:", {"/a/tavri/tavri.conf", "/home/u/.config/tavri/tavri.conf"}},
+  };
+  const char* keptDirs = std::getenv("XDG_CONFIG_DIRS");
+  const std::string dirs = keptDirs ? keptDirs : "";
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", "/home/u", 1);
+  for (const SystemCase& c : systemCases) {
+    c.dirs ? setenv("XDG_CONFIG_DIRS", c.dirs, 1) : unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(host::settingsPaths(), c.paths) << (c.dirs ? c.dirs : "(unset)");
+  }
+  keptDirs ? setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1) : unsetenv("XDG_CONFIG_DIRS");
   keptConfig ? setenv("XDG_CONFIG_HOME", config.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
   keptHome ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
 }

@@ -28,11 +28,15 @@ Display::~Display() {
   if (window_) SDL_DestroyWindow(window_);
 }
 
+// The window's size is in the desktop's units; on a high-density display
+// its drawable has more pixels than that (SDL_WINDOW_ALLOW_HIGHDPI), and
+// the picture's whole-number scale is chosen from the drawable's pixels,
+// so that it stays sharp there too.
 bool Display::open(const char* title, int scale, std::string& error) {
   if (scale <= 0) scale = desktopScale(nullptr);
   window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              screenWidth * scale, screenHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
     error = std::string("cannot open the window: ") + SDL_GetError();
     return false;
@@ -80,6 +84,8 @@ void Display::setIcon(const std::vector<uint8_t>& rgba, int size) {
   SDL_FreeSurface(icon);
 }
 
+void Display::setTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
 void Display::toggleFullScreen() {
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -92,11 +98,7 @@ ScreenRect Display::screenRect() const {
   SDL_GetWindowSize(window_, &w, &h);
   int outW = w, outH = h;
   SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-  ScreenRect r = placeScreen(outW, outH);
-  if (outW != w && outW > 0 && outH > 0) {  // a high-density display: back to window units
-    r = {r.x * w / outW, r.y * h / outH, r.width * w / outW, r.height * h / outH};
-  }
-  return r;
+  return placeScreenInWindow(w, h, outW, outH);
 }
 
 int Display::refreshRate() const {

@@ -35,6 +35,7 @@ class Display {
   void present(const pc98::Frame* frame);
   // The window's icon: size x size pixels of red, green, blue, alpha.
   void setIcon(const std::vector<uint8_t>& rgba, int size);
+  void setTitle(const std::string& title);
   void toggleFullScreen();
   void hide();
 

@@ -26,6 +26,14 @@ ScreenRect placeScreen(int windowWidth, int windowHeight) {
   return r;
 }
 
+ScreenRect placeScreenInWindow(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
+  if (pixelWidth <= 0 || pixelHeight <= 0) return placeScreen(windowWidth, windowHeight);
+  const ScreenRect r = placeScreen(pixelWidth, pixelHeight);
+  if (pixelWidth == windowWidth && pixelHeight == windowHeight) return r;
+  return {r.x * windowWidth / pixelWidth, r.y * windowHeight / pixelHeight,
+          r.width * windowWidth / pixelWidth, r.height * windowHeight / pixelHeight};
+}
+
 ScreenPoint windowToScreen(const ScreenRect& screen, int windowX, int windowY) {
   // Floor division, so that a point left of or above the screen clamps to 0.
   auto toScreen = [](int offset, int size, int pixels) {

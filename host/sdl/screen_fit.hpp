@@ -25,6 +25,13 @@ int fittingScale(int areaWidth, int areaHeight);
 // in its proportions, so that it stays whole.
 ScreenRect placeScreen(int windowWidth, int windowHeight);
 
+// The screen in a window of windowWidth x windowHeight units whose
+// drawable is pixelWidth x pixelHeight pixels (more than the units on a
+// high-density display): placed by placeScreen on the pixels, so that
+// its scale is whole in pixels, and given in window units, as the mouse
+// events have them.
+ScreenRect placeScreenInWindow(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+
 struct ScreenPoint {
   int x = 0;  // 0-639
   int y = 0;  // 0-399

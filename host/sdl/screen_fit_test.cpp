@@ -34,6 +34,30 @@ TEST(ScreenFit, CentredWithBarsOrShrunkToFit) {
   }
 }
 
+// On a high-density display the scale is whole in the drawable's pixels,
+// and the screen's place is told in window units for the mouse.
+TEST(ScreenFit, HighDensityDrawablesScaleByTheirPixels) {
+  struct Case {
+    int windowWidth, windowHeight, pixelWidth, pixelHeight;
+    ScreenRect pixels, window;
+  } cases[] = {
+      {1280, 800, 1280, 800, {0, 0, 1280, 800}, {0, 0, 1280, 800}},  // no high density
+      {640, 400, 1280, 800, {0, 0, 1280, 800}, {0, 0, 640, 400}},    // twice the density
+      {1000, 550, 2000, 1100, {360, 150, 1280, 800}, {180, 75, 640, 400}},
+      // One and a half: 1350 x 840 pixels hold the screen at 2, centred.
+      {900, 560, 1350, 840, {35, 20, 1280, 800}, {23, 13, 853, 533}},
+      {640, 400, 0, 0, {0, 0, 640, 400}, {0, 0, 640, 400}},  // no drawable told
+  };
+  for (const Case& c : cases) {
+    if (c.pixelWidth > 0) {
+      EXPECT_EQ(placeScreen(c.pixelWidth, c.pixelHeight), c.pixels);
+    }
+    EXPECT_EQ(placeScreenInWindow(c.windowWidth, c.windowHeight, c.pixelWidth, c.pixelHeight),
+              c.window)
+        << c.windowWidth << "x" << c.windowHeight << " in " << c.pixelWidth << "x" << c.pixelHeight;
+  }
+}
+
 TEST(ScreenFit, WindowPointsToScreenPixelsClampedToTheScreen) {
   const ScreenRect scaled{320, 140, 1280, 800};
   const ScreenRect shrunk{0, 100, 320, 200};

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "host/sdl/frame_clock.hpp"
 #include "host/sdl/screen_changes.hpp"
 #include "host/sdl/sound_output.hpp"
+#include "host/sdl/window_title.hpp"
 #include "machine/machine.hpp"
 #include "machine/screen/screen.hpp"
 
@@ -28,7 +30,6 @@ namespace host {
 
 namespace {
 
-constexpr const char* programName = "TAVRI";
 constexpr pc98::Time escapeInterval = pc98::milliseconds(100);
 constexpr pc98::Time giveUpAfterClose = pc98::milliseconds(2000);
 // Events are taken from the display connection at most this often while
@@ -192,32 +193,25 @@ class WindowHost : public pc98::MachineHost {
   pc98::Time nextEscape_ = 0;    // ns
 };
 
-// SDL for the window's whole life.
-struct SdlVideo {
-  bool ok = false;
-  SdlVideo() {
-    // The editor is no game: the desktop may still blank the screen.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // A 640 x 400 picture needs no graphics card: drawing it through the
-    // window's own framebuffer starts at once, where a GL context costs a
-    // tenth of a second and more (SDL_RENDER_DRIVER still chooses).
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // SIGINT and SIGTERM are the run's own (stop_signals.hpp), with SIGHUP.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    ok = SDL_Init(SDL_INIT_VIDEO) == 0;
-  }
-  ~SdlVideo() {
-    if (ok) SDL_Quit();
-  }
-};
+// The title as the program's song copies come: set again only when it
+// changes (window_title.hpp).
+class TitleKeeper {
+ public:
+  TitleKeeper(Display& display, std::string where, std::string shown)
+      : display_(display), where_(std::move(where)), shown_(std::move(shown)) {}
 
-// "TAVRI - ~/Music/TAVRI": the program and its songs folder.
-std::string windowTitle(const MachinePlacement& placement) {
-  const char* home = std::getenv("HOME");
-  return std::string(programName) + " - " + folderForTitle(placement.folder, home ? home : "");
-}
+  void songCopied(const pc98::SongCopy& copy) {
+    const std::string title = windowTitle(copy.name, copy.unsaved, where_);
+    if (title == shown_) return;
+    shown_ = title;
+    display_.setTitle(title);
+  }
+
+ private:
+  Display& display_;
+  std::string where_;  // the songs folder or the disk image, as shown
+  std::string shown_;  // the title the window has
+};
 
 // The icon from the glyph sheet the program will draw with: the songs
 // folder's, else the data folders'. None without a sheet.
@@ -230,20 +224,71 @@ void setWindowIcon(Display& display, const HostOptions& options, const MachinePl
   display.setIcon(drawProgramIcon(sheet, iconBaseSize), iconBaseSize);
 }
 
+// SDL's video drivers that open windows nobody sees.
+constexpr const char* HiddenVideoDrivers[] = {"offscreen", "dummy", "evdev"};
+
 }  // namespace
 
-int runWindow(const HostOptions& options, const Program& program,
+WindowVideo::WindowVideo() {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+  };
+  // Without a display server to talk to, SDL would fall back to a driver
+  // that draws into memory: the editor would run unseen until killed. A
+  // driver asked for by name (kmsdrm on a console) is SDL's to try.
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    error_ =
+        "the window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "without one, run tavri --headless --script=FILE";
+    return;
+  }
+  // The editor is no game: the desktop may still blank the screen.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A 640 x 400 picture needs no graphics card: drawing it through the
+  // window's own framebuffer starts at once, where a GL context costs a
+  // tenth of a second and more (SDL_RENDER_DRIVER still chooses).
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM are the run's own (stop_signals.hpp), with SIGHUP.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error_ = std::string("the window needs a display (") + SDL_GetError() +
+             "); without one, run tavri --headless --script=FILE";
+    return;
+  }
+  initialised_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* hidden : HiddenVideoDrivers) {
+    if (!driver || std::strcmp(driver, hidden) != 0) continue;
+    // SDL fell back to it when no display answered, or was told to use it.
+    std::string why = std::string("SDL's video driver '") + driver + "' shows nothing";
+    if (!set("SDL_VIDEODRIVER")) {
+      why = "no display answers";
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (set(name)) why += std::string(" at ") + name + "=" + std::getenv(name);
+      }
+    }
+    error_ =
+        "the window needs a display (" + why + "); without one, run tavri --headless --script=FILE";
+  }
+}
+
+WindowVideo::~WindowVideo() {
+  if (initialised_) SDL_Quit();
+}
+
+int runWindow(WindowVideo& video, const HostOptions& options, const Program& program,
               const MachinePlacement& placement) {
+  if (!video.ok()) {
+    complain(video.error());
+    return exitBadInput;
+  }
   Trace trace;
   // The font is read while the window opens.
   auto font = std::async(std::launch::async, [] { return &textFont(); });
 
-  SdlVideo video;
-  if (!video.ok) {
-    complain(std::string("the window needs a display (") + SDL_GetError() +
-             "); without one, run tavri --headless --script=FILE");
-    return exitBadInput;
-  }
   // A song kept when the editor last ended unsaved is told of first, on
   // the terminal and in the window's title.
   std::optional<SongRecovery> recovery;
@@ -256,7 +301,11 @@ int runWindow(const HostOptions& options, const Program& program,
   }
   Display display;
   std::string error;
-  const std::string title = notice.title.empty() ? windowTitle(placement) : notice.title;
+  // The new song at first (a song named on the command line follows once
+  // loaded); a kept song told of stays in the title until the song changes.
+  const char* home = std::getenv("HOME");
+  const std::string where = songsPlaceForTitle(options, placement, home ? home : "");
+  const std::string title = notice.title.empty() ? windowTitle("", false, where) : notice.title;
   if (!display.open(title.c_str(), options.scale, error)) {
     complain(error);
     return exitBadInput;
@@ -278,9 +327,11 @@ int runWindow(const HostOptions& options, const Program& program,
   pc98::Machine& machine = setup.machine();
   WindowHost host(display, sound, *font.get(), trace, recovery ? &*recovery : nullptr);
   host.attach(machine);
-  if (recovery) {
-    machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
-  }
+  TitleKeeper titleKeeper(display, where, title);
+  machine.setSongKeeper([&](const pc98::SongCopy& copy) {
+    titleKeeper.songCopied(copy);
+    if (recovery) recovery->songCopied(copy);
+  });
 
   int status = runProgram(machine, program, options.programArguments);
   if (recovery) {

@@ -185,6 +185,55 @@ editorPid=
 
 [ -z "$(ls "$recovered" 2>/dev/null)" ] || fail "runs with nothing unsaved kept $(ls "$recovered")"
 
+# The title names the song as the file list shows it, " *" while it has
+# changes not saved, and the songs folder (absolute, the home folder as ~).
+songsPlace=$(cd "$out/window" && pwd -P)
+homePlace=$(cd "${HOME:-/nonexistent}" 2>/dev/null && pwd -P)
+case $songsPlace in
+  "$homePlace") songsPlace="~" ;;
+  "$homePlace"/*) [ "$homePlace" != / ] && songsPlace="~${songsPlace#"$homePlace"}" ;;
+esac
+titleBecomes() {  # titleBecomes TITLE: the window's title within 3 s
+  local deadline=$((SECONDS + 3)) got
+  while :; do
+    got=$(xdotool getwindowname "$window")
+    [ "$got" = "$1" ] && return 0
+    [ $SECONDS -ge $deadline ] && { fail "the title is '$got', wanted '$1'"; return 1; }
+    sleep 0.1
+  done
+}
+
+# A song named on the command line: its name in the title once loaded, the
+# mark after a note is placed.
+(cd "$out/window" && exec "$tavri" MINUET.SDT >stdout-named.txt 2>stderr-named.txt) &
+editorPid=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | head -1)
+if [ -n "$window" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  place "$WIDTH" "$HEIGHT"
+  titleBecomes "TAVRI - MINUET.SDT - $songsPlace"
+  xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
+  pointTo 84 95
+  sleep 0.2
+  xdotool click 1
+  titleBecomes "TAVRI - MINUET.SDT * - $songsPlace"
+  # The erase command, confirmed: the new song, nothing to save.
+  pointTo 560 8
+  xdotool click 1
+  sleep 0.3
+  pointTo 300 300
+  xdotool click 1
+  titleBecomes "TAVRI - new song - $songsPlace"
+  "$probe" close "$window"
+  for _ in $(seq 50); do kill -0 $editorPid 2>/dev/null || break; sleep 0.1; done
+else
+  fail "the editor's window did not appear for the named song"
+fi
+kill $editorPid 2>/dev/null
+wait $editorPid
+editorPid=
+rm -f "$recovered"/*.SDT  # the erase is a change undo could take back: the song was kept
+
 # Two notes, the second taken back and made again by the keys (Ctrl+Z,
 # Ctrl+Y, Ctrl+Shift+Z) and taken back at last; the window closed with the
 # first note unsaved: the song is kept in the state folder, and the next
@@ -195,6 +244,7 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^TAVRI( |$)' | h
 [ -n "$window" ] || fail "the editor's window did not appear for the unsaved run"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 place "$WIDTH" "$HEIGHT"
+titleBecomes "TAVRI - new song - $songsPlace"
 xdotool mousemove --window "$window" 10 10 windowfocus --sync "$window"
 for x in 84 108; do
   pointTo $x 95
@@ -202,6 +252,7 @@ for x in 84 108; do
   xdotool click 1
   sleep 0.3
 done
+titleBecomes "TAVRI - new song * - $songsPlace"
 for keys in ctrl+z ctrl+y ctrl+z ctrl+shift+z ctrl+z; do
   xdotool key $keys
   sleep 0.3

@@ -1,6 +1,6 @@
 // Benchmark of the FM model at the native rate, three channels sounding:
 // the reference streams song_excerpt and algorithm4 (from
-// shared/fm-reference, when it is there) and a chord sequence of its own
+// machine/ym2203/testing/reference) and a chord sequence of its own
 // (algorithm 2, feedback 5). Prints ns per native sample and, where the
 // processor's counters can be read, instructions per native sample; where
 // they cannot, scripts/fm-bench.sh counts them with callgrind.
@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     } else {
       std::string error;
       if (dir.empty() || !fmtest::readStream(dir, name, writes, error)) {
-        std::printf("%-13s skipped: %s\n", name, dir.empty() ? "no shared/fm-reference found" : error.c_str());
+        std::printf("%-13s skipped: %s\n", name,
+                    dir.empty() ? "no reference streams found" : error.c_str());
         continue;
       }
     }

@@ -1,4 +1,4 @@
-// The FM model against the reference renders in shared/fm-reference: each
+// The FM model against the reference renders (testing/reference): each
 // register stream played at the native rate must give the render sample for
 // sample, but for the differences listed with their reasons.
 #include <gtest/gtest.h>
@@ -48,8 +48,9 @@ class FmReference : public ::testing::TestWithParam<StreamCase> {};
 TEST_P(FmReference, MatchesTheRender) {
   const StreamCase& c = GetParam();
   const std::string dir = findReferenceDir(TAVRI_SOURCE_DIR);
-  ASSERT_FALSE(dir.empty()) << "the FM reference renders are missing: no shared/fm-reference beside "
-                            << TAVRI_SOURCE_DIR << " or its parents (set TAVRI_FM_REFERENCE to the folder)";
+  ASSERT_FALSE(dir.empty()) << "the FM reference renders are missing: no streams/ in "
+                            << TAVRI_SOURCE_DIR << "/machine/ym2203/testing/reference"
+                            << " (TAVRI_FM_REFERENCE may name another folder)";
   std::vector<StreamWrite> writes;
   std::vector<int16_t> render;
   std::string error;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/common/option_reader.hpp"
 #include "score/song.hpp"
 
 namespace songtools {
@@ -41,16 +42,49 @@ bool commandOf(const std::string& word, ExportRequest::Command& command) {
   return false;
 }
 
-// The options whose value may also come as the next argument.
-bool takesValue(const std::string& name) {
-  return name == "--data-dir" || name == "--from" || name == "--rate" || name == "--page" ||
-         name == "--scheme";
-}
+// The options of tavri-export; which command takes which is
+// parseExportArguments's.
+enum ExportOptionId {
+  OptFrom,
+  OptFm,
+  OptSynth,
+  OptRate,
+  OptPage,
+  OptAll,
+  OptScheme,
+  OptDataDir,
+  OptHelp,
+  OptVersion
+};
+
+using enum host::OptionValue;
+
+constexpr host::OptionInfo ExportOptionTable[] = {
+    {OptFrom, "--from", nullptr, Required, "STEP",
+     "play from step STEP (0 = the first), as a right-click Play"},
+    {OptFm, "--fm", nullptr, None, nullptr, "wav, audio: the YM2203 (the default)"},
+    {OptSynth, "--synth", nullptr, Optional, "SF2",
+     "wav, audio: the built-in GM synthesizer (sound font SF2)"},
+    {OptRate, "--rate", nullptr, Required, "HZ", "wav, audio: samples a second (8000..192000)"},
+    {OptPage, "--page", nullptr, Required, "N", "png: page N (1..40, default 1)"},
+    {OptAll, "--all", nullptr, None, nullptr, "png: every used page, one below the other"},
+    {OptScheme, "--scheme", nullptr, Required, "0|1|2",
+     "png: display scheme 0, 1 (letter n) or 2 (letter c)"},
+    {OptDataDir, "--data-dir", nullptr, Required, "DIR",
+     "where TAVRI.GDT and FM.TDT are looked for after the\nsong's folder"},
+    {OptHelp, "--help", "-h", None, nullptr, "this text"},
+    {OptVersion, "--version", "-V", None, nullptr, "the version"},
+};
 
 }  // namespace
 
 void complain(const std::string& message) {
   std::fprintf(stderr, "tavri-export: %s\n", message.c_str());
+}
+
+void complainOfUsage(const std::string& message) {
+  complain(message);
+  complain("run 'tavri-export --help' for the commands and their options");
 }
 
 std::string exportUsage() {
@@ -79,89 +113,78 @@ std::string exportUsage() {
          "  list   the songs of a PC-98 disk image (raw, d88/d98/88d, fdi, hdi, nhd):\n"
          "         size, date and name\n"
          "  SONG.SDT may be IMAGE::NAME.SDT, a song inside a disk image\n"
-         "  --from STEP      play from step STEP (0 = the first), as a right-click Play\n"
-         "  --data-dir=DIR   where TAVRI.GDT and FM.TDT are looked for after the song's folder\n"
-         "  -h, --help       this text;  -V, --version  the version\n"
-         "Options take their value as --name=VALUE or --name VALUE (--synth only as\n"
-         "--synth=SF2).\n";
+         "Options (--name VALUE or --name=VALUE; --synth only as --synth=SF2):\n" +
+         host::optionHelp(ExportOptionTable, 19, ' ');
 }
 
 bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, std::string& error) {
   r = {};
-  if (argc >= 2) {
-    const std::string first = argv[1];
-    if (first == "-h" || first == "--help" || first == "-V" || first == "--version") {
-      if (argc > 2) {
-        error = first + " takes nothing after it";
-        return false;
-      }
-      r.command = first == "-h" || first == "--help" ? ExportRequest::Help : ExportRequest::Version;
-      return true;
+  const std::vector<host::CommandWord> words = host::readCommandLine(argc, argv, ExportOptionTable);
+  if (!words.empty() && words[0].option &&
+      (words[0].option->id == OptHelp || words[0].option->id == OptVersion)) {
+    if (words.size() > 1 || words[0].hasValue) {
+      error = words[0].name + (words[0].hasValue ? " takes no value" : " takes nothing after it");
+      return false;
     }
+    r.command = words[0].option->id == OptHelp ? ExportRequest::Help : ExportRequest::Version;
+    return true;
   }
-  if (argc < 2 || !commandOf(argv[1], r.command)) {
-    error = argc < 2 ? "no command given" : std::string("unknown command ") + argv[1];
+  if (words.empty() || words[0].isOption || !commandOf(words[0].text, r.command)) {
+    error = words.empty() ? "no command given" : "unknown command " + words[0].text;
     return false;
   }
-  const std::string command = argv[1];
+  const std::string command = words[0].text;
   const bool sound = r.command == ExportRequest::Wav || r.command == ExportRequest::Audio;
   const bool playing = r.command == ExportRequest::Midi || sound || r.command == ExportRequest::Vgm;
+  const bool png = r.command == ExportRequest::Png;
   int files = 0;
   bool soundChosen = false, page = false;
-  for (int i = 2; i < argc; ++i) {
-    const std::string a = argv[i];
-    const size_t eq = a.find('=');
-    const std::string name = a.substr(0, eq);
-    std::string value = eq == std::string::npos ? "" : a.substr(eq + 1);
-    bool hasValue = eq != std::string::npos;
-    // --name value as well as --name=value, for the options that need one.
-    if (!hasValue && takesValue(name) && i + 1 < argc &&
-        std::string(argv[i + 1]).rfind("--", 0) != 0) {
-      value = argv[++i];
-      hasValue = true;
-    }
-    auto refuse = [&](const std::string& why) {
-      error = why;
-      return false;
-    };
-    if (a.rfind("--", 0) != 0) {
+  auto refuse = [&](const std::string& why) {
+    error = why;
+    return false;
+  };
+  for (size_t i = 1; i < words.size(); ++i) {
+    const host::CommandWord& w = words[i];
+    const std::string& name = w.name;
+    const std::string& value = w.value;
+    const int id = w.option ? w.option->id : -1;
+    if (!w.isOption) {
       const bool oneFile = r.command == ExportRequest::Info || r.command == ExportRequest::List;
       if (files == 2 || (files == 1 && oneFile))
-        return refuse(command + " takes no further file " + a);
-      (files == 0 ? r.song : r.output) = a;
+        return refuse(command + " takes no further file " + w.text);
+      (files == 0 ? r.song : r.output) = w.text;
       ++files;
     } else if (r.command == ExportRequest::Info || r.command == ExportRequest::List) {
       return refuse(command + " takes no option " + name);
-    } else if (name == "--data-dir") {
+    } else if (id == OptDataDir) {
       if (value.empty()) return refuse("--data-dir needs a folder (--data-dir=DIR)");
       r.dataDir = value;
-    } else if (name == "--from" && playing) {
-      const std::string step = value;
-      if (!hasValue) return refuse("--from needs a step number");
-      if (!parseNumber(step, 0, scoreCapacity - 1, r.fromStep))
+    } else if (id == OptFrom && playing) {
+      if (!w.hasValue) return refuse("--from needs a step number");
+      if (!parseNumber(value, 0, scoreCapacity - 1, r.fromStep))
         return refuse("--from takes a step 0.." + std::to_string(scoreCapacity - 1) + ", not '" +
-                      step + "'");
-    } else if ((name == "--fm" || name == "--synth") && sound) {
+                      value + "'");
+    } else if ((id == OptFm || id == OptSynth) && sound) {
       if (soundChosen) return refuse(command + " takes one of --fm and --synth");
       soundChosen = true;
-      if (name == "--fm" && hasValue) return refuse("--fm takes no value");
-      if (name == "--synth" && hasValue && value.empty())
+      if (id == OptFm && w.hasValue) return refuse("--fm takes no value");
+      if (id == OptSynth && w.hasValue && value.empty())
         return refuse("--synth= needs a sound font file");
-      r.synth = name == "--synth";
+      r.synth = id == OptSynth;
       r.soundFont = value;
-    } else if (name == "--rate" && sound) {
+    } else if (id == OptRate && sound) {
       if (!parseNumber(value, 8000, 192000, r.rate))
         return refuse("--rate takes samples a second, 8000..192000");
-    } else if ((name == "--page" || name == "--all") && r.command == ExportRequest::Png) {
+    } else if ((id == OptPage || id == OptAll) && png) {
       if (page) return refuse("png takes one of --page and --all");
       page = true;
-      if (name == "--all") {
-        if (hasValue) return refuse("--all takes no value");
+      if (id == OptAll) {
+        if (w.hasValue) return refuse("--all takes no value");
         r.allPages = true;
       } else if (!parseNumber(value, 1, pageCount, r.page)) {
         return refuse("--page takes a page 1.." + std::to_string(pageCount));
       }
-    } else if (name == "--scheme" && r.command == ExportRequest::Png) {
+    } else if (id == OptScheme && png) {
       if (!parseNumber(value, 0, 2, r.scheme)) return refuse("--scheme takes 0, 1 or 2");
     } else {
       return refuse("unknown option " + name + " for " + command);

@@ -38,8 +38,11 @@ struct ExportRequest {
 };
 
 // false with a message for anything the command does not take. -h,
-// --help, -V and --version alone give Help and Version. Options take
-// their value as --name=VALUE or as --name VALUE.
+// --help, -V and --version alone give Help and Version. The options are
+// read by the option reader (host/common/option_reader.hpp) with the
+// table of arguments.cpp: their value as --name=VALUE or as --name VALUE,
+// "--" the end of the options (a file named "-x" then goes after it), an
+// argument beginning with '-' an option, "-" a file (standard output).
 bool parseExportArguments(int argc, const char* const* argv, ExportRequest& request,
                           std::string& error);
 
@@ -47,6 +50,8 @@ std::string exportUsage();
 
 // "tavri-export: " and the message, on standard error.
 void complain(const std::string& message);
+// A bad command line's message, and a line pointing at --help.
+void complainOfUsage(const std::string& message);
 
 constexpr int exportFailed = 1;    // the song or an output could not be read or written
 constexpr int exportBadUsage = 2;  // the command line

@@ -71,4 +71,6 @@ void sessionChooseStartStep(int step) {
   editorState.playStartStep = int16_t(step);
 }
 
+void sessionPutColumnCursor() { putColumnCursor(); }
+
 void sessionClose() { shutdown(); }

@@ -31,4 +31,8 @@ void sessionTurnToPage(int16_t page);
 // the step is played in), then playStartStep is set.
 void sessionChooseStartStep(int step);
 
+// The column cursor put (XOR) where the editor keeps it: put twice, the
+// page is as it was. A page's picture is the score without it.
+void sessionPutColumnCursor();
+
 void sessionClose();

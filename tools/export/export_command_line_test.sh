@@ -47,6 +47,29 @@ for option in -h --help -V --version; do
 done
 expect 2 "^usage: tavri-export" # no arguments
 expect 2 "unknown command" mp3 "$work/MINUET.SDT" "$work/a.mp3"
+# A bad command line is its message and a line pointing at --help, not the
+# whole usage; an argument beginning with '-' is an option unless "--"
+# came before it, "-" is standard output.
+while IFS='|' read -r message args; do
+  # shellcheck disable=SC2086  # the arguments are words without blanks
+  "$export_tool" $args >"$work/out" 2>"$work/err"
+  status=$?
+  [ $status -eq 2 ] || fail "'$args' gave status $status, not 2"
+  printf 'tavri-export: %s\ntavri-export: run %s for the commands and their options\n' \
+    "$message" "'tavri-export --help'" >"$work/err.expected"
+  cmp -s "$work/err" "$work/err.expected" || fail "'$args' said: $(cat "$work/err")"
+done <<TABLE
+unknown option --loud for wav|wav $work/MINUET.SDT $work/a.wav --loud
+unknown option -x for midi|midi -x $work/MINUET.SDT $work/a.mid
+unknown option -hV for png|png $work/MINUET.SDT $work/a.png -hV
+unknown command -c|-c
+--help takes nothing after it|--help midi
+TABLE
+"$export_tool" info -- "$work/MINUET.SDT" >"$work/out" 2>"$work/err" || fail "info -- SONG: $(cat "$work/err")"
+cp "$work/MINUET.SDT" "$work/-m.SDT"
+(cd "$work" && "$export_tool" midi -- -m.SDT - >"$work/stdout.mid" 2>"$work/err") ||
+  fail "midi -- -m.SDT -: $(cat "$work/err")"
+cmp -s <(head -c 4 "$work/stdout.mid") <(printf MThd) || fail "midi to - wrote no MIDI file on standard output"
 for command in midi wav vgm png musicxml; do
   expect 1 "cannot open $work/NONE.SDT" "$command" "$work/NONE.SDT" "$work/none.$command"
   expect 1 "BROKEN.SDT is damaged: it can be read only in part" "$command" "$work/BROKEN.SDT" \

@@ -1,14 +1,18 @@
 // tavri-export png against the editor's own screen: a page is, pixel for
-// pixel, the headless screenshot (pointer hidden) of the editor driven by
-// clicks, the song loaded through the load command and the page turned to
-// on the page bar; --all is the used pages one below the other.
+// pixel, the score as the headless screenshots (pointer hidden) of the
+// editor driven by clicks show it, the song loaded through the load command
+// and the page turned to on the page bar, without the column cursor (no
+// column of the export is the cursor's: it is the screenshot's own wherever
+// the cursor is not); --all is the used pages one below the other.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/headercontrols.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "score/rendering.hpp"
 #include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/editor_session.hpp"
@@ -54,16 +58,32 @@ class PngExport : public ::testing::Test {
     EXPECT_TRUE(readPng(request.output, p));
     return p;
   }
-  Picture screenshot(const std::string& path, int page, const std::string& letters = "") {
+  Picture screenshot(const std::string& path, int page, const std::string& letters, int column) {
     exporttest::HeadlessRun run;
     run.song = path;
     run.page = page;
     run.letters = letters;
-    run.screenshot = path + ".shot" + std::to_string(page) + letters + ".png";
+    run.cursorColumn = column;
+    run.screenshot =
+        path + ".shot" + std::to_string(page) + letters + "-" + std::to_string(column) + ".png";
     EXPECT_EQ(exporttest::runEditorByClicks(run), 0);
     Picture p;
     EXPECT_TRUE(readPng(run.screenshot, p));
     return p;
+  }
+  // The page without the column cursor: the screen with the cursor on
+  // column 1, but for that column, which the screen with the cursor on
+  // column 0 shows bare.
+  Picture score(const std::string& path, int page, const std::string& letters = "") {
+    const Picture onFirst = screenshot(path, page, letters, 0);
+    Picture picture = screenshot(path, page, letters, 1);
+    EXPECT_FALSE(picture.rgb == onFirst.rgb) << "the cursor shows on the screen";
+    const int left = columnLeft(1), top = rowTop(0);
+    for (int y = top; y < top + 176; ++y) {
+      const size_t at = (size_t(y) * 640 + size_t(left)) * 3;
+      std::copy_n(onFirst.rgb.begin() + at, 24 * 3, picture.rgb.begin() + at);
+    }
+    return picture;
   }
   pc98::TemporaryFolder folder_;
 };
@@ -74,8 +94,8 @@ TEST_F(PngExport, PagesAreTheHeadlessScreenshots) {
   const std::string path = folder_.file("MINUET.SDT");
   const Picture page1 = exported(path, "--page=1");
   const Picture page2 = exported(path, "--page=2");
-  const Picture shot1 = screenshot(path, 1);
-  const Picture shot2 = screenshot(path, 2);
+  const Picture shot1 = score(path, 1);
+  const Picture shot2 = score(path, 2);
   EXPECT_EQ(page1.width, 640u);
   EXPECT_EQ(page1.height, 400u);
   EXPECT_TRUE(page1.rgb == shot1.rgb);
@@ -101,7 +121,7 @@ TEST_F(PngExport, SchemesAreTheOptionLetters) {
   const Picture analog = exported(path, "--page=2");
   for (const auto& c : Cases) {
     const Picture picture = exported(path, "--page=2", c.scheme);
-    EXPECT_TRUE(picture.rgb == screenshot(path, 2, c.letter).rgb) << "scheme " << c.scheme;
+    EXPECT_TRUE(picture.rgb == score(path, 2, c.letter).rgb) << "scheme " << c.scheme;
     EXPECT_FALSE(picture.rgb == analog.rgb) << "scheme " << c.scheme;
   }
 }

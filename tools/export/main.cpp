@@ -116,8 +116,13 @@ int main(int argc, char** argv) {
   songtools::ExportRequest request;
   std::string error;
   if (!songtools::parseExportArguments(argc, argv, request, error)) {
-    songtools::complain(error);
-    std::fputs(songtools::exportUsage().c_str(), stderr);
+    // Nothing at all asks for the usage; anything else is told in a line.
+    if (argc < 2) {
+      songtools::complain(error);
+      std::fputs(songtools::exportUsage().c_str(), stderr);
+    } else {
+      songtools::complainOfUsage(error);
+    }
     return songtools::exportBadUsage;
   }
   if (request.command == songtools::ExportRequest::Help) {

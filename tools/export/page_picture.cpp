@@ -1,5 +1,6 @@
 // tavri-export png: a page of the song as the editor shows it once the
-// song is loaded and the page turned to (the pointer left out), drawn by
+// song is loaded and the page turned to (the pointer and the column cursor
+// left out: the score alone), drawn by
 // the editor's own start-up, load drawing and score rendering; or every
 // used page so, one below the other.
 #include <memory>
@@ -34,7 +35,10 @@ int exportPng(const ExportRequest& request) {
     // Page 1 is on view after loading; the others are turned to.
     if (page != 1) sessionTurnToPage(int16_t(page - 1));
     frames.push_back(std::make_unique<pc98::Frame>());
+    // The score alone: the column cursor off for the picture, then back.
+    sessionPutColumnCursor();
     session.machine().renderScreen(host::textFont(), *frames.back(), false);
+    sessionPutColumnCursor();
     progress.update(double(page - first + 1) / (last - first + 1));
   }
   progress.finish();

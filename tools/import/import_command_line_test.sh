@@ -39,6 +39,8 @@ expect 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 
 expect 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
 expect 2 "--track takes a track number from 1, not ''" "$work/elise.mid" "$work/E.SDT" --track=
 expect 2 "--track needs a track number" "$work/elise.mid" "$work/E.SDT" --track
+expect 2 "unknown option -x" "$work/elise.mid" -x
+expect 2 "^tavri-import: run 'tavri-import --help' for the usage$" "$work/elise.mid" -x
 expect 1 "cannot open $work/none.mid" "$work/none.mid" "$work/N.SDT"
 expect 1 "SMPTE frames" "$work/smpte.mid" "$work/S.SDT"
 expect 1 "no Standard MIDI File" "$work/text.mid" "$work/T.SDT"

@@ -20,7 +20,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "host/common/option_reader.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/dos/dos_names.hpp"
 #include "machine/dos/image_folder.hpp"
@@ -93,29 +95,45 @@ bool writeIntoImage(const std::shared_ptr<pc98::ImageFolder>& folder, const std:
   return ok;
 }
 
-constexpr const char* usage =
-    "usage: tavri-import SONG.mid OUT.SDT [--track N]\n"
-    "       tavri-import SONG.mid IMAGE::[FOLDER/]OUT.SDT [--track N]\n"
-    "       tavri-import -h | --help | -V | --version\n"
-    "  a Standard MIDI File (format 0 or 1) quantised onto the editor's grid;\n"
-    "  IMAGE::OUT.SDT the song saved into a PC-98 disk image\n"
-    "  --track N      the track to take (1 = the first); else the first with notes\n"
-    "  -h, --help     this text;  -V, --version  the version\n"
-    "Options take their value as --name=VALUE or --name VALUE.\n";
+enum ImportOptionId { OptTrack, OptHelp, OptVersion };
+
+constexpr host::OptionInfo ImportOptionTable[] = {
+    {OptTrack, "--track", nullptr, host::OptionValue::Required, "N",
+     "the track to take (1 = the first); else the first with notes"},
+    {OptHelp, "--help", "-h", host::OptionValue::None, nullptr, "this text"},
+    {OptVersion, "--version", "-V", host::OptionValue::None, nullptr, "the version"},
+};
+
+std::string usage() {
+  return "usage: tavri-import SONG.mid OUT.SDT [--track N]\n"
+         "       tavri-import SONG.mid IMAGE::[FOLDER/]OUT.SDT [--track N]\n"
+         "       tavri-import -h | --help | -V | --version\n"
+         "  a Standard MIDI File (format 0 or 1) quantised onto the editor's grid;\n"
+         "  IMAGE::OUT.SDT the song saved into a PC-98 disk image\n" +
+         host::optionHelp(ImportOptionTable, 17, ' ') +
+         "Options take their value as --name=VALUE or --name VALUE; -- ends them.\n";
+}
+
+// A bad command line's message, and a line pointing at --help.
+int badUsage(const std::string& message) {
+  complain(message);
+  complain("run 'tavri-import --help' for the usage");
+  return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<host::CommandWord> words = host::readCommandLine(argc, argv, ImportOptionTable);
   // The usage and the version answer wherever they stand, before anything
   // else on the line is looked at; the usage first when both are asked.
   bool help = false, version = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    help = help || a == "-h" || a == "--help";
-    version = version || a == "-V" || a == "--version";
+  for (const host::CommandWord& w : words) {
+    help = help || (w.option && w.option->id == OptHelp);
+    version = version || (w.option && w.option->id == OptVersion);
   }
   if (help) {
-    std::fputs(usage, stdout);
+    std::fputs(usage().c_str(), stdout);
     return 0;
   }
   if (version) {
@@ -123,48 +141,30 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc < 2) {
-    std::fputs(usage, stderr);
+    std::fputs(usage().c_str(), stderr);
     return 2;
   }
   std::string files[2];
   int fileCount = 0;
   songtools::ImportOptions options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--track" || a.rfind("--track=", 0) == 0) {
-      std::string value = a.size() > 7 ? a.substr(8) : "";
-      if (a == "--track") {
-        if (i + 1 >= argc) {
-          complain("--track needs a track number");
-          std::fputs(usage, stderr);
-          return 2;
-        }
-        value = argv[++i];
-      }
+  for (const host::CommandWord& w : words) {
+    if (w.option && w.option->id == OptTrack) {
+      if (!w.hasValue) return badUsage("--track needs a track number");
       char* end = nullptr;
-      const long n = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || n < 1 || n > 65535) {
-        complain("--track takes a track number from 1, not '" + value + "'");
-        return 2;
+      const long n = std::strtol(w.value.c_str(), &end, 10);
+      if (w.value.empty() || *end != '\0' || n < 1 || n > 65535) {
+        return badUsage("--track takes a track number from 1, not '" + w.value + "'");
       }
       options.track = int(n);
-    } else if (a.rfind("--", 0) == 0) {
-      complain("unknown option " + a);
-      std::fputs(usage, stderr);
-      return 2;
+    } else if (w.isOption) {
+      return badUsage("unknown option " + w.text);
     } else if (fileCount == 2) {
-      complain("no further file " + a);
-      std::fputs(usage, stderr);
-      return 2;
+      return badUsage("no further file " + w.text);
     } else {
-      files[fileCount++] = a;
+      files[fileCount++] = w.text;
     }
   }
-  if (fileCount != 2) {
-    complain("a MIDI file and a song file to write are needed");
-    std::fputs(usage, stderr);
-    return 2;
-  }
+  if (fileCount != 2) return badUsage("a MIDI file and a song file to write are needed");
   if (songtools::outputIsInput(files[0], songtools::hostFileOf(files[1]))) {
     complain(files[1] + " is the MIDI file itself: choose another output");
     return songtools::exitOutputIsInput;

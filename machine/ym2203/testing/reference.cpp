@@ -10,14 +10,10 @@ namespace pc98::fmtest {
 
 std::string findReferenceDir(const std::string& sourceDir) {
   if (const char* env = std::getenv("TAVRI_FM_REFERENCE"); env && *env) return env;
+  const std::filesystem::path dir =
+      std::filesystem::path(sourceDir) / "machine" / "ym2203" / "testing" / "reference";
   std::error_code ec;
-  std::filesystem::path dir = std::filesystem::absolute(sourceDir, ec);
-  for (; !dir.empty(); dir = dir.parent_path()) {
-    const std::filesystem::path candidate = dir.parent_path() / "shared" / "fm-reference";
-    if (std::filesystem::is_directory(candidate / "streams", ec)) return candidate.string();
-    if (dir == dir.parent_path()) break;
-  }
-  return {};
+  return std::filesystem::is_directory(dir / "streams", ec) ? dir.string() : std::string();
 }
 
 bool readStream(const std::string& dir, const std::string& name, std::vector<StreamWrite>& writes,
@@ -49,20 +45,6 @@ bool readStream(const std::string& dir, const std::string& name, std::vector<Str
     }
     writes.push_back({sample, uint8_t(address), value});
   }
-  return true;
-}
-
-bool readRender(const std::string& dir, const std::string& name, std::vector<int16_t>& samples,
-                std::string& error) {
-  const std::string path = dir + "/renders/" + name + ".raw";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + path;
-    return false;
-  }
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  samples.resize(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
   return true;
 }
 

@@ -82,13 +82,15 @@ int runEditorByClicks(const HeadlessRun& run) {
   if (!run.letters.empty()) options.programArguments.push_back(run.letters);
   std::string script =
       "wait 100\n"
-      "click 490 8\n"      // load
+      "click 490 8\n"  // load
       "wait 100\n"
-      "click 140 184\n"    // the first song of the list
+      "click 140 184\n"  // the first song of the list
       "wait 100\n"
-      "click 300 300\n"    // confirmed
+      "click 300 300\n"  // confirmed
       "wait 100\n"
-      "move 60 100\n"      // the column cursor to the first column
+      "move " +
+      std::to_string(columnLeft(int16_t(run.cursorColumn)) + 12) +
+      " 100\n"  // the column cursor to that column of the upper row
       "wait 100\n";
   if (run.page > 0) {
     if (run.page > 1) script += turnToPage(run.page - 1);

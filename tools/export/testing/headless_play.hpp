@@ -28,6 +28,7 @@ struct HeadlessRun {
   int page = 0;            // screenshot: 1..40; 0 = Play instead
   std::string letters;     // by clicks: option letters of the editor ("c", "n", ...)
   std::string screenshot;  // screenshot: the PNG written (pointer hidden)
+  int cursorColumn = 0;    // by clicks, screenshot: the column the pointer rests on, 0..23
 };
 
 // The runner's exit status.
