@@ -87,13 +87,17 @@ TEST_F(AudioExport, EachFormatHoldsTheSoundOfTheWav) {
       continue;
     }
     // The same length within a tenth of a second (an encoder's padding),
-    // the same level within a decibel. The MP3 encoder under libsndfile
-    // comes back 1 to 5 dB louder, by how the process's memory lies (the
-    // same samples give other files in a sanitizer build): within 6 dB.
+    // the same level within a decibel.
     const double seconds = double(s.frames()) / c.rate, wavSeconds = double(wav.frames()) / 48000;
     EXPECT_NEAR(seconds, wavSeconds, 0.1);
-    const bool mp3 = std::string(c.output).find(".mp3") != std::string::npos;
-    EXPECT_NEAR(20 * std::log10(s.rms() / wav.rms()), 0.0, mp3 ? 6.0 : 1.0);
+    EXPECT_NEAR(20 * std::log10(s.rms() / wav.rms()), 0.0, 1.0);
+    // And an MP3 is the same file every time: an encoder that reads memory
+    // it never filled writes another one at each run. (An Ogg stream is
+    // given a serial number of its own at each run.)
+    if (std::string(c.output).find(".mp3") == std::string::npos) continue;
+    ASSERT_EQ(run(songtools::ExportRequest::Audio, std::string("again-") + c.output, c.rate), 0);
+    EXPECT_EQ(exporttest::readBytes(folder_.file(std::string("again-") + c.output)),
+              exporttest::readBytes(folder_.file(c.output)));
   }
   // audio with .wav and wav with another extension: the same command.
   ASSERT_EQ(run(songtools::ExportRequest::Audio, "b.wav"), 0);

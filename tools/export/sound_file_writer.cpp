@@ -96,6 +96,7 @@ bool SoundFileWriter::open(const std::string& path, SoundFormat format, int rate
   info.channels = channels;
   info.format = sndfileFormat(format);
   file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+  format_ = format;
   if (!file_) {
     error = std::string("cannot write ") + formatName(format) + ": " + sf_strerror(nullptr);
     return false;
@@ -108,7 +109,17 @@ bool SoundFileWriter::write(const float* frames, int count) {
   std::vector<short> samples(size_t(count) * channels);
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = short(std::lrint(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f));
-  if (sf_writef_short(file_, samples.data(), count) != count) failed_ = true;
+  if (format_ == SoundFormat::Mp3) {
+    // libsndfile's MP3 encoder reads stack memory it never filled when it
+    // is handed 16-bit samples: the file changes from run to run and comes
+    // out up to 6 dB louder. Its float path is whole, so MP3 gets the very
+    // same 16-bit values as floats.
+    std::vector<float> rounded(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) rounded[i] = float(samples[i]) / 32767.0f;
+    if (sf_writef_float(file_, rounded.data(), count) != count) failed_ = true;
+  } else if (sf_writef_short(file_, samples.data(), count) != count) {
+    failed_ = true;
+  }
   return !failed_;
 }
 

@@ -37,6 +37,7 @@ class SoundFileWriter {
 
  private:
   SNDFILE* file_ = nullptr;
+  SoundFormat format_ = SoundFormat::Wav;
   bool failed_ = false;
 };
 
