@@ -5,21 +5,14 @@
 # song made by the import that goes out through tavri-export and comes in
 # again as the same file.
 set -uo pipefail
-import_tool="$1"
-export_tool="$2"
-songs="$3"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+import_tool=$(realpath "$1")
+export_tool=$(realpath "$2")
+songs=$(realpath "$3")
+. "$(dirname "$0")/../../testing/harness.sh"
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# expect STATUS PATTERN ARGS...: the exit status and a line of standard
-# error matching the pattern.
-expect() {
+# says STATUS PATTERN ARGS...: the tool given ARGS ends with STATUS and
+# says, on a line of standard error, what PATTERN matches.
+says() {
   local status="$1" pattern="$2"
   shift 2
   "$import_tool" "$@" >"$work/out" 2>"$work/err"
@@ -32,17 +25,17 @@ expect() {
 printf 'MThd\0\0\0\6\0\0\0\1\347\50' >"$work/smpte.mid"
 printf 'not a MIDI file' >"$work/text.mid"
 
-expect 2 "a MIDI file and a song file" "$work/elise.mid"
-expect 2 "unknown option --quantise" "$work/elise.mid" "$work/E.SDT" --quantise
-expect 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 0
-expect 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
-expect 2 "--track takes a track number from 1, not ''" "$work/elise.mid" "$work/E.SDT" --track=
-expect 2 "--track needs a track number" "$work/elise.mid" "$work/E.SDT" --track
-expect 1 "cannot open $work/none.mid" "$work/none.mid" "$work/N.SDT"
-expect 1 "SMPTE frames" "$work/smpte.mid" "$work/S.SDT"
-expect 1 "no Standard MIDI File" "$work/text.mid" "$work/T.SDT"
-expect 1 "there is no track 2" "$work/elise.mid" "$work/E.SDT" --track 2
-expect 1 "cannot write $work/no/such/folder/E.SDT" "$work/elise.mid" "$work/no/such/folder/E.SDT"
+says 2 "a MIDI file and a song file" "$work/elise.mid"
+says 2 "unknown option --quantise" "$work/elise.mid" "$work/E.SDT" --quantise
+says 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 0
+says 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
+says 2 "--track takes a track number from 1, not ''" "$work/elise.mid" "$work/E.SDT" --track=
+says 2 "--track needs a track number" "$work/elise.mid" "$work/E.SDT" --track
+says 1 "cannot open $work/none.mid" "$work/none.mid" "$work/N.SDT"
+says 1 "SMPTE frames" "$work/smpte.mid" "$work/S.SDT"
+says 1 "no Standard MIDI File" "$work/text.mid" "$work/T.SDT"
+says 1 "there is no track 2" "$work/elise.mid" "$work/E.SDT" --track 2
+says 1 "cannot write $work/no/such/folder/E.SDT" "$work/elise.mid" "$work/no/such/folder/E.SDT"
 
 # The usage and the version: on standard output with status 0, wherever
 # they stand and before anything is imported (the usage first when both
@@ -83,5 +76,4 @@ mkdir -p "$work/again"
 "$import_tool" "$work/again.mid" "$work/again/ELISE.SDT" >/dev/null || fail "import of again.mid"
 cmp -s "$work/ELISE.SDT" "$work/again/ELISE.SDT" || fail "the song imported again differs"
 
-[ "$failures" -eq 0 ] && echo "all passed"
-exit $((failures > 0))
+finish
