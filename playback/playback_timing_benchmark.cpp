@@ -73,9 +73,10 @@ void realClockPlayback(benchmark::State& state) {
     ClickHost clicks;
     machine.setHost(&clicks);
     Recorder recorder;
+    pc98::TemporaryFolder folder;
     host::MidiLog log;
     std::string error;
-    if (logged) log.open("/tmp/tavri-timing-benchmark.midi.log", error);
+    if (logged) log.open(folder.file("timing.midi.log"), error);
     host::MidiTap tap("mpu", logged ? &log : nullptr, &recorder);
     machine.mpu401()->out = &tap;
     attachMachine(&machine);

@@ -18,17 +18,17 @@ std::vector<std::string> dataFolders(const HostOptions& options) {
 }
 
 pc98::DiskSpec diskSpec(const HostOptions& options) {
-  pc98::DiskSpec spec;
-  spec.image = options.disk;
-  spec.partition = options.partition;
-  spec.writable = options.diskWrite;
+  pc98::DiskSpec disk;
+  disk.image = options.disk;
+  disk.partition = options.partition;
+  disk.writable = options.diskWrite;
   struct stat st;
   const size_t colon = options.disk.rfind(':');
   if (::stat(options.disk.c_str(), &st) != 0 && colon != std::string::npos && colon > 0) {
-    spec.image = options.disk.substr(0, colon);
-    spec.folder = options.disk.substr(colon + 1);
+    disk.image = options.disk.substr(0, colon);
+    disk.folder = options.disk.substr(colon + 1);
   }
-  return spec;
+  return disk;
 }
 
 MachineSetup::~MachineSetup() {
