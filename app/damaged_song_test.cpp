@@ -178,7 +178,7 @@ TEST_P(DamagedSong, IsDrawnAuditionedAndPlayedOnMidiAndFm) {
     drawPage();
   }
   for (int16_t device : {int16_t(1), int16_t(3)}) {
-    requestedDevice = device;
+    programOptions.requestedDevice = device;
     deviceChosen = false;
     loadedFmVoice = 255;
     for (int16_t start : {int16_t(0), int16_t(length / 2)}) {

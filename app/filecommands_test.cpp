@@ -105,15 +105,15 @@ class Editor {
   std::string row(int r) const { return trimmed(s.textAt(r, 1, 77)); }
   // A song in memory that the commands must keep or replace.
   void holdSong() {
-    std::strcpy(songName, "OLD");
+    std::strcpy(resources.songName, "OLD");
     songHeader = {100, 2, 3};
     score.code[5][0] = 0x0007;
     score.place[5][0] = 0x10;
   }
   bool holdsThatSong() const {
-    return std::strcmp(songName, "OLD") == 0 && songHeader.tempo == 100 && songHeader.channel == 2 &&
-           songHeader.voice == 3 && score.code[5][0] == 0x0007 && score.place[5][0] == 0x10 &&
-           songLength() == 6;
+    return std::strcmp(resources.songName, "OLD") == 0 && songHeader.tempo == 100 &&
+           songHeader.channel == 2 && songHeader.voice == 3 && score.code[5][0] == 0x0007 &&
+           score.place[5][0] == 0x10 && songLength() == 6;
   }
   int pixel(int x, int y) const { return s.machine.graphics().pixelIndex(0, x, y); }
 
@@ -134,7 +134,7 @@ TEST(LoadCommand, ConfirmedReadsTheFileAndShowsItsFirstPage) {
   e.answer(MouseLeft);
   loadCommand();
 
-  EXPECT_STREQ(songName, "SONG");
+  EXPECT_STREQ(resources.songName, "SONG");
   EXPECT_EQ(songHeader.tempo, 96);
   EXPECT_EQ(songHeader.channel, 9);
   EXPECT_EQ(songHeader.voice, 41);
@@ -215,7 +215,7 @@ TEST(LoadCommand, AFileWithoutNumbersGivesAnEmptySongUnderTheSameHeaderAndIsTold
     loadCommand();
     EXPECT_EQ(trimmed(seen), std::string(26, ' ') + utf8(u8"ﾌｧｲﾙが壊れています"));
     EXPECT_EQ(songLength(), 0);
-    EXPECT_STREQ(songName, "BLANK");
+    EXPECT_STREQ(resources.songName, "BLANK");
     EXPECT_EQ(songHeader.tempo, 100);
     EXPECT_EQ(songHeader.channel, 2);
     EXPECT_EQ(songHeader.voice, 3);
@@ -250,7 +250,7 @@ TEST(LoadCommand, ASongReadOnlyInPartIsShownAndThenTold) {
     EXPECT_EQ(trimmed(seen), std::string(26, ' ') + c.message) << c.what;
     EXPECT_EQ(name, utf8(u8"【       SONG   】")) << c.what;
     EXPECT_EQ(e.row(13), "") << c.what;
-    EXPECT_STREQ(songName, "SONG") << c.what;
+    EXPECT_STREQ(resources.songName, "SONG") << c.what;
     EXPECT_EQ(songLength(), c.length) << c.what;
     EXPECT_EQ(e.s.folder.read("SONG.SDT"), c.file) << c.what << ": the file is only read";
   }
@@ -262,12 +262,13 @@ std::vector<int> screenAfterLoad(int page, int column, int staffRow, int16_t mod
   Editor e;
   e.s.folder.write("SONG.SDT", songFile);
   paletteMode = mode;
-  putImage(48, 16, columnCursorImage, PutXor);  // off step 0
+  putImage(48, 16, resources.columnCursorImage, PutXor);  // off step 0
   cursorColumn = int16_t(column);
   cursorPageStep = int16_t(24 * staffRow + column);
   editorState.page = int16_t(page);
   drawPage();
-  putImage(columnLeft(cursorColumn), rowTop(int16_t(staffRow)), columnCursorImage, PutXor);
+  putImage(columnLeft(cursorColumn), rowTop(int16_t(staffRow)), resources.columnCursorImage,
+           PutXor);
   e.choose(0).answer(MouseLeft);
   loadCommand();
   EXPECT_EQ(editorState.page, 0);
@@ -302,7 +303,7 @@ struct LoadedState {
   std::string headerRow;
 };
 LoadedState loadedState(Editor& e) {
-  LoadedState l{songName, songHeader, songLength(), {}, e.s.textAt(1, 1, 77)};
+  LoadedState l{resources.songName, songHeader, songLength(), {}, e.s.textAt(1, 1, 77)};
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) l.pixels.push_back(e.pixel(x, y));
   }
@@ -357,10 +358,10 @@ TEST(LoadAtStart, ASongThatCannotBeReadIsToldAndTheEmptySongStays) {
     EXPECT_EQ(seen.substr(26, c.message.size()), c.message) << c.what << ": " << seen;
     EXPECT_EQ(e.row(13), "") << c.what;
     if (c.fileName == "SONG.SDT") {
-      EXPECT_STREQ(songName, "SONG") << c.what;
+      EXPECT_STREQ(resources.songName, "SONG") << c.what;
       continue;
     }
-    EXPECT_STREQ(songName, "") << c.what;
+    EXPECT_STREQ(resources.songName, "") << c.what;
     EXPECT_EQ(songLength(), 0) << c.what;
     EXPECT_EQ(e.s.textAt(1, 31, 18), utf8(u8"【  ＴＡＶＲＩ  】")) << c.what;
   }
@@ -390,7 +391,7 @@ TEST(SaveCommand, AnEmptySongWrittenThroughTheNewEntry) {
   EXPECT_EQ(asking, "filename : ");
   EXPECT_EQ(e.files(), std::vector<std::string>{"TAVRI.SDT"});
   EXPECT_EQ(e.s.folder.read("TAVRI.SDT"), emptySongFile);
-  EXPECT_STREQ(songName, "TAVRI");
+  EXPECT_STREQ(resources.songName, "TAVRI");
   // The header keeps what it showed.
   EXPECT_EQ(e.s.textAt(1, 31, 18), utf8(u8"【  ＴＡＶＲＩ  】"));
   for (int r : {11, 12, 13}) EXPECT_EQ(e.row(r), "") << "row " << r;
@@ -422,7 +423,7 @@ TEST(SaveCommand, TypedNames) {
     e.at([&](pc98::Machine&) { prompt = e.s.textAt(12, 27, 77 - 26); });
     e.answer(MouseLeft);
     saveCommand();
-    EXPECT_EQ(std::string(songName), c.name) << c.file;
+    EXPECT_EQ(std::string(resources.songName), c.name) << c.file;
     EXPECT_EQ(e.s.folder.read(c.file).substr(0, 14), emptySongFile) << c.file;
     EXPECT_EQ(e.files().size(), 2u) << c.file;
     if (c.typed == "ABCDEFGHI") {
@@ -476,7 +477,7 @@ TEST(SaveCommand, OverAnExistingFile) {
   e.holdSong();
   e.choose(1).answer(MouseLeft);  // place 0 is the offered new-name entry
   saveCommand();
-  EXPECT_STREQ(songName, "A");
+  EXPECT_STREQ(resources.songName, "A");
   std::string expected = " 100   2   3\r\n";
   const std::string empty = "    0  0    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n";
   for (int i = 0; i < 5; ++i) expected += empty;
@@ -527,10 +528,10 @@ TEST(EraseCommand, ConfirmedStartsAnEmptySong) {
   paletteMode = 2;
   mouseSetCursorShape(1, 0, editToolPointerShape);
   // The column cursor moved to column 7 of the lower row.
-  putImage(48, 16, columnCursorImage, PutXor);
+  putImage(48, 16, resources.columnCursorImage, PutXor);
   cursorColumn = 7;
   cursorPageStep = 31;
-  putImage(columnLeft(7), rowTop(1), columnCursorImage, PutXor);
+  putImage(columnLeft(7), rowTop(1), resources.columnCursorImage, PutXor);
 
   std::string question;
   bool shown = false;
@@ -545,7 +546,7 @@ TEST(EraseCommand, ConfirmedStartsAnEmptySong) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(e.s.machine.mouse().pointerShown());
   EXPECT_EQ(songLength(), 0);
-  EXPECT_STREQ(songName, "");
+  EXPECT_STREQ(resources.songName, "");
   EXPECT_EQ(songHeader.tempo, 120);
   EXPECT_EQ(songHeader.channel, 0);
   EXPECT_EQ(songHeader.voice, 0);

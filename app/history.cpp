@@ -210,8 +210,8 @@ void showPage(int16_t page) {
 
 void printSongName() {
   consoleMoveTo(1, 31);
-  if (songName[0] != '\0') {
-    consolePrint("【   %8s   】", songName);
+  if (resources.songName[0] != '\0') {
+    consolePrint("【   %8s   】", resources.songName);
   } else {
     consolePrint("【  ＴＡＶＲＩ  】");
   }
@@ -229,8 +229,8 @@ void showChange(const ChangeHead& h, bool undo) {
     // page leaves current, none when it has no key signature.
     editorState.keySignature = 0;
     showPage(page);
-    cutFromSheet(keySignatureGlyphRect(editorState.keySignature), cornerCellImage);
-    putImage(keySignatureCellX, keySignatureCellY, cornerCellImage,
+    cutFromSheet(keySignatureGlyphRect(editorState.keySignature), resources.cornerCellImage);
+    putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage,
              paletteMode == PaletteModeKeySignature ? PutInvert : PutCopy);
   } else if (scoreChanged && (page != editorState.page || !oneColumn)) {
     showPage(page);
@@ -257,8 +257,8 @@ void applyRecord(size_t start, const ChangeHead& h, bool undo) {
         const char* afterName = reinterpret_cast<const char*>(data);
         data += after;
         const uint8_t length = undo ? before : after;
-        std::memcpy(songName, undo ? beforeName : afterName, length);
-        songName[length] = '\0';
+        std::memcpy(resources.songName, undo ? beforeName : afterName, length);
+        resources.songName[length] = '\0';
       }
       applyDeltas(data, h.steps);
       xorHeader(h);

@@ -16,13 +16,10 @@
 // may run the program more than once in one process, so each run puts
 // them there first.
 void resetRunState() {
-  displayScheme = 0;
-  requestedDevice = 0;
-  songName[0] = '\0';
-  songHeader = {};
-  editorState = {};
-  buttonMaskDriver = false;
-  repeatCount = 0;
+  programOptionsReset();
+  resourcesReset();
+  songReset();
+  mouseServicesReset();
   cursorColumn = 0;
   cursorPageStep = 0;
   paletteMode = 0;

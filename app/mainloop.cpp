@@ -157,7 +157,7 @@ PassResult headerStrip(const MouseState& m) {
 // --- staff area ----------------------------------------------------------
 
 void putColumnCursor(int16_t column, int16_t row) {
-  putImage(columnLeft(column), rowTop(row), columnCursorImage, PutXor);
+  putImage(columnLeft(column), rowTop(row), resources.columnCursorImage, PutXor);
 }
 
 // The column cursor follows the pointer from column to column: put a
@@ -280,7 +280,7 @@ void mainLoop() {
   for (;;) {
     keepSongCopy();
     const MouseState m = mouseRead();
-    if (!m.left) repeatCount = 0;
+    if (!m.left) mouseServices.repeatCount = 0;
     steppedSpinner = HeaderNone;
     const PassResult result = dispatchMouse(m);
     heldSpinner = steppedSpinner;

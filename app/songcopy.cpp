@@ -32,12 +32,12 @@ void keepSongCopy() {
   const uint32_t changes = historyChanges();
   const bool unsaved = historyUnsaved();
   if (changes == copiedChanges && unsaved == copiedUnsaved &&
-      std::strncmp(songName, copiedName, songNameBytes) == 0) {
+      std::strncmp(resources.songName, copiedName, songNameBytes) == 0) {
     return;
   }
   copiedChanges = changes;
   copiedUnsaved = unsaved;
-  std::memcpy(copiedName, songName, songNameBytes);
+  std::memcpy(copiedName, resources.songName, songNameBytes);
   copiedName[songNameBytes - 1] = '\0';
   machine->songCopyBegin();
   songFileFormat(score.code, score.place, songHeader, handOver, nullptr);

@@ -32,8 +32,10 @@ void optionsTarget(const uint8_t* data, size_t size) {
     check(options.programArguments.size() <= size_t(argc), "the program gets the other arguments");
     check(options.scale >= 0 && options.scale <= 16, "the scale is 1 to 16 or fitted");
     readOptionLetters(int(options.programArguments.size()), argv.data());
-    check(displayScheme >= 0 && displayScheme <= 2, "the display scheme is one of three");
-    check(requestedDevice >= 0 && requestedDevice <= 3, "the device asked for is one of four");
+    check(programOptions.displayScheme >= 0 && programOptions.displayScheme <= 2,
+          "the display scheme is one of three");
+    check(programOptions.requestedDevice >= 0 && programOptions.requestedDevice <= 3,
+          "the device asked for is one of four");
   } else {
     check(!error.empty(), "a bad command line is told");
   }

@@ -57,7 +57,7 @@ bool chooseOutputDevice(bool report) {
     return false;
   }
   int16_t device = -1;
-  switch (requestedDevice) {
+  switch (programOptions.requestedDevice) {
     case 1:
       device = forcedDevice(bits, DeviceBitMpu401, DeviceMpu401, "MPU401ｲﾝﾀｰﾌｪｲｽ無", report);
       break;

@@ -87,7 +87,7 @@ TEST_F(Device, ChoiceForEveryRequestAndPresence) {
   for (const Case& c : cases) {
     deviceChosen = false;
     outputDevice = DeviceFm;
-    requestedDevice = int16_t(c.requested);
+    programOptions.requestedDevice = int16_t(c.requested);
     machine_.present = c.present;
     machine_.consoleOutput.clear();
     const bool chosen = chooseOutputDevice(true);
@@ -107,7 +107,7 @@ TEST_F(Device, DetectionBitsAndSilentChoice) {
   machine_.present = {};
   EXPECT_EQ(detectDevices(), -1);
   machine_.consoleOutput.clear();
-  requestedDevice = 1;
+  programOptions.requestedDevice = 1;
   EXPECT_FALSE(chooseOutputDevice(false));
   EXPECT_EQ(machine_.consoleOutput, "");
 }
@@ -221,7 +221,7 @@ TEST_F(Device, SecondPlayUsesTheSameDeviceWithoutProbing) {
 
 TEST_F(Device, FailedChoiceIsTriedAgainAtTheNextPlay) {
   machine_.present = {true, false, false};
-  requestedDevice = 2;
+  programOptions.requestedDevice = 2;
   put(0, 0, Quarter, 14);
   EXPECT_EQ(play(), -1);
   EXPECT_EQ(machine_.consoleOutput, noSerial);

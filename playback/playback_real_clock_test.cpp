@@ -48,8 +48,8 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
     if (value >= 0) fmWrites.push_back(when);
   });
   attachMachine(&machine);
-  ASSERT_TRUE(scoreCreate());
   resetRunState();
+  ASSERT_TRUE(scoreCreate());
   songHeader.tempo = 208;
   for (int s = 0; s < 8; ++s) {  // half a second of sixteenths and chords
     for (int i = 0; i <= s % 3; ++i) {
@@ -59,7 +59,7 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   }
 
   // The MPU-401, played to its end.
-  requestedDevice = 1;
+  programOptions.requestedDevice = 1;
   deviceChosen = false;
   playSong();
   EXPECT_EQ(groupIndex.load(), groupCount);
@@ -90,7 +90,7 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   EXPECT_EQ(wire.bytes.size() - at, 3u * 128);
 
   // The YM2203, stopped by a key a moment in.
-  requestedDevice = 3;
+  programOptions.requestedDevice = 3;
   deviceChosen = false;
   player.stopAfter = 100 * ms;
   player.stopByKey = true;

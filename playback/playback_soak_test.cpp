@@ -67,8 +67,8 @@ class Playback : public ::testing::Test {
     std::ifstream voices(std::string(TAVRI_SOURCE_DIR) + "/data/FM.TDT", std::ios::binary);
     folder_.write("FM.TDT", std::string(std::istreambuf_iterator<char>(voices), {}));
     attachMachine(machine_.get());
-    ASSERT_TRUE(scoreCreate());
     resetRunState();
+    ASSERT_TRUE(scoreCreate());
   }
   void TearDown() override {
     scoreRelease();
@@ -77,7 +77,7 @@ class Playback : public ::testing::Test {
 
   // Plays on the device from now on (1 MPU-401, 3 YM2203).
   void useDevice(int16_t device) {
-    requestedDevice = device;
+    programOptions.requestedDevice = device;
     deviceChosen = false;
     loadedFmVoice = 255;
   }

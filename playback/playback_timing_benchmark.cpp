@@ -91,7 +91,7 @@ void realClockPlayback(benchmark::State& state) {
         score.place[s][k] = uint8_t(4 + (s * 3 + k * 4) % 20);
       }
     }
-    requestedDevice = 1;
+    programOptions.requestedDevice = 1;
     deviceChosen = false;
     stepTablesFrom(0, false);
     const Time offset = wallNow() - machine.now();

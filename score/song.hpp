@@ -127,6 +127,10 @@ struct EditorState {
 };
 extern EditorState editorState;
 
+// The song's records as a freshly loaded program has them: the Score not
+// yet obtained, the header and the selections at their initial values.
+void songReset();
+
 // Obtains the two Score arrays zero-filled from the heap; false when memory
 // is short (nothing is then kept).
 bool scoreCreate();

@@ -32,15 +32,15 @@ void takeSongName(const char* fileName) {
   const char* dot = std::strchr(fileName, '.');
   size_t length = dot ? size_t(dot - fileName) : std::strlen(fileName);
   if (length >= size_t(songNameBytes)) length = songNameBytes - 1;
-  std::memcpy(songName, fileName, length);
-  songName[length] = '\0';
+  std::memcpy(resources.songName, fileName, length);
+  resources.songName[length] = '\0';
 }
 
 }  // namespace
 
 int sessionOpen(const char* dosName, int16_t scheme, int16_t& read) {
   resetProgramRecords();
-  displayScheme = scheme;
+  programOptions.displayScheme = scheme;
   if (const int16_t stopped = startup()) return stopped;
   // The main loop hides the pointer while a command draws.
   mouseHide();

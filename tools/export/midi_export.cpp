@@ -74,7 +74,7 @@ int exportMidi(const ExportRequest& request) {
   smf.channel = uint8_t(playSettings.channel);
   smf.voice = uint8_t(playSettings.voice);
   smf.microsecondsPerQuarter = microsecondsPerQuarter(playSettings.tempo);
-  smf.name = songName;
+  smf.name = resources.songName;
   if (!host::writeOutputFile(request.output, standardMidiFile(smf), error, true)) {
     complain(error);
     return exportFailed;

@@ -130,7 +130,7 @@ bool SongSession::open(const std::string& songPath, const host::HostOptions& opt
 }
 
 std::string SongSession::songNameUtf8() const {
-  auto name = pc98::sjisToUtf8(songName);
+  auto name = pc98::sjisToUtf8(resources.songName);
   return name ? *name : std::string();
 }
 
