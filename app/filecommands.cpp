@@ -118,7 +118,7 @@ bool askNewName() {
 
 // The column cursor where the main loop keeps it.
 void putColumnCursor() {
-  putImage(columnLeft(cursorColumn), rowTop(cursorPageStep / columnsPerRow),
+  putImage(columnLeft(loopState.cursorColumn), rowTop(loopState.cursorPageStep / columnsPerRow),
            resources.columnCursorImage, PutXor);
 }
 
@@ -208,7 +208,7 @@ void drawLoadedSong() {
   editorState.page = 0;
   for (int16_t j = 0; j < stepsPerPage; ++j) drawColumn(j, j);
   putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage,
-           paletteMode == 1 ? PutInvert : PutCopy);
+           loopState.paletteMode == 1 ? PutInvert : PutCopy);
   printHeaderValues();
   putColumnCursor();
   consoleMoveTo(1, 31);
@@ -238,9 +238,9 @@ void startEmptySong() {
   editorState = {};
   editorState.playStartStep = playStartStep;
   songHeader = {};
-  currentSymbol = initialSymbol;
-  lastPaletteCell = initialSymbol;
-  paletteMode = 0;
+  loopState.currentSymbol = initialSymbol;
+  loopState.lastPaletteCell = initialSymbol;
+  loopState.paletteMode = 0;
   resources.songName[0] = '\0';
   // Composition's own images exist since start-up; a temporary picture it
   // cannot obtain is only left out.

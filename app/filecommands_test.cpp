@@ -261,14 +261,14 @@ TEST(LoadCommand, ASongReadOnlyInPartIsShownAndThenTold) {
 std::vector<int> screenAfterLoad(int page, int column, int staffRow, int16_t mode) {
   Editor e;
   e.s.folder.write("SONG.SDT", songFile);
-  paletteMode = mode;
+  loopState.paletteMode = mode;
   putImage(48, 16, resources.columnCursorImage, PutXor);  // off step 0
-  cursorColumn = int16_t(column);
-  cursorPageStep = int16_t(24 * staffRow + column);
+  loopState.cursorColumn = int16_t(column);
+  loopState.cursorPageStep = int16_t(24 * staffRow + column);
   editorState.page = int16_t(page);
   drawPage();
-  putImage(columnLeft(cursorColumn), rowTop(int16_t(staffRow)), resources.columnCursorImage,
-           PutXor);
+  putImage(columnLeft(loopState.cursorColumn), rowTop(int16_t(staffRow)),
+           resources.columnCursorImage, PutXor);
   e.choose(0).answer(MouseLeft);
   loadCommand();
   EXPECT_EQ(editorState.page, 0);
@@ -523,14 +523,14 @@ TEST(EraseCommand, ConfirmedStartsAnEmptySong) {
   Editor e;
   e.holdSong();
   editorState = {2, 3, -1, 1, 2, 1, 5, 1, 77};
-  currentSymbol = 21;
-  lastPaletteCell = 21;
-  paletteMode = 2;
+  loopState.currentSymbol = 21;
+  loopState.lastPaletteCell = 21;
+  loopState.paletteMode = 2;
   mouseSetCursorShape(1, 0, editToolPointerShape);
   // The column cursor moved to column 7 of the lower row.
   putImage(48, 16, resources.columnCursorImage, PutXor);
-  cursorColumn = 7;
-  cursorPageStep = 31;
+  loopState.cursorColumn = 7;
+  loopState.cursorPageStep = 31;
   putImage(columnLeft(7), rowTop(1), resources.columnCursorImage, PutXor);
 
   std::string question;
@@ -552,11 +552,11 @@ TEST(EraseCommand, ConfirmedStartsAnEmptySong) {
   EXPECT_EQ(songHeader.voice, 0);
   const EditorState expected{0, 0, 1, 0, 0, 0, 0, 0, 77};  // the play start stays
   EXPECT_EQ(std::memcmp(&editorState, &expected, sizeof expected), 0);
-  EXPECT_EQ(currentSymbol, 5);
-  EXPECT_EQ(lastPaletteCell, 5);
-  EXPECT_EQ(paletteMode, 0);
-  EXPECT_EQ(cursorColumn, 7);
-  EXPECT_EQ(cursorPageStep, 31);
+  EXPECT_EQ(loopState.currentSymbol, 5);
+  EXPECT_EQ(loopState.lastPaletteCell, 5);
+  EXPECT_EQ(loopState.paletteMode, 0);
+  EXPECT_EQ(loopState.cursorColumn, 7);
+  EXPECT_EQ(loopState.cursorPageStep, 31);
   EXPECT_EQ(e.s.machine.mouse().shape.hotY, 1);  // the arrow again
   EXPECT_EQ(e.s.machine.mouse().shape.rows[2], 0x7F00);
   // The screen composed anew, header and cursor included.
@@ -571,12 +571,12 @@ TEST(EraseCommand, RefusedChangesNothing) {
   Editor e;
   e.holdSong();
   editorState.page = 4;
-  currentSymbol = 21;
+  loopState.currentSymbol = 21;
   e.answer(MouseRight);
   eraseCommand();
   EXPECT_TRUE(e.holdsThatSong());
   EXPECT_EQ(editorState.page, 4);
-  EXPECT_EQ(currentSymbol, 21);
+  EXPECT_EQ(loopState.currentSymbol, 21);
   EXPECT_EQ(e.row(13), "");
 }
 

@@ -39,11 +39,15 @@ struct FmVoice {
   char name[fmLineSize] = {};           // the record's first line, line end kept
   uint8_t values[fmVoiceValues] = {};   // 0 where the file holds no number
 };
-extern FmVoice fmVoice;  // the voice last read by fmLoadVoice
-
-// The high and low frequency bytes fmSetNotes last wrote to each channel.
-extern uint8_t fmLastHigh[3];
-extern uint8_t fmLastLow[3];
+// What the driver keeps for the run.
+struct FmDriverState {
+  FmVoice fmVoice;  // the voice last read by fmLoadVoice
+  // The high and low frequency bytes fmSetNotes last wrote to each channel.
+  uint8_t fmLastHigh[3] = {};
+  uint8_t fmLastLow[3] = {};
+};
+extern FmDriverState fmDriver;
+void fmDriverReset();
 
 // 0 when the chip answers, -1 otherwise.
 int16_t fmDetect();

@@ -69,18 +69,18 @@ void compileAndAssign(int start, int length, int channel) {
   CompiledSong c;
   if (compileSong(length, channel, compileEditorLimits, c) == CompileDone) {
     checkGroups(c);
-    playbuf = c.groups;
-    groupCount = uint16_t(c.groupCount);
-    const size_t rows = (size_t(groupCount) + 1) * sizeof(uint16_t[4]);
-    fmBlockRows = static_cast<uint16_t(*)[4]>(memAllocate(rows));
-    fmFnumRows = static_cast<uint16_t(*)[4]>(memAllocate(rows));
-    check(fmBlockRows && fmFnumRows, "the FM tables fit");
+    playBuffers.playbuf = c.groups;
+    playBuffers.groupCount = uint16_t(c.groupCount);
+    const size_t rows = (size_t(playBuffers.groupCount) + 1) * sizeof(uint16_t[4]);
+    fmPlayback.fmBlockRows = static_cast<uint16_t(*)[4]>(memAllocate(rows));
+    fmPlayback.fmFnumRows = static_cast<uint16_t(*)[4]>(memAllocate(rows));
+    check(fmPlayback.fmBlockRows && fmPlayback.fmFnumRows, "the FM tables fit");
     fmAssignChannels();
-    memRelease(fmBlockRows);
-    memRelease(fmFnumRows);
-    fmBlockRows = fmFnumRows = nullptr;
-    playbuf = nullptr;
-    groupCount = 0;
+    memRelease(fmPlayback.fmBlockRows);
+    memRelease(fmPlayback.fmFnumRows);
+    fmPlayback.fmBlockRows = fmPlayback.fmFnumRows = nullptr;
+    playBuffers.playbuf = nullptr;
+    playBuffers.groupCount = 0;
     compiledSongRelease(c);
   }
   stepTablesRelease();

@@ -59,12 +59,25 @@ inline void setGroupDelay(PlayGroup& g, uint16_t d) {
   g.delay[1] = uint8_t(d >> 8);
 }
 
-// The compiled song of the play under way. Element 0 of `song` is all zero
-// (the time origin); record 0 of `playbuf` is all zero and never sent.
-extern NoteEvent* song;
-extern PlayGroup* playbuf;
-extern uint16_t eventCount;  // elements of song, element 0 included
-extern uint16_t groupCount;  // groups of playbuf, records 1..groupCount
+// The buffers of the play under way: the step tables of pass 1, for one
+// Play command, and the compiled song, from the compilation to the end of
+// the playback. Element 0 of `song` is all zero (the time origin); record
+// 0 of `playbuf` is all zero and never sent. In the step tables, entries
+// 0.. of a step are its non-empty slots in slot order (an empty slot takes
+// no entry); the other entries stay 0.
+struct PlayBuffers {
+  NoteEvent* song = nullptr;
+  PlayGroup* playbuf = nullptr;
+  uint16_t eventCount = 0;                        // elements of song, element 0 included
+  uint16_t groupCount = 0;                        // groups of playbuf, records 1..groupCount
+  uint8_t (*stepNotes)[slotsPerStep] = nullptr;   // note numbers, 0 = silent
+  uint16_t (*stepGates)[slotsPerStep] = nullptr;  // sounding lengths in ticks
+  uint16_t* stepTicks = nullptr;                  // ticks to the next step
+  int stepTableSteps = 0;                         // steps the tables hold
+};
+extern PlayBuffers playBuffers;
+// The record as at start-up: nothing obtained.
+void playBuffersReset();
 
 // Index of the first byte equal to value among the first 254 bytes of the
 // buffer, or 0 when there is none. The byte count of a group is
@@ -76,14 +89,7 @@ int16_t findByte(const uint8_t* buffer, uint8_t value);
 // in, so this is one particular gap-halving exchange sort and no other.
 void sortEventsByTime(NoteEvent* list, uint32_t count);
 
-// ---- Pass 1: the step tables ----
-
-// Per step, entries 0.. are the non-empty slots of the step in slot order
-// (an empty slot takes no entry); the other entries stay 0.
-extern uint8_t (*stepNotes)[slotsPerStep];   // note numbers, 0 = silent
-extern uint16_t (*stepGates)[slotsPerStep];  // sounding lengths in ticks
-extern uint16_t* stepTicks;                  // ticks to the next step
-extern int stepTableSteps;                   // steps the tables hold
+// ---- Pass 1: the step tables (stepNotes, stepGates, stepTicks) ----
 
 // Obtains the three tables zero-filled for the given number of steps;
 // false (with nothing kept) when memory is short.

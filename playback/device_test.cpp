@@ -85,8 +85,8 @@ TEST_F(Device, ChoiceForEveryRequestAndPresence) {
       {1, all, DeviceMpu401, ""},       {2, all, DeviceRs232c, ""},
   };
   for (const Case& c : cases) {
-    deviceChosen = false;
-    outputDevice = DeviceFm;
+    deviceState.deviceChosen = false;
+    deviceState.outputDevice = DeviceFm;
     programOptions.requestedDevice = int16_t(c.requested);
     machine_.present = c.present;
     machine_.consoleOutput.clear();
@@ -95,8 +95,8 @@ TEST_F(Device, ChoiceForEveryRequestAndPresence) {
                              std::to_string(c.present.mpu) + std::to_string(c.present.serial) +
                              std::to_string(c.present.fm);
     EXPECT_EQ(chosen, c.device >= 0) << what;
-    EXPECT_EQ(deviceChosen, c.device >= 0) << what;
-    EXPECT_EQ(outputDevice, c.device >= 0 ? c.device : DeviceFm) << what;
+    EXPECT_EQ(deviceState.deviceChosen, c.device >= 0) << what;
+    EXPECT_EQ(deviceState.outputDevice, c.device >= 0 ? c.device : DeviceFm) << what;
     EXPECT_EQ(machine_.consoleOutput, c.message) << what;
   }
 }
@@ -131,8 +131,8 @@ TEST_F(Device, MidiPlaybackOnChannel9) {
   // The timer is masked, the vector given back and the buffers released.
   EXPECT_EQ(machine_.mask & 1, 1);
   EXPECT_EQ(machine_.vectors[0x08], nullptr);
-  EXPECT_EQ(song, nullptr);
-  EXPECT_EQ(playbuf, nullptr);
+  EXPECT_EQ(playBuffers.song, nullptr);
+  EXPECT_EQ(playBuffers.playbuf, nullptr);
 }
 
 TEST_F(Device, SerialPlaybackSendsTheSameBytes) {
@@ -160,7 +160,7 @@ TEST_F(Device, StartPromptWaitsForTheLeftButtonAlone) {
     }
   };
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(groupIndex, groupCount);
+  EXPECT_EQ(scheduler.groupIndex, playBuffers.groupCount);
 }
 
 TEST_F(Device, ClickStopsThePlayback) {
@@ -171,8 +171,8 @@ TEST_F(Device, ClickStopsThePlayback) {
     if (read == 300) machine_.buttons = {{true, false}};
   };
   EXPECT_EQ(play(), 0);
-  EXPECT_LT(groupIndex, groupCount);
-  EXPECT_GT(groupIndex, 0);
+  EXPECT_LT(scheduler.groupIndex, playBuffers.groupCount);
+  EXPECT_GT(scheduler.groupIndex, 0);
   const Bytes sent = mpu();
   EXPECT_EQ(Bytes(sent.end() - 384, sent.end()), notesOff(0x90));
 }
@@ -185,7 +185,7 @@ TEST_F(Device, KeyStopsThePlaybackAndIsDiscarded) {
     if (read == 200) machine_.keys = {0x1B, 0x1B};
   };
   EXPECT_EQ(play(), 0);
-  EXPECT_LT(groupIndex, groupCount);
+  EXPECT_LT(scheduler.groupIndex, playBuffers.groupCount);
   EXPECT_TRUE(machine_.keys.empty());
   const Bytes sent = mpu();
   EXPECT_EQ(Bytes(sent.end() - 384, sent.end()), notesOff(0x90));
@@ -197,7 +197,7 @@ TEST_F(Device, NothingToPlayEndsAtOnce) {
   put(1, 0, KeySignature, 2);
   machine_.buttons = playtest::clickThenUp();
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(groupCount, 0);
+  EXPECT_EQ(playBuffers.groupCount, 0);
   EXPECT_EQ(mpu(), concat({gsReset, {0xC0, 0}, notesOff(0x90)}));
   EXPECT_NE(machine_.consoleOutput.find("左ﾎﾞﾀﾝ/停止"), std::string::npos);
 }
@@ -225,12 +225,12 @@ TEST_F(Device, FailedChoiceIsTriedAgainAtTheNextPlay) {
   put(0, 0, Quarter, 14);
   EXPECT_EQ(play(), -1);
   EXPECT_EQ(machine_.consoleOutput, noSerial);
-  EXPECT_FALSE(deviceChosen);
+  EXPECT_FALSE(deviceState.deviceChosen);
   machine_.present = {true, true, false};
   machine_.clearCalls();
   machine_.buttons = playtest::clickThenUp();
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(outputDevice, DeviceRs232c);
+  EXPECT_EQ(deviceState.outputDevice, DeviceRs232c);
 }
 
 TEST_F(Device, CompilationShortOfMemoryPlaysNothing) {
@@ -260,9 +260,9 @@ TEST_F(Device, FmVoiceIsLoadedOnlyWhenTheSongsVoiceChanges) {
     if (!p.loads) machine_.buttons = playtest::clickThenUp();
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(machine_.consoleOutput.rfind(missing, 0) == 0, p.loads) << p.voice;
-    EXPECT_EQ(loadedFmVoice, p.voice);
+    EXPECT_EQ(deviceState.loadedFmVoice, p.voice);
   }
-  EXPECT_EQ(outputDevice, DeviceFm);
+  EXPECT_EQ(deviceState.outputDevice, DeviceFm);
 }
 
 }  // namespace

@@ -60,9 +60,9 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
 
   // The MPU-401, played to its end.
   programOptions.requestedDevice = 1;
-  deviceChosen = false;
+  deviceState.deviceChosen = false;
   playSong();
-  EXPECT_EQ(groupIndex.load(), groupCount);
+  EXPECT_EQ(scheduler.groupIndex.load(), playBuffers.groupCount);
   EXPECT_EQ(machine.in(0x02) & 1, 1);
   EXPECT_EQ(machine.getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);
   const std::vector<PlayGroup> groups = playtest::playGroupsFrom(0);
@@ -91,12 +91,12 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
 
   // The YM2203, stopped by a key a moment in.
   programOptions.requestedDevice = 3;
-  deviceChosen = false;
+  deviceState.deviceChosen = false;
   player.stopAfter = 100 * ms;
   player.stopByKey = true;
   playSong();
-  EXPECT_GT(groupIndex.load(), 0);
-  EXPECT_LT(groupIndex.load(), groupCount);
+  EXPECT_GT(scheduler.groupIndex.load(), 0);
+  EXPECT_LT(scheduler.groupIndex.load(), playBuffers.groupCount);
   EXPECT_FALSE(machine.dosKeyPending());
   EXPECT_EQ(machine.in(0x02) & 1, 1);
   EXPECT_EQ(machine.getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);

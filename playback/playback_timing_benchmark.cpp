@@ -92,13 +92,14 @@ void realClockPlayback(benchmark::State& state) {
       }
     }
     programOptions.requestedDevice = 1;
-    deviceChosen = false;
+    deviceState.deviceChosen = false;
     stepTablesFrom(0, false);
     const Time offset = wallNow() - machine.now();
     playOnDevice();
     // The same compilation again, to know the groups' delays.
     compilePlayBuffer();
-    std::vector<PlayGroup> groups(playbuf + 1, playbuf + 1 + groupCount);
+    std::vector<PlayGroup> groups(playBuffers.playbuf + 1,
+                                  playBuffers.playbuf + 1 + playBuffers.groupCount);
     playReleaseBuffers();
     stepTablesRelease();
     scoreRelease();

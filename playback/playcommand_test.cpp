@@ -81,7 +81,7 @@ TEST_F(PlayCommand, StartPastTheEndPlaysNothing) {
   put(0, Quarter, 14);
   editorState.playStartStep = 5;
   playSong();
-  EXPECT_EQ(groupCount, 0);
+  EXPECT_EQ(playBuffers.groupCount, 0);
   EXPECT_EQ(machine_.consoleOutput.find("MAKE STEP"), std::string::npos);
 }
 

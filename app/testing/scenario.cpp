@@ -40,11 +40,11 @@ const std::map<std::string, std::function<int()>>& editorValues() {
       {"octaveShift", [] { return editorState.octaveShift; }},
       {"editMode", [] { return editorState.editMode; }},
       {"playStartStep", [] { return editorState.playStartStep; }},
-      {"currentSymbol", [] { return currentSymbol; }},
-      {"paletteMode", [] { return paletteMode; }},
-      {"lastPaletteCell", [] { return lastPaletteCell; }},
-      {"cursorColumn", [] { return cursorColumn; }},
-      {"cursorPageStep", [] { return cursorPageStep; }},
+      {"currentSymbol", [] { return loopState.currentSymbol; }},
+      {"paletteMode", [] { return loopState.paletteMode; }},
+      {"lastPaletteCell", [] { return loopState.lastPaletteCell; }},
+      {"cursorColumn", [] { return loopState.cursorColumn; }},
+      {"cursorPageStep", [] { return loopState.cursorPageStep; }},
       {"songLength", [] { return score.code ? songLength() : -1; }},
   };
   return values;

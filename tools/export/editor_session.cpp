@@ -16,14 +16,6 @@
 #include "playback/scheduler.hpp"
 #include "score/song.hpp"
 
-void resetProgramRecords() {
-  resetRunState();
-  playSettings = {};
-  fmVoice = {};
-  timerCount = 0;
-  groupIndex = 0;
-}
-
 namespace {
 
 // songName from the file name: the name up to its first '.', as the load
@@ -39,7 +31,7 @@ void takeSongName(const char* fileName) {
 }  // namespace
 
 int sessionOpen(const char* dosName, int16_t scheme, int16_t& read) {
-  resetProgramRecords();
+  resetRunState();
   programOptions.displayScheme = scheme;
   if (const int16_t stopped = startup()) return stopped;
   // The main loop hides the pointer while a command draws.
@@ -60,9 +52,9 @@ int16_t pageBarY(int16_t page) {
 
 void sessionTurnToPage(int16_t page) {
   const int16_t y = pageBarY(page);
-  pageBar(1, y, cursorColumn, cursorPageStep);
+  pageBar(1, y, loopState.cursorColumn, loopState.cursorPageStep);
   // The pointer still on the bar: the next pass shows the page's number.
-  pageBar(0, y, cursorColumn, cursorPageStep);
+  pageBar(0, y, loopState.cursorColumn, loopState.cursorPageStep);
 }
 
 void sessionChooseStartStep(int step) {

@@ -7,12 +7,6 @@
 
 #include <cstdint>
 
-// The program's records as a freshly loaded program has them, beside those
-// a run resets itself also what a Play leaves behind (the play settings,
-// the voice read last, the timer's counts): a process may export more
-// than once.
-void resetProgramRecords();
-
 // Start-up in the display scheme, then the song file `dosName` (a
 // Shift-JIS name in the current folder) read into the Score and drawn on
 // page 0 as after loading it. Returns 0 with the reader's SongFileResult

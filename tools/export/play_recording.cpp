@@ -64,7 +64,7 @@ void PlayRecorder::poll(pc98::Machine& machine, pc98::Time now) {
   }
   if (now >= giveUpAt_ || sinkFailed_) throw pc98::RunEnded{1};
   if (sound_) mixBefore(now, pollChunk);
-  if (groups_ > 0) progress_.update(double(groupIndex.load()) / groups_);
+  if (groups_ > 0) progress_.update(double(scheduler.groupIndex.load()) / groups_);
 }
 
 pc98::Time PlayRecorder::nextDeadline() const {

@@ -49,11 +49,11 @@ std::vector<uint32_t> stepTimesOfTables(int length) {
   for (int j = 0; j < length; ++j) {
     bool emits = false;
     for (int k = 0; k < slotsPerStep && !emits; ++k)
-      emits = stepGates[j][k] != 0 || stepNotes[j][k] != 0;
-    if (emits && stepTicks[j] != 0) {
+      emits = playBuffers.stepGates[j][k] != 0 || playBuffers.stepNotes[j][k] != 0;
+    if (emits && playBuffers.stepTicks[j] != 0) {
       times[size_t(j)] = nextStart;
       stepStart = nextStart;
-      nextStart += stepTicks[j];
+      nextStart += playBuffers.stepTicks[j];
     } else {
       times[size_t(j)] = emits ? stepStart : nextStart;
     }

@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s/FM.TDT: cannot be read\n", dir.c_str());
       return 1;
     }
-    for (auto& v : fmLastHigh) v = 0;
-    for (auto& v : fmLastLow) v = 0;
+    for (auto& v : fmDriver.fmLastHigh) v = 0;
+    for (auto& v : fmDriver.fmLastLow) v = 0;
     letTimePass(m, 20);
     playNotes(m, {36}, 700, 500);
     for (int note : {60, 64, 67, 72}) playNotes(m, {note}, 350, 150);
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s%s: cannot be written\n", outDir.c_str(), name);
       return 1;
     }
-    std::string voiceName = fmVoice.name;
+    std::string voiceName = fmDriver.fmVoice.name;
     while (!voiceName.empty() && (voiceName.back() == '\n' || voiceName.back() == '\r')) voiceName.pop_back();
     std::printf("%3d  peak %5.1f  rms %5.1f  attack %4.0f ms  hold %5.1f dB  release %4.0f ms  bright %5.0f Hz  %s\n",
                 k, 20 * std::log10(peak + 1e-12), 20 * std::log10(rms + 1e-12), chord.attackMs, chord.holdDb,
