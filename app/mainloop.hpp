@@ -27,8 +27,7 @@ enum HeaderControl {
 struct MainLoopState {
   int16_t cursorColumn = 0;    // column 0..23 of the column cursor in its staff row
   int16_t cursorPageStep = 0;  // its place 0..47 in the page: 24 x staff row + column
-  int16_t paletteMode =
-      0;  // active palette item: 0 palette-row cell, 1 key-signature cell, 2 edit tool
+  int16_t paletteMode = 0;     // active item: 0 palette-row cell, 1 key-signature cell, 2 edit tool
   int16_t currentSymbol = initialSymbol;    // symbol kind a left click on the staff enters
   int16_t lastPaletteCell = initialSymbol;  // palette-row cell last chosen
   // A spinner repeats on every pass while the left button stays down on
