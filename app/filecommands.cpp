@@ -78,15 +78,6 @@ bool chooseSongFile(const char* word, char* chosen, const char* alwaysListed) {
   return got;
 }
 
-// songName from a chosen file name: the name up to its first '.'. (No
-// second byte of a Shift-JIS character is a '.'.)
-void takeSongName(const char* fileName) {
-  const char* dot = std::strchr(fileName, '.');
-  const size_t length = dot ? size_t(dot - fileName) : std::strlen(fileName);
-  std::memcpy(resources.songName, fileName, length);
-  resources.songName[length] = '\0';
-}
-
 void songFileName(char* fileName) {
   std::strcpy(fileName, resources.songName);
   std::strcat(fileName, songExtension);
@@ -115,6 +106,15 @@ bool askNewName() {
 }
 
 }  // namespace
+
+// No second byte of a Shift-JIS character is a '.'.
+void takeSongName(const char* fileName) {
+  const char* dot = std::strchr(fileName, '.');
+  size_t length = dot ? size_t(dot - fileName) : std::strlen(fileName);
+  if (length >= size_t(songNameBytes)) length = songNameBytes - 1;
+  std::memcpy(resources.songName, fileName, length);
+  resources.songName[length] = '\0';
+}
 
 // The column cursor where the main loop keeps it.
 void putColumnCursor() {

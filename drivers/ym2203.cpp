@@ -13,7 +13,6 @@ void fmDriverReset() { fmDriver = {}; }
 
 namespace {
 
-constexpr char VoiceFileName[] = "FM.TDT";
 constexpr uint8_t RegisterKeyOnOff = 0x28;
 constexpr uint8_t RegisterPrescaler = 0x2D;
 constexpr uint8_t RegisterFnumLow = 0xA0;

@@ -11,12 +11,10 @@
 #include <cstdint>
 
 #include "base/ports.hpp"
+#include "drivers/voicefile.hpp"
 
 constexpr uint8_t fmStatusBusy = 0x80;
 constexpr int fmAddressDelayWrites = 20;  // delay-port writes between address and data
-constexpr int fmVoiceValues = 25;         // register values of one voice
-constexpr int fmVoiceLines = 8;           // lines of one record of FM.TDT
-constexpr int fmLineSize = 128;           // line buffer: at most 127 characters a line
 
 // F-numbers of the twelve semitones C .. B: equal temperament, A = 440 Hz
 // at block 4, for the 3.9936 MHz chip clock and the prescaler that address
@@ -33,12 +31,6 @@ inline constexpr uint16_t BlockTable[8] = {0, 0, 8, 16, 24, 32, 40, 48};
 constexpr uint16_t fmNoteBlock(int note) { return note / 12 < 8 ? BlockTable[note / 12] : 56; }
 constexpr uint16_t fmNoteFnum(int note) { return FnumTable[note % 12]; }
 
-// One voice as read from FM.TDT: its name line and its register values in
-// file order (line 2 operators 1-4, line 3 operators 1-4, … line 8).
-struct FmVoice {
-  char name[fmLineSize] = {};           // the record's first line, line end kept
-  uint8_t values[fmVoiceValues] = {};   // 0 where the file holds no number
-};
 // What the driver keeps for the run.
 struct FmDriverState {
   FmVoice fmVoice;  // the voice last read by fmLoadVoice

@@ -38,6 +38,9 @@ out=$(
     grep -v ': app/main.hpp$' | report "a host reaches the program past its entry"
   programTests | includes | grep ': host/' | grep -v ': host/testing/' |
     report "a program test includes a host header (use app/testing/host.hpp)"
+  find tools fuzz -name '*.[ch]pp' | includes | grep -E ': (base|display|input|score|playback|drivers|app)/' |
+    grep -v -E ': app/(session|main)\.hpp$' |
+    report "a tool or fuzz target reaches the program past its door (app/session.hpp)"
 )
 [ -z "$out" ] && exit 0
 echo "$out"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "score/song.hpp"
+#include "app/session.hpp"
 
 namespace songtools {
 

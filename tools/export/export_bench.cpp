@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
+#include "app/session.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
 

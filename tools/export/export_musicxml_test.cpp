@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
+#include "app/session.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/musicxml_writer.hpp"

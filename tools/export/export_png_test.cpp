@@ -7,11 +7,9 @@
 
 #include <cstdio>
 
-#include "app/headercontrols.hpp"
+#include "app/session.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
-#include "tools/export/editor_session.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
 #include "tools/export/testing/headless_play.hpp"
@@ -104,11 +102,6 @@ TEST_F(PngExport, SchemesAreTheOptionLetters) {
     EXPECT_TRUE(picture.rgb == screenshot(path, 2, c.letter).rgb) << "scheme " << c.scheme;
     EXPECT_FALSE(picture.rgb == analog.rgb) << "scheme " << c.scheme;
   }
-}
-
-// The page bar's y for each page chooses that page.
-TEST(PageBar, EveryPageHasItsY) {
-  for (int16_t page = 0; page < pageCount; ++page) EXPECT_EQ(pageBarPage(pageBarY(page)), page);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
+#include "app/session.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/play_recording.hpp"

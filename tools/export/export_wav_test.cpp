@@ -12,7 +12,7 @@
 
 #include "host/common/audio_mixer.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
+#include "app/session.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/play_recording.hpp"
