@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "app/testing/host.hpp"
+#include "testing/headless.hpp"
 #include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "app/testing/host.hpp"
+#include "testing/headless.hpp"
 #include "base/hardware.hpp"
-#include "host/testing/png_reader.hpp"
+#include "testing/png_reader.hpp"
 #include "machine/machine.hpp"
 #include "machine/testing/recording_machine.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "app/testing/host.hpp"
+#include "testing/headless.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "machine/testing/recording_machine.hpp"

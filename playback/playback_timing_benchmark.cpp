@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/testing/host.hpp"
+#include "testing/headless.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "machine/machine.hpp"

@@ -17,7 +17,7 @@
 #include "host/common/output_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
-#include "host/testing/png_reader.hpp"
+#include "testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {

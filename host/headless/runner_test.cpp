@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/testing/png_reader.hpp"
+#include "testing/png_reader.hpp"
 #include "machine/machine.hpp"
 #include "machine/testing/recording_machine.hpp"
 
