@@ -4,8 +4,6 @@
 
 #include "base/hardware.hpp"
 #include "base/textfile.hpp"
-#include "input/console.hpp"
-#include "input/mouse.hpp"
 
 FmDriverState fmDriver;
 
@@ -61,13 +59,6 @@ bool readRecord(TextFile& file, int voice) {
   return true;
 }
 
-void reportMissingVoiceFile() {
-  consoleMoveTo(13, 27);
-  consolePrint("FM音色ﾌｧｲﾙが見つかりません");
-  waitClick();
-  consoleEraseRow(13);
-}
-
 }  // namespace
 
 int16_t fmDetect() {
@@ -91,17 +82,11 @@ int16_t fmLoadVoice(int16_t& voice) {
   // always ends.
   for (;;) {
     TextFile file;
-    if (!textOpen(file, VoiceFileName)) {
-      reportMissingVoiceFile();
-      return -1;
-    }
+    if (!textOpen(file, VoiceFileName)) return -1;
     const bool found = readRecord(file, voice);
     textClose(file);
     if (found) break;
-    if (voice == 0) {
-      reportMissingVoiceFile();
-      return -1;
-    }
+    if (voice == 0) return -1;
     voice = 0;
   }
   waitNotBusy();

@@ -45,8 +45,9 @@ void fmDriverReset();
 int16_t fmDetect();
 void fmWriteRegister(uint8_t reg, uint8_t value);
 // Programs voice record `voice` of FM.TDT into all three channels: 0, or
-// -1 when the file cannot be opened (message shown). A record the file
-// does not hold falls back to record 0, and `voice` then becomes 0.
+// -1 when the file cannot be opened or holds no record (nothing written,
+// nothing shown: the caller tells the user). A record the file does not
+// hold falls back to record 0, and `voice` then becomes 0.
 int16_t fmLoadVoice(int16_t& voice);
 // One step's notes: entry c of each array for channel c (entry 3 unused);
 // a block value of 0 keys the channel off; bit 7 of a block value re-keys.

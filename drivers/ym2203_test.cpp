@@ -204,7 +204,9 @@ TEST_F(FmDriver, MissingAndUnreadableFieldsGiveZero) {
   for (int i = 0; i < fmVoiceValues; ++i) EXPECT_EQ(fmDriver.fmVoice.values[i], expected[i]) << i;
 }
 
-TEST_F(FmDriver, MissingFileShowsTheMessage) {
+// A file that cannot be read fails the load and writes nothing; the
+// driver asks nothing of the user (the playback tells it: device_test).
+TEST_F(FmDriver, MissingFileFailsTheLoadAndAsksNothing) {
   struct Case {
     const char* what;
     const char* file;  // nullptr: no file
@@ -216,9 +218,9 @@ TEST_F(FmDriver, MissingFileShowsTheMessage) {
     mouseReads_ = 0;
     playSettings.voice = 5;
     EXPECT_EQ(fmLoadVoice(playSettings.voice), -1) << c.what;
-    EXPECT_EQ(machine_->consoleOutput, "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K") << c.what;
+    EXPECT_TRUE(machine_->consoleOutput.empty()) << c.what;
     EXPECT_TRUE(registerWrites().empty()) << c.what;
-    EXPECT_GE(mouseReads_, 2) << c.what;  // waited for a click
+    EXPECT_EQ(mouseReads_, 0) << c.what;
   }
 }
 

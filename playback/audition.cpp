@@ -46,10 +46,7 @@ void auditionMidi(MidiSender send, const uint8_t* notes, int count) {
 void auditionFm(const uint8_t* notes, int count) {
   uint16_t blocks[4] = {0, 0, 0, 0};
   uint16_t fnums[4] = {0, 0, 0, 0};
-  if (deviceState.loadedFmVoice != playSettings.voice) {
-    fmLoadVoice(playSettings.voice);
-    deviceState.loadedFmVoice = playSettings.voice;
-  }
+  ensureFmVoice();
   // The three FM channels take the first three notes in slot order.
   for (int i = 0; i < std::min(count, fmChannels); ++i) {
     blocks[i] = fmNoteBlock(notes[i]);

@@ -41,6 +41,18 @@ int16_t forcedDevice(int16_t bits, int16_t bit, int16_t device, const char* miss
 
 }  // namespace
 
+void ensureFmVoice() {
+  if (deviceState.loadedFmVoice == playSettings.voice) return;
+  if (fmLoadVoice(playSettings.voice) == -1) {
+    consoleMoveTo(13, 27);
+    consolePrint("FM音色ﾌｧｲﾙが見つかりません");
+    waitClick();
+    consoleEraseRow(13);
+  }
+  // The load may have fallen back to voice 0.
+  deviceState.loadedFmVoice = playSettings.voice;
+}
+
 bool chooseOutputDevice(bool report) {
   if (deviceState.deviceChosen) return true;
   const int16_t bits = detectDevices();
@@ -135,11 +147,7 @@ int16_t playOnDevice(const CompileLimits& limits) {
   if (compilePlayBuffer(limits) == -1) return 255;
   switch (deviceState.outputDevice) {
     case DeviceFm:
-      if (deviceState.loadedFmVoice != playSettings.voice) {
-        fmLoadVoice(playSettings.voice);
-        // The load may have fallen back to voice 0.
-        deviceState.loadedFmVoice = playSettings.voice;
-      }
+      ensureFmVoice();
       runFmPlayback();
       break;
     case DeviceMpu401: runMidiPlayback(mpuSendBytes); break;

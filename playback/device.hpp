@@ -39,6 +39,11 @@ int16_t detectDevices();
 // the failures are shown and acknowledged by a click; without, they are
 // silent. Succeeds at once when a device has been chosen before.
 bool chooseOutputDevice(bool report);
+// The voice of playSettings programmed into the YM2203 unless it was the
+// last one loaded. A voice file that cannot be opened is told on row 13
+// and acknowledged by a click; the voice then counts as loaded all the
+// same.
+void ensureFmVoice();
 // -1 when no usable device was found, 255 when the compilation failed, 0
 // after a playback. The compilation keeps within the given limits.
 int16_t playOnDevice(const CompileLimits& limits = compileEditorLimits);

@@ -7,6 +7,7 @@
 
 #include "app/main.hpp"
 #include "base/options.hpp"
+#include "drivers/testing/fm_writes.hpp"
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
 #include "playback/testing/playback_fixture.hpp"
@@ -263,6 +264,39 @@ TEST_F(Device, FmVoiceIsLoadedOnlyWhenTheSongsVoiceChanges) {
     EXPECT_EQ(deviceState.loadedFmVoice, p.voice);
   }
   EXPECT_EQ(deviceState.outputDevice, DeviceFm);
+}
+
+// A voice file that cannot be read, as a play or an audition loads the
+// voice: the message on row 13, acknowledged by a click, and nothing
+// written to the chip.
+TEST(FmVoice, AFileThatCannotBeReadIsToldAndAcknowledged) {
+  struct Case {
+    const char* what;
+    const char* file;  // nullptr: no file
+  };
+  for (const Case c :
+       {Case{"no file", nullptr}, Case{"empty file", ""}, Case{"only Ctrl-Z", "\x1a"}}) {
+    pc98::TemporaryFolder folder;
+    pc98::RecordingMachine machine(folder.path());
+    machine.onIn = [](uint16_t port) -> uint8_t { return port == 0x188 ? 0x00 : 0xFF; };
+    int mouseReads = 0;
+    // The mouse: the left button up at the first read, down after.
+    machine.onInt33 = [&mouseReads](pc98::Registers& r) {
+      if (r.ax != 3) return;
+      r.ax = mouseReads++ == 0 ? 0 : 0xFFFF;
+      r.bx = 0;
+    };
+    attachMachine(&machine);
+    resetRunState();
+    if (c.file) folder.write("FM.TDT", c.file);
+    playSettings.voice = 5;
+    ensureFmVoice();
+    EXPECT_EQ(machine.consoleOutput, "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K")
+        << c.what;
+    EXPECT_TRUE(drivertest::fmRegisterWrites(machine, true).empty()) << c.what;
+    EXPECT_GE(mouseReads, 2) << c.what;  // waited for a click
+    attachMachine(nullptr);
+  }
 }
 
 }  // namespace
