@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main.hpp"
+#include "host/common/complain.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
 #include "host/common/songs_folder.hpp"
@@ -18,7 +19,7 @@
 
 namespace {
 
-void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
+using host::complain;
 
 // The settings file onto the options, its bad lines told; none is no error.
 void readSettings(host::HostOptions& options) {
