@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     return host::exitBadInput;
   }
   // A disk image that cannot be served is told before a window opens.
-  if (!options.disk.empty() && !pc98::ImageFolder::open(host::diskSpec(options), error)) {
+  if (!options.disk.empty() && !pc98::ImageFolder::open(host::diskOfOptions(options), error)) {
     complain(error);
     return host::exitBadInput;
   }

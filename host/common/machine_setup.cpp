@@ -17,7 +17,7 @@ std::vector<std::string> dataFolders(const HostOptions& options) {
   return folders;
 }
 
-pc98::DiskSpec diskSpec(const HostOptions& options) {
+pc98::DiskSpec diskOfOptions(const HostOptions& options) {
   pc98::DiskSpec disk;
   disk.image = options.disk;
   disk.partition = options.partition;
@@ -56,7 +56,7 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   config.serialMidi = options.serial.present();
   config.fmBoard = options.fm;
   const pc98::DiskSpec disk = placement.disk.image.empty() && !options.disk.empty()
-                                  ? diskSpec(options)
+                                  ? diskOfOptions(options)
                                   : placement.disk;
   if (!disk.image.empty()) {
     disk_ = pc98::ImageFolder::open(disk, error);
