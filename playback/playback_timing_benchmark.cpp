@@ -13,13 +13,13 @@
 #include <mutex>
 #include <vector>
 
-#include "testing/headless.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "machine/machine.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/scheduler.hpp"
+#include "testing/headless.hpp"
 
 namespace {
 

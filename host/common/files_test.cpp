@@ -17,8 +17,8 @@
 #include "host/common/output_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
-#include "testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "testing/png_reader.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/testing/recording_machine.hpp"
 #include "app/session.hpp"
+#include "machine/testing/recording_machine.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
 

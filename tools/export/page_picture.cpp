@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/session.hpp"
 #include "host/common/font_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "machine/screen/screen.hpp"
-#include "app/session.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/progress.hpp"
 #include "tools/export/song_session.hpp"

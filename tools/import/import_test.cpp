@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "machine/testing/recording_machine.hpp"
 #include "app/session.hpp"
+#include "machine/testing/recording_machine.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
