@@ -305,6 +305,7 @@ TEST(FontCache, IsRefusedWhenStaleOrDamaged) {
                         Case{"empty", ""}, Case{"another file", "0041:0000000018242442427E424242420000\n"}}) {
     folder.write("bad.glyphs", c.cache);
     EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font)) << c.what;
+    EXPECT_FALSE(host::readFontCacheAlone(folder.file("bad.glyphs"), font)) << c.what;
   }
   // Damaged glyph records: a width that is no glyph's, codes out of order.
   const size_t records = whole.find('\n', whole.find('\n') + 1) + 1 + 8;
@@ -318,6 +319,9 @@ TEST(FontCache, IsRefusedWhenStaleOrDamaged) {
   // The .hex file changed since.
   folder.write("font.hex", "0041:0000000018242442427E424242420000\n");
   EXPECT_FALSE(host::readFontCache(folder.file("font.glyphs"), folder.file("font.hex"), font));
+  // The web page carries the cache alone and reads it whatever it was made of.
+  ASSERT_TRUE(host::readFontCacheAlone(folder.file("font.glyphs"), font));
+  EXPECT_EQ(font.glyph(U'B').width, 8);
   EXPECT_FALSE(host::writeFontCache(folder.file("missing.hex"), folder.file("x.glyphs"), error));
 }
 

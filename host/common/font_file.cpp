@@ -60,6 +60,15 @@ bool readFontCache(const std::string& cachePath, const std::string& hexPath, pc9
   return pc98::Font::fromBytes(std::string_view(bytes).substr(stamp.size()), font);
 }
 
+bool readFontCacheAlone(const std::string& cachePath, pc98::Font& font) {
+  std::string bytes;
+  const std::string_view magic = cacheMagic;
+  if (!readWhole(cachePath, bytes) || bytes.compare(0, magic.size(), magic) != 0) return false;
+  const size_t stampEnd = bytes.find('\n', magic.size());  // the line naming the .hex file
+  if (stampEnd == std::string::npos) return false;
+  return pc98::Font::fromBytes(std::string_view(bytes).substr(stampEnd + 1), font);
+}
+
 const pc98::Font& textFont() {
   static const pc98::Font font = [] {
     pc98::Font cached;

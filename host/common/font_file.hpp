@@ -26,5 +26,8 @@ bool writeFontCache(const std::string& hexPath, const std::string& cachePath, st
 // The font from the cache, when the cache is whole and made from the .hex
 // file as it is now; false otherwise.
 bool readFontCache(const std::string& cachePath, const std::string& hexPath, pc98::Font& font);
+// The font from a cache alone, whatever .hex file it was made from (the web
+// page carries the cache without the font); false when it is no whole cache.
+bool readFontCacheAlone(const std::string& cachePath, pc98::Font& font);
 
 }  // namespace host
