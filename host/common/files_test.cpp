@@ -18,6 +18,7 @@
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
 #include "host/testing/png_reader.hpp"
+#include "machine/screen/screen.hpp"
 #include "machine/testing/recording_machine.hpp"
 
 namespace {
@@ -252,6 +253,43 @@ TEST(TextFont, TheJapaneseFormsHaveThePc98CellSizes) {
   EXPECT_EQ(font.glyph(U'音').width, 16);
   EXPECT_EQ(font.glyph(U'A').width, 8);
   EXPECT_EQ(&font, &host::textFont());  // read once
+}
+
+// The web page's copy of the font (the characters the screen can show
+// alone) draws every code a text cell can hold as the whole font does,
+// at a fraction of its size.
+TEST(TextFont, TheShownCharactersAloneDrawEveryCellAlike) {
+  const pc98::Font& whole = host::textFont();
+  const pc98::Font shown = whole.only(pc98::shownCharacters());
+  EXPECT_LT(shown.glyphCount(), whole.glyphCount() / 5);
+  EXPECT_EQ(shown.glyph(U'音').width, 16);
+  pc98::Graphics graphics;
+  pc98::MouseDriver mouse;
+  pc98::TextLayer text;
+  text.cursorShown = false;
+  text.functionKeysShown = false;
+  pc98::Frame a, b;
+  size_t differing = 0;
+  // Every code, a screenful at a time: one-cell codes in a cell, two-cell
+  // codes across two.
+  for (uint32_t code = 0; code < 0x10000;) {
+    for (auto& row : text.cells) {
+      for (int column = 0; column < pc98::TextLayer::columns; ++column) {
+        const uint16_t c = uint16_t(code < 0x10000 ? code++ : ' ');
+        if (pc98::textCharacterWidth(c) == 2 && column + 1 < pc98::TextLayer::columns) {
+          row[column] = {c, pc98::textWhite, pc98::TextCellLeft};
+          row[++column] = {c, pc98::textWhite, pc98::TextCellRight};
+        } else {
+          row[column] = {pc98::textCharacterWidth(c) == 2 ? uint16_t(' ') : c, pc98::textWhite,
+                         pc98::TextCellSingle};
+        }
+      }
+    }
+    pc98::renderScreen({graphics, text, mouse}, whole, a, false);
+    pc98::renderScreen({graphics, text, mouse}, shown, b, false);
+    differing += a.pixels != b.pixels;
+  }
+  EXPECT_EQ(differing, 0u) << "screens drawn otherwise";
 }
 
 // The same glyphs, row for row, from the cache as from the .hex file.

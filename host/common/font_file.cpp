@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "machine/screen/screen.hpp"
+
 namespace host {
 
 namespace {
@@ -36,13 +38,16 @@ const char* const cachePaths[] = {TAVRI_DATA_INSTALL_DIR "/unifont_jp.glyphs", T
 
 }  // namespace
 
-bool writeFontCache(const std::string& hexPath, const std::string& cachePath, std::string& error) {
+bool writeFontCache(const std::string& hexPath, const std::string& cachePath, std::string& error,
+                    bool shownOnly) {
   std::string stamp, text;
   if (!sourceStamp(hexPath, stamp) || !readWhole(hexPath, text) || text.empty()) {
     error = "cannot read the font " + hexPath;
     return false;
   }
-  const std::string bytes = stamp + pc98::Font::fromHex(text).toBytes();
+  const pc98::Font font = pc98::Font::fromHex(text);
+  const std::string bytes =
+      stamp + (shownOnly ? font.only(pc98::shownCharacters()) : font).toBytes();
   std::ofstream out(cachePath, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   out.close();
