@@ -43,6 +43,7 @@ window.tavri = tavri;
 
 function say(text) {
   statusLine.textContent = text;
+  statusLine.title = text;  // the whole line, where the bar cuts it short
 }
 
 // ---- the screen: whole-number scale, letterboxed ----
