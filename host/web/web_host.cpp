@@ -76,13 +76,13 @@ void WebHost::poll(pc98::Machine& machine, pc98::Time now) {
 
 // Until the next refresh while the screen may still change or sound plays;
 // for input alone, with the machine's clock standing, while only input can
-// change anything and nothing is left to show or to sound (nor any input
-// left that the program has not taken yet: a key in the keyboard's queue,
-// a move it has not read the mouse for).
+// change anything and nothing is left to show, to sound or to take (input
+// the program has not taken yet: a key in the keyboard's queue, a move it
+// has not read the mouse for, a disk asked for). Always a wait: the page
+// runs only while the program waits.
 void WebHost::waitInPage(pc98::Machine& machine, pc98::Time now) {
-  if (input_.pending() || disk_.pending()) return;  // the program has input to take first
   const bool shownAll = machine.shownChanges() == lookedAtChanges_;
-  const bool inputTaken = now - lastInput_ >= inputSettles;
+  const bool inputTaken = !input_.pending() && !disk_.pending() && now - lastInput_ >= inputSettles;
   if (shownAll && inputTaken && !soundGoing_ && machine.waitsForInputOnly()) {
     const double before = pageNow();
     pageWait(-1);

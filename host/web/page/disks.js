@@ -2,15 +2,15 @@
 // handed to the host (host/web/page_disk), which serves its songs to the
 // program in place of the browser's, by the machine's own disk-image code:
 // the load and save lists show them as on the desktop. Read-only unless
-// "Write into it" is ticked; then each change the program makes stands in
-// the image, which "Download image" saves. The image lives only in this
-// page: a reload serves the browser's songs again.
+// "write" is ticked; then each change the program makes stands in the
+// image, which "Download disk" saves. The image lives only in this page:
+// "Close disk" or a reload serves the browser's songs again.
 "use strict";
 
 const TavriDisks = (() => {
   const imagePath = "/disk/image";  // host/web/page_disk.hpp
   let page = null;                  // {FS, push, say, download, diskEvent}
-  let image = null;                 // {name, served, changed} of the image given
+  let image = null;                 // {name, served, changed, writable, folder} of the image given
   const $ = (id) => document.getElementById(id);
 
   function attach(p) {
@@ -59,6 +59,7 @@ const TavriDisks = (() => {
     image.served = true;
     image.description = text;
     image.writable = $("disk-write").checked;
+    image.folder = $("disk-folder").value.trim();
     $("disk-state").textContent = shown();
     $("disk-close").disabled = false;
     $("disk-download").disabled = !image.changed;
@@ -66,8 +67,7 @@ const TavriDisks = (() => {
   }
 
   function shown() {
-    const folder = $("disk-folder").value.trim();
-    return image.name + (folder ? ":" + folder : "") + (image.writable ? ", written into" : ", read-only");
+    return image.name + (image.folder ? ":" + image.folder : "") + (image.writable ? ", written into" : ", read-only");
   }
 
   function changed() {

@@ -273,16 +273,20 @@ async function idleAndStart() {
   };
   await settled();
   // Until what the browser does after a start (compiling the page's code in
-  // the background, caching it) is done: half a second twice running
-  // with the browser using under 1 % of a core, 15 s at most.
-  const quiet = async () => {
-    for (let calm = 0, i = 0; calm < 2 && i < 30; i++) {
-      const before = sampleProcesses(browserPid);
+  // the background, caching it) is done: half a second three times running
+  // with the browser using under 0.6 % of a core, 20 s at most.
+  const quiet = async (counted) => {
+    for (let calm = 0, i = 0; calm < 3 && i < 40; i++) {
+      const before = sampleProcesses(browserPid, counted);
       await sleep(500);
-      calm = rates(before, sampleProcesses(browserPid), 0.5).all.cpu < 0.01 ? calm + 1 : 0;
+      calm = rates(before, sampleProcesses(browserPid, counted), 0.5).all.cpu < 0.006 ? calm + 1 : 0;
     }
   };
   const idle = async (url, editor) => {
+    // The page's renderers are those made for its context: one that another
+    // context left behind, winding down, is not counted.
+    const earlier = new Set(Object.keys(processKinds(browserPid)));
+    const counted = (pid, kind) => kind !== "renderer" || !earlier.has(pid);
     const context = await browser.createBrowserContext();
     if (editor) {
       // A visit before: what a first visit does once (the offline copy, the
@@ -300,11 +304,11 @@ async function idleAndStart() {
       await page.focus("#screen");
       await page.keyboard.press("Shift");  // no key of the editor's, but it starts the sound
     }
-    await quiet();
+    await quiet(counted);
     const waits = editor ? await page.evaluate(() => window.tavri.waits) : 0;
-    const before = sampleProcesses(browserPid);
+    const before = sampleProcesses(browserPid, counted);
     await sleep(idleSeconds * 1000);
-    const after = sampleProcesses(browserPid);
+    const after = sampleProcesses(browserPid, counted);
     const hostWakes = editor ? ((await page.evaluate(() => window.tavri.waits)) - waits) / idleSeconds : 0;
     await context.close();
     await settled();

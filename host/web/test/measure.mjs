@@ -44,10 +44,11 @@ export function processKinds(root) {
 
 // {kind: {cpu: ns, wakes: context switches}} summed over the threads of
 // each kind of process ("browser", "renderer", "gpu-process", ...), and
-// "all".
-export function sampleProcesses(root) {
+// "all"; only the processes `counted(pid, kind)` takes, when it is given.
+export function sampleProcesses(root, counted = () => true) {
   const kinds = { all: { cpu: 0, wakes: 0 } };
   for (const [pid, kind] of Object.entries(processKinds(root))) {
+    if (!counted(pid, kind)) continue;
     let cpu = 0, wakes = 0;
     try {
       for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
