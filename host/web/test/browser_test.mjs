@@ -489,14 +489,21 @@ async function keyboardAndNames() {
   await page.close();
 }
 
-// After a visit the site is kept: with the server stopped, a reload opens
-// the editor with its songs.
+// The site is installable (Chromium finds nothing wanting in its manifest
+// and worker), and after a visit it is kept: with the server stopped, a
+// reload opens the editor with its songs.
 async function offline() {
   const page = await openPage(browser, server.base);
   await page.waitForFunction(async () => {
     const r = await navigator.serviceWorker.getRegistration();
     return r && r.active && r.active.state === "activated" && navigator.serviceWorker.controller;
   }, { timeout: 15000, polling: 200 }).catch(() => {});
+  const cdp = await page.createCDPSession();
+  const manifest = await cdp.send("Page.getAppManifest");
+  const installable = await cdp.send("Page.getInstallabilityErrors");
+  const wanting = [...manifest.errors.map((e) => e.message), ...installable.installabilityErrors.map((e) => e.errorId)];
+  check(manifest.data && wanting.length === 0, `the page can be installed (${wanting.join(", ") || "nothing wanting"})`);
+  await cdp.detach();
   await server.stop();
   let started = false;
   try {
