@@ -11,7 +11,8 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_RUNS ?= 1000000
 
-# make web    builds the editor's web page into build-web/ (Emscripten)
+# make web    builds the editor's web page (Emscripten): the site, only what
+#             a static host serves, in build-web/site/
 WEB_BUILD ?= build-web
 # Debian's emcc runs its JavaScript optimizer with node, which must find
 # Debian's acorn. Worked out when used: on a fresh machine node-acorn
@@ -54,8 +55,11 @@ test-tsan: build-tsan
 web: build
 	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DTAVRI_PROGRAM_TEXTS_TOOL=$(abspath $(BUILD))/tools/programtexts/tavri-program-texts \
-	  -DTAVRI_RESAMPLER_DESIGN_TOOL=$(abspath $(BUILD))/machine/tavri-resampler-design
-	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target tavri-web
+	  -DTAVRI_RESAMPLER_DESIGN_TOOL=$(abspath $(BUILD))/machine/tavri-resampler-design \
+	  -DTAVRI_FONT_CACHE_TOOL=$(abspath $(BUILD))/host/tavri-font-cache \
+	  -DTAVRI_ICON_TOOL=$(abspath $(BUILD))/tools/tavri-icon \
+	  -DTAVRI_EDITOR_TOOL=$(abspath $(BUILD))/host/tavri
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS) --target tavri-site
 
 # The page in headless chromium against the native headless runner.
 test-web: web

@@ -179,6 +179,12 @@ class Machine : public MachineInterface {
   // still, the screen is as it was. Any thread.
   uint64_t shownChanges() const { return shownChanges_.load(std::memory_order_relaxed); }
   bool realTime() const { return !virtual_; }
+  // Only input can change what the program does next: it holds no button,
+  // has not paced itself by the retrace lately and no timer interrupt of
+  // its own can run (the state in which the real clock's polls sleep). A
+  // host that keeps the virtual clock with a real one may then wait for
+  // input as long as it likes. From a poll.
+  bool waitsForInputOnly() const;
   void moveMouse(int x, int y);
   void pressMouse(MouseButton button, bool down);
   void typeKeys(std::string_view bytes);

@@ -67,6 +67,11 @@ Time Machine::inputPollStep() {
   return timerInterruptCanRun() ? quietPollStep : sleepPollStep;
 }
 
+bool Machine::waitsForInputOnly() const {
+  if (mouse_.buttons[MouseLeft] || mouse_.buttons[MouseRight]) return false;
+  return lastTime_ - lastRetraceRead_ >= retracePacingGone && !timerInterruptCanRun();
+}
+
 bool Machine::timerInterruptCanRun() const {
   const InterruptHandler handler = vectors_[timerInterrupt];
   return pit_.periodic(0) && !(pic_.mask & 1) && handler && handler != &systemTimerHandler;

@@ -259,6 +259,51 @@ TEST(MachinePolls, AQuietProgramLetsTheRealClockHostWaitLonger) {
   m.out(pc98::PortPicMask, 0x01);
 }
 
+// The same state told to a host on the virtual clock, which keeps it
+// with a real one (the web page): only input can change what the program
+// does while it holds no button, has not read the retrace for a while and
+// no timer interrupt of its own can run.
+TEST(MachinePolls, TheMachineTellsWhenOnlyInputMatters) {
+  Machine m;
+  auto readMouse = [&] {
+    pc98::Registers r;
+    r.ax = 3;
+    m.int33h(r);
+  };
+  auto readFor = [&](Time duration) {
+    const Time until = m.now() + duration;
+    while (m.now() < until) readMouse();
+  };
+  readMouse();
+  EXPECT_TRUE(m.waitsForInputOnly()) << "the idle editor";
+
+  m.in(pc98::PortCrtcStatus);
+  readMouse();
+  EXPECT_FALSE(m.waitsForInputOnly()) << "paced by the retrace";
+  readFor(pc98::retracePacingGone);
+  EXPECT_TRUE(m.waitsForInputOnly()) << "the retrace left alone long enough";
+
+  m.pressMouse(pc98::MouseRight, true);
+  readMouse();
+  EXPECT_FALSE(m.waitsForInputOnly()) << "a held button repeats";
+  m.pressMouse(pc98::MouseRight, false);
+  readMouse();
+  EXPECT_TRUE(m.waitsForInputOnly());
+
+  m.out(pc98::PortTimerControl, 0x36);  // counter 0, periodic
+  m.out(pc98::PortTimerCounter0, 0x00);
+  m.out(pc98::PortTimerCounter0, 0x60);
+  m.setVector(pc98::timerInterrupt, [] {});
+  readMouse();
+  EXPECT_TRUE(m.waitsForInputOnly()) << "its request masked";
+  m.out(pc98::PortPicMask, 0x00);
+  readMouse();
+  EXPECT_FALSE(m.waitsForInputOnly()) << "the program's timer interrupt runs";
+  m.out(pc98::PortPicMask, 0x01);
+  readMouse();
+  EXPECT_TRUE(m.waitsForInputOnly());
+}
+
 // What the window compares the screen after: the calls that may change
 // it count, the polls that find nothing new do not.
 TEST(MachineShownChanges, CountTheCallsThatMayChangeTheScreen) {

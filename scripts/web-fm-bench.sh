@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The FM model's speed in a web page against the native bench on the same
 # machine: the bench built to wasm (build-web/bench/fm_bench.html), served
-# on 127.0.0.1 and run in Debian's chromium headless, then
+# on 127.0.0.1 and run in chromium headless (on PATH, or the one the
+# CHROMIUM environment variable names), then
 # build/machine/tavri-fm-bench with the same arguments. Prints ns per
 # native sample for each case and run, the median, the spread (min-max)
 # and the ratio page/native of the medians. A measurement, not a test.

@@ -17,6 +17,7 @@
 #include "host/common/output_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
+#include "machine/screen/screen.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "testing/png_reader.hpp"
 
@@ -255,6 +256,43 @@ TEST(TextFont, TheJapaneseFormsHaveThePc98CellSizes) {
   EXPECT_EQ(&font, &host::textFont());  // read once
 }
 
+// The web page's copy of the font (the characters the screen can show
+// alone) draws every code a text cell can hold as the whole font does,
+// at a fraction of its size.
+TEST(TextFont, TheShownCharactersAloneDrawEveryCellAlike) {
+  const pc98::Font& whole = host::textFont();
+  const pc98::Font shown = whole.only(pc98::shownCharacters());
+  EXPECT_LT(shown.glyphCount(), whole.glyphCount() / 5);
+  EXPECT_EQ(shown.glyph(U'音').width, 16);
+  pc98::Graphics graphics;
+  pc98::MouseDriver mouse;
+  pc98::TextLayer text;
+  text.cursorShown = false;
+  text.functionKeysShown = false;
+  pc98::Frame a, b;
+  size_t differing = 0;
+  // Every code, a screenful at a time: one-cell codes in a cell, two-cell
+  // codes across two.
+  for (uint32_t code = 0; code < 0x10000;) {
+    for (auto& row : text.cells) {
+      for (int column = 0; column < pc98::TextLayer::columns; ++column) {
+        const uint16_t c = uint16_t(code < 0x10000 ? code++ : ' ');
+        if (pc98::textCharacterWidth(c) == 2 && column + 1 < pc98::TextLayer::columns) {
+          row[column] = {c, pc98::textWhite, pc98::TextCellLeft};
+          row[++column] = {c, pc98::textWhite, pc98::TextCellRight};
+        } else {
+          row[column] = {pc98::textCharacterWidth(c) == 2 ? uint16_t(' ') : c, pc98::textWhite,
+                         pc98::TextCellSingle};
+        }
+      }
+    }
+    pc98::renderScreen({graphics, text, mouse}, whole, a, false);
+    pc98::renderScreen({graphics, text, mouse}, shown, b, false);
+    differing += a.pixels != b.pixels;
+  }
+  EXPECT_EQ(differing, 0u) << "screens drawn otherwise";
+}
+
 // The same glyphs, row for row, from the cache as from the .hex file.
 void expectSameGlyphs(const pc98::Font& a, const pc98::Font& b) {
   EXPECT_EQ(a.glyphCount(), b.glyphCount());
@@ -306,6 +344,7 @@ TEST(FontCache, IsRefusedWhenStaleOrDamaged) {
                         Case{"empty", ""}, Case{"another file", "0041:0000000018242442427E424242420000\n"}}) {
     folder.write("bad.glyphs", c.cache);
     EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font)) << c.what;
+    EXPECT_FALSE(host::readFontCacheAlone(folder.file("bad.glyphs"), font)) << c.what;
   }
   // Damaged glyph records: a width that is no glyph's, codes out of order.
   const size_t records = whole.find('\n', whole.find('\n') + 1) + 1 + 8;
@@ -319,6 +358,9 @@ TEST(FontCache, IsRefusedWhenStaleOrDamaged) {
   // The .hex file changed since.
   folder.write("font.hex", "0041:0000000018242442427E424242420000\n");
   EXPECT_FALSE(host::readFontCache(folder.file("font.glyphs"), folder.file("font.hex"), font));
+  // The web page carries the cache alone and reads it whatever it was made of.
+  ASSERT_TRUE(host::readFontCacheAlone(folder.file("font.glyphs"), font));
+  EXPECT_EQ(font.glyph(U'B').width, 8);
   EXPECT_FALSE(host::writeFontCache(folder.file("missing.hex"), folder.file("x.glyphs"), error));
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "machine/screen/screen.hpp"
+
 namespace host {
 
 namespace {
@@ -36,13 +38,16 @@ const char* const cachePaths[] = {TAVRI_DATA_INSTALL_DIR "/unifont_jp.glyphs", T
 
 }  // namespace
 
-bool writeFontCache(const std::string& hexPath, const std::string& cachePath, std::string& error) {
+bool writeFontCache(const std::string& hexPath, const std::string& cachePath, std::string& error,
+                    bool shownOnly) {
   std::string stamp, text;
   if (!sourceStamp(hexPath, stamp) || !readWhole(hexPath, text) || text.empty()) {
     error = "cannot read the font " + hexPath;
     return false;
   }
-  const std::string bytes = stamp + pc98::Font::fromHex(text).toBytes();
+  const pc98::Font font = pc98::Font::fromHex(text);
+  const std::string bytes =
+      stamp + (shownOnly ? font.only(pc98::shownCharacters()) : font).toBytes();
   std::ofstream out(cachePath, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   out.close();
@@ -58,6 +63,15 @@ bool readFontCache(const std::string& cachePath, const std::string& hexPath, pc9
   if (!sourceStamp(hexPath, stamp) || !readWhole(cachePath, bytes)) return false;
   if (bytes.compare(0, stamp.size(), stamp) != 0) return false;
   return pc98::Font::fromBytes(std::string_view(bytes).substr(stamp.size()), font);
+}
+
+bool readFontCacheAlone(const std::string& cachePath, pc98::Font& font) {
+  std::string bytes;
+  const std::string_view magic = cacheMagic;
+  if (!readWhole(cachePath, bytes) || bytes.compare(0, magic.size(), magic) != 0) return false;
+  const size_t stampEnd = bytes.find('\n', magic.size());  // the line naming the .hex file
+  if (stampEnd == std::string::npos) return false;
+  return pc98::Font::fromBytes(std::string_view(bytes).substr(stampEnd + 1), font);
 }
 
 const pc98::Font& textFont() {

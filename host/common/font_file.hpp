@@ -20,11 +20,17 @@ constexpr const char* unifontJapanesePath = "/usr/share/unifont/unifont_jp.hex";
 // the file cannot be read.
 const pc98::Font& textFont();
 
-// Writes the cache of the .hex file at hexPath. false with a message when
-// the font cannot be read or the cache not written.
-bool writeFontCache(const std::string& hexPath, const std::string& cachePath, std::string& error);
+// Writes the cache of the .hex file at hexPath; with `shownOnly`, of the
+// characters the screen can show alone (the web page's smaller copy).
+// false with a message when the font cannot be read or the cache not
+// written.
+bool writeFontCache(const std::string& hexPath, const std::string& cachePath, std::string& error,
+                    bool shownOnly = false);
 // The font from the cache, when the cache is whole and made from the .hex
 // file as it is now; false otherwise.
 bool readFontCache(const std::string& cachePath, const std::string& hexPath, pc98::Font& font);
+// The font from a cache alone, whatever .hex file it was made from (the web
+// page carries the cache without the font); false when it is no whole cache.
+bool readFontCacheAlone(const std::string& cachePath, pc98::Font& font);
 
 }  // namespace host

@@ -1,7 +1,7 @@
 // The editor in a web page: the program on the software PC-9801 with the
-// web host. The page (page/tavri-page.js) has filled the songs folder and
-// the folder of kept songs from the browser's storage before this runs,
-// and passes the option letters as arguments.
+// web host. The page (page/tavri-page.js) starts it at once with the option
+// letters as arguments, and fills the songs folder and the folder of kept
+// songs from the browser's storage as they arrive.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "host/web/page_calls.hpp"
 #include "host/web/web_host.hpp"
 #include "machine/machine.hpp"
+#include "machine/sjis.hpp"
 
 namespace {
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   pc98::MachineConfig config;
   config.dos = pc98::DosConfig{songsFolder, {dataFolder}, {"TAVRI.GDT", "FM.TDT"}};
   // As on the desktop: the sound board with the YM2203; the serial port
-  // with nothing on its line; the MPU-401 board only when the page has a
+  // with nothing on its line; the MPU-401 board only when the user chose a
   // Web MIDI output for it.
   config.fmBoard = true;
   config.serialPort = true;
@@ -46,7 +47,9 @@ int main(int argc, char** argv) {
   // storage every 30 seconds, when the program ends and when the page goes
   // away, moments when the program cannot be asked for it.
   host::SongRecovery recovery(keptFolder);
+  // The page gets each copy too: what its exports are made of.
   pc98Machine.setSongKeeper([&recovery](const pc98::SongCopy& copy) {
+    host::web::pageSongCopied(copy.bytes, pc98::sjisToUtf8(copy.name).value_or(""), copy.unsaved);
     recovery.songCopied(copy);
     recovery.runEnded();
     if (!recovery.error().empty()) {

@@ -22,6 +22,8 @@ class WebInput {
   // Hands the queued input to the machine, oldest first; the number of
   // events handed in.
   int deliver(pc98::Machine& machine);
+  // Input waits for the program to read the mouse.
+  bool pending() const { return !queue_.empty(); }
 
  private:
   bool mouseHeld(const pc98::Machine& machine) const;
@@ -30,6 +32,5 @@ class WebInput {
   bool holding_ = false;      // a button changed and the program has not read the mouse since
   uint64_t readsAtHold_ = 0;  // MouseDriver::reads when it changed
 };
-
 
 }  // namespace host::web

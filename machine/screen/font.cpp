@@ -120,6 +120,21 @@ bool Font::fromBytes(std::string_view bytes, Font& font) {
   return true;
 }
 
+Font Font::only(const std::vector<char32_t>& characters) const {
+  Font f;
+  f.index_.assign(0x10000, 0);
+  f.wide_.assign(0x10000, 0);
+  for (char32_t c : characters) {
+    const Glyph g = glyph(c);
+    if (!g.width || f.index_[c]) continue;
+    f.index_[c] = uint32_t(f.bits_.size() + 1);
+    f.wide_[c] = g.width == 16;
+    f.bits_.insert(f.bits_.end(), g.rows, g.rows + 2 * g.width);
+    ++f.count_;
+  }
+  return f;
+}
+
 Glyph Font::glyph(char32_t c) const {
   if (c >= index_.size() || !index_[c]) return {};
   return {bits_.data() + index_[c] - 1, wide_[c] ? 16 : 8};

@@ -26,6 +26,10 @@ class Font {
   std::string toBytes() const;
   static bool fromBytes(std::string_view bytes, Font& font);
 
+  // The glyphs of these characters alone (those the font has): a smaller
+  // font that draws them as this one does.
+  Font only(const std::vector<char32_t>& characters) const;
+
   Glyph glyph(char32_t c) const;
   size_t glyphCount() const { return count_; }
   size_t skippedLines() const { return skipped_; }

@@ -205,4 +205,17 @@ void renderScreen(const ScreenSources& screen, const Font& font, Frame& frame, b
   if (pointer && screen.mouse.pointerShown()) drawPointer(screen.mouse, frame);
 }
 
+std::vector<char32_t> shownCharacters() {
+  std::vector<bool> seen(0x10000);
+  std::vector<char32_t> characters;
+  for (uint32_t code = 0; code < 0x10000; ++code) {
+    const char32_t c = shownCharacter(uint16_t(code));
+    if (c && c < seen.size() && !seen[c]) {
+      seen[c] = true;
+      characters.push_back(c);
+    }
+  }
+  return characters;
+}
+
 }  // namespace pc98

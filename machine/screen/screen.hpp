@@ -46,4 +46,8 @@ struct ScreenSources {
 
 void renderScreen(const ScreenSources& screen, const Font& font, Frame& frame, bool pointer);
 
+// Every character a text cell can show, once each: all a font needs to
+// hold to draw the text layer (Font::only).
+std::vector<char32_t> shownCharacters();
+
 }  // namespace pc98

@@ -122,6 +122,20 @@ int main(int argc, char** argv) {
     Ym2203Fm chip;
     if (std::strcmp(name, "chords") == 0) loadBenchVoice(chip);
     std::vector<int16_t> buffer(static_cast<size_t>(samples));
+#ifdef __EMSCRIPTEN__
+    // A browser's engine first runs wasm code from its quick compiler and
+    // has its optimising compiler take over only at later calls (never a
+    // call that is running): a few untimed calls on a copy of the chip come
+    // first (for a tenth of a second at least), so that the timed one is the
+    // code the page's playback runs on.
+    const auto warmStart = std::chrono::steady_clock::now();
+    for (int warm = 0;
+         warm < 8 || std::chrono::steady_clock::now() - warmStart < std::chrono::milliseconds(100);
+         ++warm) {
+      Ym2203Fm copy = chip;
+      renderCase(copy, writes, buffer, 1);
+    }
+#endif
     counter.start();
     const auto start = std::chrono::steady_clock::now();
     const long checksum = renderCase(chip, writes, buffer, repeats);

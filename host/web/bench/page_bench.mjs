@@ -1,11 +1,12 @@
-// Opens the FM bench's page in Debian's chromium, headless, RUNS times (a
-// fresh page each time) and prints the lines it put in the document, each
-// run's lines after a "run N" line. Puppeteer-core comes from the browser
+// Opens the FM bench's page in chromium (found as test/chromium.mjs finds
+// it), headless, RUNS times (a fresh page each time) and prints the lines
+// it put in the document, each run's lines after a "run N" line. Puppeteer-core comes from the browser
 // test's folder (its lockfile).
 //   node page_bench.mjs URL RUNS
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { chromiumArgs, chromiumPath } from "../test/chromium.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const require = createRequire(path.join(here, "..", "test", "package.json"));
@@ -13,11 +14,8 @@ const puppeteer = require("puppeteer-core");
 
 const [url, runsText] = process.argv.slice(2);
 const runs = Math.max(1, Number(runsText) || 1);
-const args = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-  "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args,
-  protocolTimeout: 0 });
+const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true,
+  args: chromiumArgs(), protocolTimeout: 0 });
 try {
   console.log("browser " + (await browser.version()));
   for (let run = 1; run <= runs; ++run) {

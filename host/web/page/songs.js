@@ -1,14 +1,16 @@
 // The songs folder in the browser's storage (IndexedDB): read into the
-// machine's folder before the program starts, filled with the songs that
-// come with the page the first time, and written back as the program
-// changes the folder. Only .SDT files are kept (the program saves into
-// a temporary file and renames it), and every write-back is one
-// transaction, so storage always holds whole songs: the old or the new.
+// machine's folder as the program starts (a song the program saved there
+// meanwhile is not overwritten), filled with the songs that come with the
+// page the first time, and written back after the program changed the
+// folder. Only .SDT files are kept (the program saves into a temporary
+// file and renames it), and every write-back is one transaction, so
+// storage always holds whole songs: the old or the new.
 "use strict";
 
 const TavriSongs = (() => {
   const dbName = "tavri";
   let db = null;
+  let loaded = false;      // storage has been read into the folder
   let stored = new Map();  // name -> Uint8Array, as in storage
   let syncing = false;
   let again = false;
@@ -61,10 +63,12 @@ const TavriSongs = (() => {
     }
     FS.mkdirTree(folder);
     for (const s of songs) {
-      FS.writeFile(folder + "/" + s.name, s.bytes);
       stored.set(s.name, s.bytes);
+      if (!has(FS, folder, s.name)) FS.writeFile(folder + "/" + s.name, s.bytes);
     }
+    loaded = true;
     changed();
+    await sync(FS, folder);  // what the program saved before storage was read
   }
 
   function same(a, b) {
@@ -87,7 +91,7 @@ const TavriSongs = (() => {
 
   // Writes what changed in the folder back, in one transaction.
   async function sync(FS, folder) {
-    if (!db) return;
+    if (!loaded) return;
     if (syncing) {
       again = true;
       return;
@@ -125,6 +129,23 @@ const TavriSongs = (() => {
     return FS.readdir(folder).some((old) => old.toUpperCase() === name.toUpperCase());
   }
 
+  // Marks the folder changed whenever the program (or the page) writes,
+  // renames or removes a file in it, by way of the file system's own
+  // calls; `onChange` runs then, to have the change written back.
+  function watch(FS, folders, onChange) {
+    const inside = (path) => folders.some((f) => String(path).startsWith(f + "/"));
+    for (const call of ["close", "rename", "unlink"]) {
+      const original = FS[call];
+      FS[call] = function (...args) {
+        const target = call === "close" ? args[0] && args[0].path : args[0];
+        const written = call !== "close" || (args[0] && args[0].flags & 3);  // opened to write
+        const result = original.apply(this, args);
+        if (written && (inside(target) || (call === "rename" && inside(args[1])))) onChange(target);
+        return result;
+      };
+    }
+  }
+
   async function addBytes(FS, folder, name, bytes) {
     if (!isSong(name) || /[\\/]/.test(name)) throw new Error(name + " is no .SDT song");
     // A song of the same name in another case is replaced, as DOS sees one name.
@@ -142,6 +163,8 @@ const TavriSongs = (() => {
     add,
     addBytes,
     has,
+    watch,
+    loaded: () => loaded,
     database: () => db,
     request,
     done,

@@ -1,7 +1,8 @@
 // The page around the editor: the canvas, the input from the DOM, the
 // sound through Web Audio, Web MIDI, and the songs in the browser's
 // storage. The program runs in tavri.wasm with host/web, which calls
-// Module.tavriPage (page_calls.cpp).
+// Module.tavriPage (page_calls.cpp). It starts as soon as the wasm is
+// ready; the songs, the kept songs and the MIDI output arrive after.
 "use strict";
 
 const songsFolder = "/songs";
@@ -11,14 +12,39 @@ const screenWidth = 640;
 const screenHeight = 400;
 const longPressMs = 500;    // a touch held this long is the right button
 const touchSlop = 8;        // CSS pixels a touch may move and still be a tap
-const syncIntervalMs = 250; // the folder is looked at for changes this often
-const keepIntervalMs = 30000; // the kept unsaved song goes into storage this often
+const keepIntervalMs = 30000; // the kept unsaved song goes into storage at most this often
+const soundRestMs = 1000;   // audio rests this long after the last sound
 
 const canvas = document.getElementById("screen");
 const context = canvas.getContext("2d");
 const picture = context.createImageData(screenWidth, screenHeight);
 const statusLine = document.getElementById("status");
 const params = new URLSearchParams(location.search);
+
+// What the page and its tests can see of the run.
+const tavri = {
+  frames: 0,           // frames shown
+  firstFrame: null,    // performance.now() of the first
+  waits: 0,            // waits of the host that ended (its wake-ups)
+  started: false,      // the program runs
+  songsLoaded: false,  // storage is read into the songs folder
+  ended: null,         // its exit status once it has ended
+  stored: false,       // after the end: the songs and the kept song are in storage
+  recovered: [],       // the kept songs told of at this start: {file, song, time, bytes}
+  song: null,          // the editor's song as last handed over: {bytes, name, unsaved}
+  header: "",          // the screen's header row
+  soundTap: null,      // an array here gets a copy of every block of sound
+  queued: () => queue.length,
+  audioState: () => (audio ? audio.context.state : "none"),
+  say,                 // a line on the status line
+  download,            // (name, bytes, type): a file for the user
+};
+window.tavri = tavri;
+
+function say(text) {
+  statusLine.textContent = text;
+  statusLine.title = text;  // the whole line, where the bar cuts it short
+}
 
 // ---- the screen: whole-number scale, letterboxed ----
 
@@ -31,6 +57,17 @@ function fitScreen() {
 }
 window.addEventListener("resize", fitScreen);
 fitScreen();
+
+// The canvas's text alternative: the song's name and the page on view, as
+// the header row shows them (a new song shows a full-width TAVRI).
+function describeScreen(header) {
+  const name = /【\s*(.*?)\s*】/.exec(header);
+  const page = /<\s*(\d+)\s*>/.exec(header);
+  const shown = name ? name[1].normalize("NFKC") : "";
+  const song = !name || name[1] === "ＴＡＶＲＩ" || shown === "" ? "a new song" : "song " + shown;
+  canvas.setAttribute("aria-label", "TAVRI score editor: " + song + (page ? ", page " + page[1] : ""));
+  document.title = (name && song !== "a new song" ? shown + " – " : "") + "TAVRI";
+}
 
 // ---- input: queued for the host's next poll ----
 
@@ -52,7 +89,7 @@ function screenPoint(clientX, clientY) {
   };
 }
 
-const EventMove = 1, EventButton = 2, EventKey = 3, EventText = 4;
+const EventMove = 1, EventButton = 2, EventKey = 3, EventText = 4, EventDisk = 5;
 
 function pushMove(clientX, clientY) {
   const p = screenPoint(clientX, clientY);
@@ -67,7 +104,7 @@ canvas.addEventListener("mousedown", (e) => {
   if (e.button !== 0 && e.button !== 2) return;
   e.preventDefault();
   canvas.focus();
-  startSound();
+  allowSound();
   pushButton(e.clientX, e.clientY, e.button === 2, true);
 });
 window.addEventListener("mouseup", (e) => {
@@ -82,7 +119,7 @@ canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 let touch = null;  // {id, x, y, pressed: null | "left" | "right", timer}
 canvas.addEventListener("touchstart", (e) => {
   e.preventDefault();
-  startSound();
+  allowSound();
   if (touch) return;
   const t = e.changedTouches[0];
   touch = { id: t.identifier, x: t.clientX, y: t.clientY, pressed: null };
@@ -142,20 +179,22 @@ const controlKeys = [
   { key: "y", shift: false, byte: "\x19" },
   { key: "z", shift: true, byte: "\x19" },
 ];
+// The editor has the keys while the canvas (or nothing) has the focus;
+// the page's controls keep theirs, and Tab moves between them as ever.
 window.addEventListener("keydown", (e) => {
-  const t = e.target;
-  if (t && (t.tagName === "INPUT" || t.tagName === "SELECT")) return;
+  const focus = document.activeElement;
+  if (focus && focus !== canvas && focus !== document.body) return;
   if (e.ctrlKey && !e.metaKey && !e.altKey) {
     const k = controlKeys.find((c) => c.key === e.key.toLowerCase() && c.shift === e.shiftKey);
     if (k) {
       e.preventDefault();
-      startSound();
+      allowSound();
       push({ kind: EventText, text: k.byte });
     }
     return;
   }
   if (e.ctrlKey || e.metaKey || e.altKey) return;
-  startSound();
+  allowSound();
   if (namedKeys[e.key]) {
     e.preventDefault();
     push({ kind: EventKey, text: namedKeys[e.key] });
@@ -165,36 +204,83 @@ window.addEventListener("keydown", (e) => {
   }
 });
 
-// ---- sound: Web Audio from the first click or key ----
+// ---- sound: Web Audio from the first click or key, closed while quiet ----
 
-let audio = null;  // {context, node} once started
-let soundStarting = false;
-function startSound() {
-  if (audio || soundStarting || !window.AudioContext || !window.AudioWorkletNode) return;
-  soundStarting = true;
+// The audio is made at the first click or key (browsers ask for that),
+// closed a second after the sound stopped (a context that is only
+// suspended keeps the browser's audio stream waking it) and made again when
+// sound comes, what came meanwhile kept for it.
+const mostPendingFrames = 24000;  // 0.5 s of sound waits for the audio at most
+let soundAllowed = false;  // a click or a key came: the page may make sound
+let audio = null;          // {context, node} while sound can play
+let audioStarting = false;
+let pendingBlocks = [];    // sound that came while the audio was being made
+let soundRest = null;      // the timer that closes the audio
+
+function allowSound() {
+  soundAllowed = true;
+  openAudio();
+}
+
+function openAudio() {
+  if (audio || audioStarting || !soundAllowed || !window.AudioContext || !window.AudioWorkletNode) return;
+  audioStarting = true;
   const ac = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
   ac.audioWorklet.addModule("sound-worklet.js").then(() => {
     const node = new AudioWorkletNode(ac, "tavri-sound", { outputChannelCount: [2] });
     node.connect(ac.destination);
     audio = { context: ac, node };
+    audioStarting = false;
+    for (const block of pendingBlocks) node.port.postMessage(block, [block.buffer]);
+    pendingBlocks = [];
+    restSoundSoon();  // unless sound comes
     return ac.resume();
   }).catch((e) => {
-    statusLine.textContent = "no sound: " + e.message;
+    audioStarting = false;
+    say("no sound: " + e.message);
   });
+}
+
+function restSoundSoon() {
+  clearTimeout(soundRest);
+  soundRest = setTimeout(() => {
+    soundRest = null;
+    if (!audio) return;
+    audio.context.close();
+    audio = null;
+  }, soundRestMs);
+}
+
+function playBlock(block) {
+  if (!soundAllowed) return;
+  if (soundRest) {
+    clearTimeout(soundRest);
+    soundRest = null;
+  }
+  if (audio) {
+    audio.node.port.postMessage(block, [block.buffer]);
+    return;
+  }
+  pendingBlocks.push(block);
+  let frames = pendingBlocks.reduce((n, b) => n + b.length / 2, 0);
+  while (frames > mostPendingFrames && pendingBlocks.length > 1) frames -= pendingBlocks.shift().length / 2;
+  openAudio();
 }
 
 // ---- MIDI: the chosen Web MIDI output plays what the MPU-401 sends ----
 
 const midiSelect = document.getElementById("midi");
+const midiWanted = localStorage.getItem("tavri.midi") || "";  // the board is there with it
 let midiOutput = null;
-async function listMidi(ask) {
+let midiListed = false;
+async function listMidi() {
   if (!navigator.requestMIDIAccess) {
     midiSelect.disabled = true;
     midiSelect.title = "This browser offers no Web MIDI";
     return;
   }
-  const wanted = localStorage.getItem("tavri.midi") || "";
-  if (!ask && !wanted) return;
+  if (midiListed) return;
+  midiListed = true;
   try {
     const access = await navigator.requestMIDIAccess({ sysex: false });
     for (const output of access.outputs.values()) {
@@ -202,16 +288,17 @@ async function listMidi(ask) {
       o.value = output.id;
       o.textContent = output.name;
       midiSelect.appendChild(o);
-      if (output.id === wanted) midiOutput = output;
+      if (output.id === midiWanted) midiOutput = output;
     }
     midiSelect.value = midiOutput ? midiOutput.id : "";
+    if (midiWanted && !midiOutput) {
+      say("The MIDI output chosen before is not there: choose another, or none for the FM chip.");
+    }
   } catch (e) {
     midiSelect.title = "Web MIDI refused: " + e.message;
   }
 }
-midiSelect.addEventListener("focus", () => {
-  if (midiSelect.options.length === 1) listMidi(true);
-}, { once: true });
+midiSelect.addEventListener("focus", listMidi, { once: true });
 midiSelect.addEventListener("change", () => {
   // The MPU-401 board is there only with an output: the editor starts again.
   localStorage.setItem("tavri.midi", midiSelect.value);
@@ -219,7 +306,7 @@ midiSelect.addEventListener("change", () => {
 });
 
 // System exclusive messages need a permission of their own; without it
-// they are left out.
+// they are left out. Bytes before the output is open are dropped.
 function sendMidi(at, bytes) {
   if (!midiOutput) return;
   try {
@@ -274,11 +361,11 @@ async function addFiles(files) {
     try {
       added.push(await TavriSongs.add(FS, songsFolder, f));
     } catch (e) {
-      statusLine.textContent = e.message;
+      say(e.message);
       return;
     }
   }
-  if (added.length) statusLine.textContent = "added " + added.join(", ");
+  if (added.length) say("added " + added.join(", "));
 }
 const fileInput = document.getElementById("files");
 document.getElementById("add").addEventListener("click", () => fileInput.click());
@@ -286,6 +373,8 @@ fileInput.addEventListener("change", () => {
   addFiles([...fileInput.files]);
   fileInput.value = "";
 });
+// Dropped files: songs join the songs, anything else is taken for a disk
+// image (disks.js tells it by its contents).
 document.addEventListener("dragover", (e) => {
   e.preventDefault();
   document.body.classList.add("dropping");
@@ -294,7 +383,11 @@ document.addEventListener("dragleave", () => document.body.classList.remove("dro
 document.addEventListener("drop", (e) => {
   e.preventDefault();
   document.body.classList.remove("dropping");
-  addFiles([...e.dataTransfer.files]);
+  const files = [...e.dataTransfer.files];
+  const songs = files.filter((f) => /\.sdt$/i.test(f.name));
+  const image = files.find((f) => !/\.sdt$/i.test(f.name));
+  if (songs.length) addFiles(songs);
+  if (image) TavriDisks.open(image);
 });
 
 // ---- songs kept unsaved: told once, to download or add to the songs ----
@@ -324,22 +417,26 @@ function showRecovered(kept) {
     const text = document.createElement("span");
     text.textContent = "Kept when the editor ended unsaved: " + k.song + (k.time ? " of " + k.time : "");
     const save = document.createElement("button");
+    save.type = "button";
     save.textContent = "Download";
     save.addEventListener("click", () => download(k.file, k.bytes, "application/octet-stream"));
     const add = document.createElement("button");
+    add.type = "button";
     add.textContent = "Add to the songs";
     add.addEventListener("click", async () => {
       const name = nameAmongSongs(k.song);
       if (!name) return;
       try {
-        statusLine.textContent = "added " + (await TavriSongs.addBytes(FS, songsFolder, name, k.bytes));
+        say("added " + (await TavriSongs.addBytes(FS, songsFolder, name, k.bytes)));
       } catch (e) {
-        statusLine.textContent = e.message;
+        say(e.message);
       }
     });
     const close = document.createElement("button");
+    close.type = "button";
     close.textContent = "×";
     close.title = "Hide this line (the song stays kept until 20 newer ones are)";
+    close.setAttribute("aria-label", "Hide the line of " + k.song);
     close.addEventListener("click", () => {
       row.remove();
       if (!recoveredLine.firstChild) recoveredLine.hidden = true;
@@ -350,11 +447,23 @@ function showRecovered(kept) {
   fitScreen();
 }
 
+// The kept folder goes into storage after the host changed it, at most
+// every 30 s, and whenever the page may go away.
+let keptLoaded = null;  // the load of the kept songs (promise)
+let lastKeep = 0;
+let keepTimer = null;
 function keepRecovered() {
-  if (!tavri.started) return Promise.resolve();
-  return TavriRecovered.sync(FS, keptFolder).catch((e) => {
-    statusLine.textContent = "keeping the unsaved song failed: " + e.message;
+  clearTimeout(keepTimer);
+  keepTimer = null;
+  if (!keptLoaded) return Promise.resolve();
+  lastKeep = performance.now();
+  return keptLoaded.then(() => TavriRecovered.sync(FS, keptFolder)).catch((e) => {
+    say("keeping the unsaved song failed: " + e.message);
   });
+}
+function keptChanged() {
+  if (keepTimer) return;
+  keepTimer = setTimeout(keepRecovered, Math.max(0, lastKeep + keepIntervalMs - performance.now()));
 }
 // Where the browser lets a closing page finish it, the last copy too.
 window.addEventListener("pagehide", keepRecovered);
@@ -362,6 +471,16 @@ window.addEventListener("beforeunload", keepRecovered);
 document.addEventListener("visibilitychange", () => {
   if (document.visibilityState === "hidden") keepRecovered();
 });
+
+// The songs folder goes into storage soon after the program changed it.
+let songsTimer = null;
+function songsChanged() {
+  if (songsTimer) return;
+  songsTimer = setTimeout(() => {
+    songsTimer = null;
+    TavriSongs.sync(FS, songsFolder).catch((e) => say("saving failed: " + e.message));
+  }, 0);
+}
 
 // ---- option letters ----
 
@@ -375,74 +494,83 @@ lettersInput.addEventListener("change", () => {
 
 // ---- what the host calls ----
 
-let lastSync = 0;
-let lastKeep = 0;
-const tavri = {
-  frames: 0,           // frames shown
-  started: false,      // the program runs
-  ended: null,         // its exit status once it has ended
-  stored: false,       // after the end: the songs and the kept song are in storage
-  recovered: [],       // the kept songs told of at this start: {file, song, time, bytes}
-  soundTap: null,      // an array here gets a copy of every block of sound
-  queued: () => queue.length,
-};
-window.tavri = tavri;
-
 const page = {
   nextEvent(peek) {
     if (queue.length === 0) return null;
     return peek ? queue[0] : queue.shift();
   },
+  // Until the next refresh (ms), or for input alone (ms < 0).
   wait(ms) {
-    const now = performance.now();
-    if (now - lastSync >= syncIntervalMs) {
-      lastSync = now;
-      TavriSongs.sync(FS, songsFolder).catch((e) => { statusLine.textContent = "saving failed: " + e.message; });
-    }
-    if (now - lastKeep >= keepIntervalMs) {
-      lastKeep = now;
-      keepRecovered();
-    }
     if (queue.length) return Promise.resolve();
     return new Promise((resolve) => {
-      const timer = setTimeout(() => { wake = null; resolve(); }, ms);
-      wake = () => { clearTimeout(timer); wake = null; resolve(); };
+      const timer = ms >= 0 ? setTimeout(() => { wake = null; tavri.waits++; resolve(); }, ms) : null;
+      wake = () => { clearTimeout(timer); wake = null; tavri.waits++; resolve(); };
     });
   },
   showFrame(rgba) {
     picture.data.set(rgba);
     context.putImageData(picture, 0, 0);
-    tavri.frames++;
+    if (tavri.frames++ === 0) tavri.firstFrame = performance.now();
+  },
+  showHeader(text) {
+    tavri.header = text;
+    describeScreen(text);
   },
   playSound(samples) {
     const block = new Float32Array(samples);
     if (tavri.soundTap) tavri.soundTap.push(new Float32Array(block));  // the block itself goes away
-    if (audio) audio.node.port.postMessage(block, [block.buffer]);
+    playBlock(block);
+  },
+  soundStopped() {
+    if (audio) restSoundSoon();
   },
   sendMidi,
-  hasMidiOutput: () => midiOutput !== null,
+  hasMidiOutput: () => midiWanted !== "",
+  songCopied(bytes, name, unsaved) {
+    tavri.song = { bytes, name, unsaved };
+  },
+  diskServed: (ok, text) => TavriDisks.served(ok, text),
+  diskChanged: () => TavriDisks.changed(),
   programEnded(status) {
     tavri.ended = status;
-    Promise.all([TavriSongs.sync(FS, songsFolder), keepRecovered()]).finally(() => { tavri.stored = true; });
-    statusLine.textContent = "The editor has ended" + (status ? " (status " + status + ")" : "") +
-      ". Reload the page to start it again.";
+    const songsStored = TavriSongs.loaded() ? TavriSongs.sync(FS, songsFolder) : Promise.resolve();
+    Promise.all([songsStored, keepRecovered()]).finally(() => { tavri.stored = true; });
+    say("The editor has ended" + (status ? " (status " + status + ")" : "") +
+      ". Reload the page to start it again.");
   },
 };
+
+// After the first visit the page opens from the browser's cache, with no
+// network (service-worker.js).
+function offerOffline() {
+  if (!("serviceWorker" in navigator)) return;
+  navigator.serviceWorker.register("service-worker.js").catch((e) => {
+    console.warn("no offline copy: " + e.message);
+  });
+}
 
 var Module = {
   tavriPage: page,
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
   onRuntimeInitialized() {
-    Promise.all([TavriSongs.load(FS, songsFolder, seedFolder), listMidi(false)])
-      .then(() => TavriRecovered.load(FS, keptFolder))
-      .then((kept) => {
-        showRecovered(kept);
-        lastKeep = performance.now();
-        tavri.started = true;
-        canvas.focus();
-        Module.callMain(letters);
-      })
-      .catch((e) => { statusLine.textContent = "cannot start: " + e.message; });
+    FS.mkdirTree(songsFolder);
+    FS.mkdirTree(keptFolder);
+    FS.mkdirTree("/disk");
+    TavriSongs.watch(FS, [songsFolder], songsChanged);
+    TavriSongs.watch(FS, [keptFolder], keptChanged);
+    TavriDisks.attach({ FS, push, say, download: (...file) => tavri.download(...file), diskEvent: EventDisk });
+    tavri.started = true;
+    canvas.focus();
+    Module.callMain(letters);
+    // What the program does not wait for.
+    const songs = TavriSongs.load(FS, songsFolder, seedFolder).then(() => { tavri.songsLoaded = true; });
+    keptLoaded = songs.then(() => TavriRecovered.load(FS, keptFolder)).then((kept) => {
+      showRecovered(kept);
+      lastKeep = performance.now();
+    });
+    Promise.all([songs, keptLoaded]).catch((e) => say("the songs in this browser cannot be read: " + e.message));
+    if (midiWanted) listMidi();
+    offerOffline();
   },
 };
