@@ -4,6 +4,7 @@
 // line).
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,12 @@ int info(const std::string& path) {
     tool.dos().serve(pc98::ImageFolder::open(where.disk, error));
   }
   attachMachine(&tool);
-  std::vector<uint16_t[slotsPerStep]> code(scoreCapacity);
-  std::vector<uint8_t[slotsPerStep]> place(scoreCapacity);
+  // (A vector cannot hold arrays: the arrays of a Score, zero-filled, by
+  // unique_ptr.)
+  const std::unique_ptr<uint16_t[][slotsPerStep]> code(new uint16_t[scoreCapacity][slotsPerStep]());
+  const std::unique_ptr<uint8_t[][slotsPerStep]> place(new uint8_t[scoreCapacity][slotsPerStep]());
   SongHeader header;
-  const int16_t read = songFileRead(where.dosName.c_str(), code.data(), place.data(), header);
+  const int16_t read = songFileRead(where.dosName.c_str(), code.get(), place.get(), header);
   if (read == SongFileMissing) {
     songtools::complain("cannot open " + path);
     attachMachine(nullptr);
@@ -49,7 +52,7 @@ int info(const std::string& path) {
   if (read == SongFileTooLong) {
     songtools::complain(path + " holds more than 1920 steps; read the first 1920");
   }
-  const int length = songLengthOf(code.data());
+  const int length = songLengthOf(code.get());
   int notes = 0, rests = 0, ties = 0, barLines = 0, keys = 0, other = 0;
   for (int s = 0; s < length; ++s) {
     for (int i = 0; i < slotsPerStep; ++i) {

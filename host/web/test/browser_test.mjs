@@ -93,6 +93,12 @@ try {
     check(!want.equals(demo), "the native editor saved the notes over ELISE.SDT");
     const page = await openPage(browser, server.base);
     await replay(page, parseScript(saveScript), null, "save");
+    // Storage is written a moment after the program's save: the reload
+    // comes once it holds the song (or after 5 s, and the checks tell).
+    await page.waitForFunction((demo) => {
+      const b = TavriSongs.bytes("ELISE.SDT");
+      return b && String.fromCharCode(...b) !== demo;
+    }, { timeout: 5000 }, demo.toString("latin1")).catch(() => {});
     await page.reload();
     await startedAndLoaded(page);
     const got = await page.evaluate(() => {
