@@ -33,7 +33,7 @@ expect() {
 printf 'MThd\0\0\0\6\0\0\0\1\347\50' >"$work/smpte.mid"
 printf 'not a MIDI file' >"$work/text.mid"
 
-expect 2 "a MIDI file and a song file" "$work/elise.mid"
+expect 2 "a MIDI file or a score and a song file" "$work/elise.mid"
 expect 2 "unknown option --quantise" "$work/elise.mid" "$work/E.SDT" --quantise
 expect 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 0
 expect 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
