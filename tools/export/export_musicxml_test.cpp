@@ -291,7 +291,7 @@ TEST(MusicXmlScore, MeasuresVoicesSignaturesAndTies) {
       if (at == std::string::npos) break;
       keys.push_back(m + ":" + fifths);
     }
-    if (body.find("light-light") != std::string::npos) doubleBars.push_back(m);
+    if (body.find("light-heavy") != std::string::npos) doubleBars.push_back(m);
     // The notes, forwards and backups in order: every voice ends where the
     // first one does.
     int position = 0, length = -1;
