@@ -11,7 +11,7 @@
 _tavri_options="--headless --script= --mpu= --serial= --fm= --midi-log= --fm-log= --wav=
   --mouse= --timer-clock= --data-dir= --scale= --disk= --partition= --disk-write --recovery=
   --songs= --audio= --list-devices --help --version -h -V"
-_tavri_export_commands="info midi wav vgm png musicxml audio list"
+_tavri_export_commands="info midi wav vgm s98 png musicxml audio list"
 _tavri_export_all_options="--from= --fm --synth --synth= --rate= --page= --all --scheme=
   --data-dir= --help --version -h -V"
 _tavri_import_options="--track= --part= --help --version -h -V"
@@ -21,7 +21,7 @@ _tavri_image_pattern='*.@([dD]88|[dD]98|88[dD]|[fF][dD][iI]|[hH][dD][iI]|[nN][hH
 # The options tavri-export takes after COMMAND.
 _tavri_export_options() {
   case $1 in
-    midi | vgm) echo "--from= --data-dir=" ;;
+    midi | vgm | s98) echo "--from= --data-dir=" ;;
     wav | audio) echo "--fm --synth --synth= --rate= --from= --data-dir=" ;;
     png) echo "--page= --all --scheme= --data-dir=" ;;
     musicxml) echo "--data-dir=" ;;
