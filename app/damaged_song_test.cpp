@@ -178,23 +178,24 @@ TEST_P(DamagedSong, IsDrawnAuditionedAndPlayedOnMidiAndFm) {
     drawPage();
   }
   for (int16_t device : {int16_t(1), int16_t(3)}) {
-    requestedDevice = device;
-    deviceChosen = false;
-    loadedFmVoice = 255;
+    programOptions.requestedDevice = device;
+    deviceState.deviceChosen = false;
+    deviceState.loadedFmVoice = 255;
     for (int16_t start : {int16_t(0), int16_t(length / 2)}) {
       editorState.playStartStep = start;
-      groupIndex = 0;
-      groupCount = 0;
+      scheduler.groupIndex = 0;
+      playBuffers.groupCount = 0;
       playSong();
       // Played to its end (or, when it cannot be compiled, not at all).
-      EXPECT_EQ(groupIndex.load(), groupCount) << "device " << device << " from " << start;
+      EXPECT_EQ(scheduler.groupIndex.load(), playBuffers.groupCount)
+          << "device " << device << " from " << start;
       EXPECT_EQ(s.machine.in(0x02) & 1, 1) << "the timer is masked again";
       EXPECT_EQ(s.machine.getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);
     }
     for (int st = 0; st < length; ++st) auditionStep(st);
     EXPECT_EQ(s.machine.heap().blocks(), blocks) << "device " << device << ": all released";
   }
-  EXPECT_EQ(outputDevice, DeviceFm);
+  EXPECT_EQ(deviceState.outputDevice, DeviceFm);
   EXPECT_EQ(wire.strayStatus(songHeader.channel), "");
   EXPECT_GT(wire.bytes.size(), 11u * 3);  // the resets at least
   shutdown();

@@ -39,8 +39,8 @@ constexpr int fileNameRoom = songNameBytes + 4;  // songName and ".SDT"
 
 const FileSelectorView commandView{listRow, 13, 1, 4};
 
-void selectText() { consoleAttribute(30 + textColour); }
-void selectErase() { consoleAttribute(30 + eraseColour); }
+void selectText() { consoleAttribute(30 + composition.textColour); }
+void selectErase() { consoleAttribute(30 + composition.eraseColour); }
 
 void printAt(int row, int column, const char* text) {
   consoleMoveTo(row, column);
@@ -78,17 +78,8 @@ bool chooseSongFile(const char* word, char* chosen, const char* alwaysListed) {
   return got;
 }
 
-// songName from a chosen file name: the name up to its first '.'. (No
-// second byte of a Shift-JIS character is a '.'.)
-void takeSongName(const char* fileName) {
-  const char* dot = std::strchr(fileName, '.');
-  const size_t length = dot ? size_t(dot - fileName) : std::strlen(fileName);
-  std::memcpy(songName, fileName, length);
-  songName[length] = '\0';
-}
-
 void songFileName(char* fileName) {
-  std::strcpy(fileName, songName);
+  std::strcpy(fileName, resources.songName);
   std::strcat(fileName, songExtension);
 }
 
@@ -102,24 +93,33 @@ bool askNewName() {
   selectText();
   consoleShowCursor(true);
   printAt(promptRow, promptColumn, "filename : ");
-  consoleReadLine(songName, songNameBytes);
-  fileNameCut(songName, songNameBytes - 1);
+  consoleReadLine(resources.songName, songNameBytes);
+  fileNameCut(resources.songName, songNameBytes - 1);
   consoleShowCursor(false);
   selectErase();
   printAt(promptRow, promptColumn, promptBlank);
-  if (songName[0] == '\0') std::strcpy(songName, defaultSongName);
+  if (resources.songName[0] == '\0') std::strcpy(resources.songName, defaultSongName);
   selectText();
-  if (!fileNameDosHolds(songName)) return false;
-  fileNameCut(songName, dosBaseBytes);
+  if (!fileNameDosHolds(resources.songName)) return false;
+  fileNameCut(resources.songName, dosBaseBytes);
   return true;
 }
 
 }  // namespace
 
+// No second byte of a Shift-JIS character is a '.'.
+void takeSongName(const char* fileName) {
+  const char* dot = std::strchr(fileName, '.');
+  size_t length = dot ? size_t(dot - fileName) : std::strlen(fileName);
+  if (length >= size_t(songNameBytes)) length = songNameBytes - 1;
+  std::memcpy(resources.songName, fileName, length);
+  resources.songName[length] = '\0';
+}
+
 // The column cursor where the main loop keeps it.
 void putColumnCursor() {
-  putImage(columnLeft(cursorColumn), rowTop(cursorPageStep / columnsPerRow), columnCursorImage,
-           PutXor);
+  putImage(columnLeft(loopState.cursorColumn), rowTop(loopState.cursorPageStep / columnsPerRow),
+           resources.columnCursorImage, PutXor);
 }
 
 void printHeaderValues() {
@@ -167,7 +167,7 @@ int16_t readSongFile(const char* fileName, const char* keptName) {
   const int16_t result = songFileRead(fileName, song.code, song.place, song.header);
   const bool read = result != SongFileMissing;
   if (read) {
-    historyReplaceSong(song.code, song.place, song.header, keptName, songName);
+    historyReplaceSong(song.code, song.place, song.header, keptName, resources.songName);
     std::memcpy(score.code, song.code, sizeof(uint16_t) * slotsPerStep * scoreCapacity);
     std::memcpy(score.place, song.place, sizeof(uint8_t) * slotsPerStep * scoreCapacity);
     songHeader = song.header;
@@ -195,7 +195,7 @@ void loadSongFile(const char* fileName, const char* keptName) {
     drawLoadedSong();
     tellPartlyRead(result);
   } else {
-    std::memcpy(songName, keptName, songNameBytes);
+    std::memcpy(resources.songName, keptName, songNameBytes);
   }
 }
 
@@ -207,11 +207,12 @@ void drawLoadedSong() {
   editorState.keySignature = 0;
   editorState.page = 0;
   for (int16_t j = 0; j < stepsPerPage; ++j) drawColumn(j, j);
-  putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, paletteMode == 1 ? PutInvert : PutCopy);
+  putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage,
+           loopState.paletteMode == 1 ? PutInvert : PutCopy);
   printHeaderValues();
   putColumnCursor();
   consoleMoveTo(1, 31);
-  consolePrint("【   %8s   】", songName);
+  consolePrint("【   %8s   】", resources.songName);
 }
 
 namespace {
@@ -231,16 +232,16 @@ bool askOnPromptRow(const char* question) {
 
 void startEmptySong() {
   mouseSetCursorShape(1, 1, arrowPointerShape);
-  historyReplaceSong(nullptr, nullptr, SongHeader{}, songName, "");
+  historyReplaceSong(nullptr, nullptr, SongHeader{}, resources.songName, "");
   clearScore();
   const int16_t playStartStep = editorState.playStartStep;
   editorState = {};
   editorState.playStartStep = playStartStep;
   songHeader = {};
-  currentSymbol = initialSymbol;
-  lastPaletteCell = initialSymbol;
-  paletteMode = 0;
-  songName[0] = '\0';
+  loopState.currentSymbol = initialSymbol;
+  loopState.lastPaletteCell = initialSymbol;
+  loopState.paletteMode = 0;
+  resources.songName[0] = '\0';
   // Composition's own images exist since start-up; a temporary picture it
   // cannot obtain is only left out.
   (void)composeScreen();
@@ -260,7 +261,7 @@ bool confirmationWait() {
 
 void loadCommand() {
   char keptName[songNameBytes];
-  std::memcpy(keptName, songName, songNameBytes);
+  std::memcpy(keptName, resources.songName, songNameBytes);
   char chosen[fileNameBytes];
   if (chooseSongFile("読込", chosen, nullptr)) {
     takeSongName(chosen);
@@ -273,7 +274,7 @@ void loadCommand() {
     if (confirmed) {
       loadSongFile(fileName, keptName);
     } else {
-      std::memcpy(songName, keptName, songNameBytes);
+      std::memcpy(resources.songName, keptName, songNameBytes);
     }
   }
   waitLeftButton(0);
@@ -281,7 +282,7 @@ void loadCommand() {
 
 void loadSongAtStart(const char* fileName) {
   char keptName[songNameBytes];
-  std::memcpy(keptName, songName, songNameBytes);
+  std::memcpy(keptName, resources.songName, songNameBytes);
   mouseHide();
   if (std::strlen(fileName) < size_t(fileNameRoom)) {
     takeSongName(fileName);
@@ -297,14 +298,14 @@ void loadSongAtStart(const char* fileName) {
 
 void saveCommand() {
   char keptName[songNameBytes];
-  std::memcpy(keptName, songName, songNameBytes);
+  std::memcpy(keptName, resources.songName, songNameBytes);
   char chosen[fileNameBytes];
   if (chooseSongFile("保存", chosen, newSongEntry)) {
     takeSongName(chosen);
     bool nameUsable = true;
-    if (std::strcmp(songName, newSongName) == 0) nameUsable = askNewName();
+    if (std::strcmp(resources.songName, newSongName) == 0) nameUsable = askNewName();
     if (!nameUsable) {
-      std::memcpy(songName, keptName, songNameBytes);
+      std::memcpy(resources.songName, keptName, songNameBytes);
       showMessage("ﾌｧｲﾙ名が正しくありません");
     } else {
       char fileName[fileNameRoom];
@@ -316,7 +317,7 @@ void saveCommand() {
       const bool written =
           confirmed && songFileWrite(fileName, score.code, score.place, songHeader) == 0;
       if (written) historyMarkSaved();
-      if (!written) std::memcpy(songName, keptName, songNameBytes);
+      if (!written) std::memcpy(resources.songName, keptName, songNameBytes);
       if (confirmed && !written) showMessage("ﾌｧｲﾙを保存できません");
     }
   }

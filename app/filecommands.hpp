@@ -22,6 +22,10 @@ void eraseCommand();
 // True when the user confirmed: the run is to end.
 bool quitCommand();
 
+// songName from a file name: the name up to its first '.', at most
+// songNameBytes - 1 bytes of it.
+void takeSongName(const char* fileName);
+
 // What a confirmed load draws once the file is in the Score and songName
 // is set: page 0 with the key-signature cell, the header values, the
 // column cursor and the song's name. (The export tools show a song as the

@@ -105,15 +105,15 @@ class Editor {
   std::string row(int r) const { return trimmed(s.textAt(r, 1, 77)); }
   // A song in memory that the commands must keep or replace.
   void holdSong() {
-    std::strcpy(songName, "OLD");
+    std::strcpy(resources.songName, "OLD");
     songHeader = {100, 2, 3};
     score.code[5][0] = 0x0007;
     score.place[5][0] = 0x10;
   }
   bool holdsThatSong() const {
-    return std::strcmp(songName, "OLD") == 0 && songHeader.tempo == 100 && songHeader.channel == 2 &&
-           songHeader.voice == 3 && score.code[5][0] == 0x0007 && score.place[5][0] == 0x10 &&
-           songLength() == 6;
+    return std::strcmp(resources.songName, "OLD") == 0 && songHeader.tempo == 100 &&
+           songHeader.channel == 2 && songHeader.voice == 3 && score.code[5][0] == 0x0007 &&
+           score.place[5][0] == 0x10 && songLength() == 6;
   }
   int pixel(int x, int y) const { return s.machine.graphics().pixelIndex(0, x, y); }
 
@@ -134,7 +134,7 @@ TEST(LoadCommand, ConfirmedReadsTheFileAndShowsItsFirstPage) {
   e.answer(MouseLeft);
   loadCommand();
 
-  EXPECT_STREQ(songName, "SONG");
+  EXPECT_STREQ(resources.songName, "SONG");
   EXPECT_EQ(songHeader.tempo, 96);
   EXPECT_EQ(songHeader.channel, 9);
   EXPECT_EQ(songHeader.voice, 41);
@@ -215,7 +215,7 @@ TEST(LoadCommand, AFileWithoutNumbersGivesAnEmptySongUnderTheSameHeaderAndIsTold
     loadCommand();
     EXPECT_EQ(trimmed(seen), std::string(26, ' ') + utf8(u8"ﾌｧｲﾙが壊れています"));
     EXPECT_EQ(songLength(), 0);
-    EXPECT_STREQ(songName, "BLANK");
+    EXPECT_STREQ(resources.songName, "BLANK");
     EXPECT_EQ(songHeader.tempo, 100);
     EXPECT_EQ(songHeader.channel, 2);
     EXPECT_EQ(songHeader.voice, 3);
@@ -250,7 +250,7 @@ TEST(LoadCommand, ASongReadOnlyInPartIsShownAndThenTold) {
     EXPECT_EQ(trimmed(seen), std::string(26, ' ') + c.message) << c.what;
     EXPECT_EQ(name, utf8(u8"【       SONG   】")) << c.what;
     EXPECT_EQ(e.row(13), "") << c.what;
-    EXPECT_STREQ(songName, "SONG") << c.what;
+    EXPECT_STREQ(resources.songName, "SONG") << c.what;
     EXPECT_EQ(songLength(), c.length) << c.what;
     EXPECT_EQ(e.s.folder.read("SONG.SDT"), c.file) << c.what << ": the file is only read";
   }
@@ -261,13 +261,14 @@ TEST(LoadCommand, ASongReadOnlyInPartIsShownAndThenTold) {
 std::vector<int> screenAfterLoad(int page, int column, int staffRow, int16_t mode) {
   Editor e;
   e.s.folder.write("SONG.SDT", songFile);
-  paletteMode = mode;
-  putImage(48, 16, columnCursorImage, PutXor);  // off step 0
-  cursorColumn = int16_t(column);
-  cursorPageStep = int16_t(24 * staffRow + column);
+  loopState.paletteMode = mode;
+  putImage(48, 16, resources.columnCursorImage, PutXor);  // off step 0
+  loopState.cursorColumn = int16_t(column);
+  loopState.cursorPageStep = int16_t(24 * staffRow + column);
   editorState.page = int16_t(page);
   drawPage();
-  putImage(columnLeft(cursorColumn), rowTop(int16_t(staffRow)), columnCursorImage, PutXor);
+  putImage(columnLeft(loopState.cursorColumn), rowTop(int16_t(staffRow)),
+           resources.columnCursorImage, PutXor);
   e.choose(0).answer(MouseLeft);
   loadCommand();
   EXPECT_EQ(editorState.page, 0);
@@ -302,7 +303,7 @@ struct LoadedState {
   std::string headerRow;
 };
 LoadedState loadedState(Editor& e) {
-  LoadedState l{songName, songHeader, songLength(), {}, e.s.textAt(1, 1, 77)};
+  LoadedState l{resources.songName, songHeader, songLength(), {}, e.s.textAt(1, 1, 77)};
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 640; ++x) l.pixels.push_back(e.pixel(x, y));
   }
@@ -357,10 +358,10 @@ TEST(LoadAtStart, ASongThatCannotBeReadIsToldAndTheEmptySongStays) {
     EXPECT_EQ(seen.substr(26, c.message.size()), c.message) << c.what << ": " << seen;
     EXPECT_EQ(e.row(13), "") << c.what;
     if (c.fileName == "SONG.SDT") {
-      EXPECT_STREQ(songName, "SONG") << c.what;
+      EXPECT_STREQ(resources.songName, "SONG") << c.what;
       continue;
     }
-    EXPECT_STREQ(songName, "") << c.what;
+    EXPECT_STREQ(resources.songName, "") << c.what;
     EXPECT_EQ(songLength(), 0) << c.what;
     EXPECT_EQ(e.s.textAt(1, 31, 18), utf8(u8"【  ＴＡＶＲＩ  】")) << c.what;
   }
@@ -390,7 +391,7 @@ TEST(SaveCommand, AnEmptySongWrittenThroughTheNewEntry) {
   EXPECT_EQ(asking, "filename : ");
   EXPECT_EQ(e.files(), std::vector<std::string>{"TAVRI.SDT"});
   EXPECT_EQ(e.s.folder.read("TAVRI.SDT"), emptySongFile);
-  EXPECT_STREQ(songName, "TAVRI");
+  EXPECT_STREQ(resources.songName, "TAVRI");
   // The header keeps what it showed.
   EXPECT_EQ(e.s.textAt(1, 31, 18), utf8(u8"【  ＴＡＶＲＩ  】"));
   for (int r : {11, 12, 13}) EXPECT_EQ(e.row(r), "") << "row " << r;
@@ -422,7 +423,7 @@ TEST(SaveCommand, TypedNames) {
     e.at([&](pc98::Machine&) { prompt = e.s.textAt(12, 27, 77 - 26); });
     e.answer(MouseLeft);
     saveCommand();
-    EXPECT_EQ(std::string(songName), c.name) << c.file;
+    EXPECT_EQ(std::string(resources.songName), c.name) << c.file;
     EXPECT_EQ(e.s.folder.read(c.file).substr(0, 14), emptySongFile) << c.file;
     EXPECT_EQ(e.files().size(), 2u) << c.file;
     if (c.typed == "ABCDEFGHI") {
@@ -476,7 +477,7 @@ TEST(SaveCommand, OverAnExistingFile) {
   e.holdSong();
   e.choose(1).answer(MouseLeft);  // place 0 is the offered new-name entry
   saveCommand();
-  EXPECT_STREQ(songName, "A");
+  EXPECT_STREQ(resources.songName, "A");
   std::string expected = " 100   2   3\r\n";
   const std::string empty = "    0  0    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n";
   for (int i = 0; i < 5; ++i) expected += empty;
@@ -522,15 +523,15 @@ TEST(EraseCommand, ConfirmedStartsAnEmptySong) {
   Editor e;
   e.holdSong();
   editorState = {2, 3, -1, 1, 2, 1, 5, 1, 77};
-  currentSymbol = 21;
-  lastPaletteCell = 21;
-  paletteMode = 2;
+  loopState.currentSymbol = 21;
+  loopState.lastPaletteCell = 21;
+  loopState.paletteMode = 2;
   mouseSetCursorShape(1, 0, editToolPointerShape);
   // The column cursor moved to column 7 of the lower row.
-  putImage(48, 16, columnCursorImage, PutXor);
-  cursorColumn = 7;
-  cursorPageStep = 31;
-  putImage(columnLeft(7), rowTop(1), columnCursorImage, PutXor);
+  putImage(48, 16, resources.columnCursorImage, PutXor);
+  loopState.cursorColumn = 7;
+  loopState.cursorPageStep = 31;
+  putImage(columnLeft(7), rowTop(1), resources.columnCursorImage, PutXor);
 
   std::string question;
   bool shown = false;
@@ -545,17 +546,17 @@ TEST(EraseCommand, ConfirmedStartsAnEmptySong) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(e.s.machine.mouse().pointerShown());
   EXPECT_EQ(songLength(), 0);
-  EXPECT_STREQ(songName, "");
+  EXPECT_STREQ(resources.songName, "");
   EXPECT_EQ(songHeader.tempo, 120);
   EXPECT_EQ(songHeader.channel, 0);
   EXPECT_EQ(songHeader.voice, 0);
   const EditorState expected{0, 0, 1, 0, 0, 0, 0, 0, 77};  // the play start stays
   EXPECT_EQ(std::memcmp(&editorState, &expected, sizeof expected), 0);
-  EXPECT_EQ(currentSymbol, 5);
-  EXPECT_EQ(lastPaletteCell, 5);
-  EXPECT_EQ(paletteMode, 0);
-  EXPECT_EQ(cursorColumn, 7);
-  EXPECT_EQ(cursorPageStep, 31);
+  EXPECT_EQ(loopState.currentSymbol, 5);
+  EXPECT_EQ(loopState.lastPaletteCell, 5);
+  EXPECT_EQ(loopState.paletteMode, 0);
+  EXPECT_EQ(loopState.cursorColumn, 7);
+  EXPECT_EQ(loopState.cursorPageStep, 31);
   EXPECT_EQ(e.s.machine.mouse().shape.hotY, 1);  // the arrow again
   EXPECT_EQ(e.s.machine.mouse().shape.rows[2], 0x7F00);
   // The screen composed anew, header and cursor included.
@@ -570,12 +571,12 @@ TEST(EraseCommand, RefusedChangesNothing) {
   Editor e;
   e.holdSong();
   editorState.page = 4;
-  currentSymbol = 21;
+  loopState.currentSymbol = 21;
   e.answer(MouseRight);
   eraseCommand();
   EXPECT_TRUE(e.holdsThatSong());
   EXPECT_EQ(editorState.page, 4);
-  EXPECT_EQ(currentSymbol, 21);
+  EXPECT_EQ(loopState.currentSymbol, 21);
   EXPECT_EQ(e.row(13), "");
 }
 

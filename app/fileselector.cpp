@@ -81,8 +81,12 @@ void reportNoMemory() {
   consoleEraseRow(messageRow);
 }
 
-int16_t normalColour() { return displayScheme == 1 ? selectorNormalColourLight : selectorNormalColour; }
-int16_t highlightColour() { return displayScheme == 1 ? selectorHighlightLight : selectorHighlight; }
+int16_t normalColour() {
+  return programOptions.displayScheme == 1 ? selectorNormalColourLight : selectorNormalColour;
+}
+int16_t highlightColour() {
+  return programOptions.displayScheme == 1 ? selectorHighlightLight : selectorHighlight;
+}
 
 void drawView(const FileList& list, const FileSelectorView& view) {
   consoleMoveTo(view.top, view.left);
@@ -164,7 +168,7 @@ SelectorOutcome runSelector(FileList& list, const FileSelectorView& view) {
   for (;;) {
     const int16_t key = consoleReadKey();
     const MouseState mouse = mouseRead();
-    if (!mouse.left) repeatCount = 0;
+    if (!mouse.left) mouseServices.repeatCount = 0;
     const int column = (mouse.x + 1) / 8 + 1;
     const int row = mouse.y / 16 + 1;
     const bool moved = mouse.x != lastX || mouse.y != lastY;

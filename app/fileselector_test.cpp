@@ -46,7 +46,7 @@ struct Seen {
 
 class Selector : public ::testing::Test {
  protected:
-  void SetUp() override { displayScheme = 0; }
+  void SetUp() override { programOptions.displayScheme = 0; }
   void files(std::initializer_list<const char*> names) {
     for (const char* n : names) s_.folder.write(n, " 120   0   0\r\n");
   }
@@ -343,7 +343,7 @@ TEST(SelectorOutput, ViewColoursFollowTheDisplayScheme) {
     m.onInt33 = [](pc98::Registers& r) {
       if (r.ax == 3) r.ax = 0, r.bx = 0xFFFF;  // the right button: cancel at once
     };
-    displayScheme = c.scheme;
+    programOptions.displayScheme = c.scheme;
     char chosen[fileNameBytes];
     EXPECT_FALSE(selectFile("*.sdt", commandView, chosen));
     const std::string n = c.normal;
@@ -354,7 +354,7 @@ TEST(SelectorOutput, ViewColoursFollowTheDisplayScheme) {
     EXPECT_EQ(m.consoleOutput, expected) << c.scheme;
     EXPECT_EQ(m.heap.blocks(), 0u);
   }
-  displayScheme = 0;
+  programOptions.displayScheme = 0;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ void printChannelAndVoice() {
 void drawChosenPage(int16_t cursorColumn, int16_t cursorPageStep) {
   drawPage();
   putImage(columnLeft(cursorColumn), rowTop(int16_t(cursorPageStep / columnsPerRow)),
-           columnCursorImage, PutXor);
+           resources.columnCursorImage, PutXor);
 }
 
 }  // namespace

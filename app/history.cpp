@@ -50,13 +50,17 @@ constexpr size_t stepDeltaHead = 3;
 constexpr size_t slotDeltaBytes = 3;
 constexpr size_t removedStepBytes = slotsPerStep * slotDeltaBytes;
 
-uint8_t* store = nullptr;    // historyStoreBytes, obtained by historyCreate
-size_t used = 0;             // bytes of records, oldest first
-size_t cursor = 0;           // the end of the last change made; records behind it can be redone
-int32_t position = 0;        // changes made since start-up, less those taken back
-int32_t savedPosition = 0;   // position of the song last loaded or saved; -1 when out of reach
-bool pressOpen = false;      // the last record is a spinner press that may go on
-uint32_t changes = 0;        // every change of the song, a spinner press's steps each
+// The history of the run; historyForget puts it back as at start-up.
+struct HistoryState {
+  uint8_t* store = nullptr;   // historyStoreBytes, obtained by historyCreate
+  size_t used = 0;            // bytes of records, oldest first
+  size_t cursor = 0;          // the end of the last change made; records behind it can be redone
+  int32_t position = 0;       // changes made since start-up, less those taken back
+  int32_t savedPosition = 0;  // position of the song last loaded or saved; -1 when out of reach
+  bool pressOpen = false;     // the last record is a spinner press that may go on
+  uint32_t changes = 0;       // every change of the song, a spinner press's steps each
+};
+HistoryState history;
 
 void put16(uint8_t*& at, uint16_t v) {
   std::memcpy(at, &v, 2);
@@ -71,12 +75,12 @@ uint16_t take16(const uint8_t*& at) {
 
 ChangeHead headAt(size_t offset) {
   ChangeHead h;
-  std::memcpy(&h, store + offset, sizeof h);
+  std::memcpy(&h, history.store + offset, sizeof h);
   return h;
 }
 uint32_t lengthBefore(size_t end) {
   uint32_t n;
-  std::memcpy(&n, store + end - trailerBytes, trailerBytes);
+  std::memcpy(&n, history.store + end - trailerBytes, trailerBytes);
   return n;
 }
 
@@ -85,29 +89,29 @@ uint32_t lengthBefore(size_t end) {
 // data bytes. Returns where its data goes, or nullptr when it cannot be
 // kept: then nothing before it can be undone either.
 uint8_t* newRecord(ChangeHead& head, size_t dataBytes) {
-  used = cursor;
-  if (savedPosition > position) savedPosition = -1;
-  ++position;
-  ++changes;
-  pressOpen = false;
+  history.used = history.cursor;
+  if (history.savedPosition > history.position) history.savedPosition = -1;
+  ++history.position;
+  ++history.changes;
+  history.pressOpen = false;
   const size_t total = sizeof head + dataBytes + trailerBytes;
-  if (!store || total > historyStoreBytes) {
-    used = cursor = 0;
+  if (!history.store || total > historyStoreBytes) {
+    history.used = history.cursor = 0;
     return nullptr;
   }
   size_t dropped = 0;
-  while (used - dropped + total > historyStoreBytes) dropped += headAt(dropped).bytes;
+  while (history.used - dropped + total > historyStoreBytes) dropped += headAt(dropped).bytes;
   if (dropped) {
-    std::memmove(store, store + dropped, used - dropped);
-    used -= dropped;
+    std::memmove(history.store, history.store + dropped, history.used - dropped);
+    history.used -= dropped;
   }
   head.bytes = uint32_t(total);
-  std::memcpy(store + used, &head, sizeof head);
+  std::memcpy(history.store + history.used, &head, sizeof head);
   const uint32_t length = head.bytes;
-  std::memcpy(store + used + total - trailerBytes, &length, trailerBytes);
-  uint8_t* data = store + used + sizeof head;
-  used += total;
-  cursor = used;
+  std::memcpy(history.store + history.used + total - trailerBytes, &length, trailerBytes);
+  uint8_t* data = history.store + history.used + sizeof head;
+  history.used += total;
+  history.cursor = history.used;
   return data;
 }
 
@@ -210,8 +214,8 @@ void showPage(int16_t page) {
 
 void printSongName() {
   consoleMoveTo(1, 31);
-  if (songName[0] != '\0') {
-    consolePrint("【   %8s   】", songName);
+  if (resources.songName[0] != '\0') {
+    consolePrint("【   %8s   】", resources.songName);
   } else {
     consolePrint("【  ＴＡＶＲＩ  】");
   }
@@ -229,15 +233,15 @@ void showChange(const ChangeHead& h, bool undo) {
     // page leaves current, none when it has no key signature.
     editorState.keySignature = 0;
     showPage(page);
-    cutFromSheet(keySignatureGlyphRect(editorState.keySignature), cornerCellImage);
-    putImage(keySignatureCellX, keySignatureCellY, cornerCellImage,
-             paletteMode == PaletteModeKeySignature ? PutInvert : PutCopy);
+    cutFromSheet(keySignatureGlyphRect(editorState.keySignature), resources.cornerCellImage);
+    putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage,
+             loopState.paletteMode == PaletteModeKeySignature ? PutInvert : PutCopy);
   } else if (scoreChanged && (page != editorState.page || !oneColumn)) {
     showPage(page);
   } else if (scoreChanged) {
     const int16_t j = int16_t(h.step % stepsPerPage);
     drawColumn(j, int16_t(h.step));
-    if (j == cursorPageStep) putColumnCursor();
+    if (j == loopState.cursorPageStep) putColumnCursor();
   }
   printHeaderValues();
   if (h.names) printSongName();
@@ -246,7 +250,7 @@ void showChange(const ChangeHead& h, bool undo) {
 
 // Takes the record at [start, start + h.bytes) back (undo) or makes it again.
 void applyRecord(size_t start, const ChangeHead& h, bool undo) {
-  const uint8_t* data = store + start + sizeof h;
+  const uint8_t* data = history.store + start + sizeof h;
   switch (h.kind) {
     case ChangeSlots: {
       if (h.names) {
@@ -257,8 +261,8 @@ void applyRecord(size_t start, const ChangeHead& h, bool undo) {
         const char* afterName = reinterpret_cast<const char*>(data);
         data += after;
         const uint8_t length = undo ? before : after;
-        std::memcpy(songName, undo ? beforeName : afterName, length);
-        songName[length] = '\0';
+        std::memcpy(resources.songName, undo ? beforeName : afterName, length);
+        resources.songName[length] = '\0';
       }
       applyDeltas(data, h.steps);
       xorHeader(h);
@@ -288,26 +292,17 @@ void applyRecord(size_t start, const ChangeHead& h, bool undo) {
 }  // namespace
 
 bool historyCreate() {
-  store = static_cast<uint8_t*>(memAllocate(historyStoreBytes));
-  used = cursor = 0;
-  position = savedPosition = 0;
-  pressOpen = false;
-  changes = 0;
-  return store != nullptr;
+  history = {};
+  history.store = static_cast<uint8_t*>(memAllocate(historyStoreBytes));
+  return history.store != nullptr;
 }
 
 void historyRelease() {
-  memRelease(store);
+  memRelease(history.store);
   historyForget();
 }
 
-void historyForget() {
-  store = nullptr;
-  used = cursor = 0;
-  position = savedPosition = 0;
-  pressOpen = false;
-  changes = 0;
-}
+void historyForget() { history = {}; }
 
 void historyEnterSymbol(int16_t j, int16_t p, int16_t k, int16_t s) {
   if (j < 0 || j >= stepsPerPage || s < 0 || s >= scoreCapacity) {
@@ -354,18 +349,18 @@ void historyHeaderStep(int16_t tempoStep, int16_t channelStep, int16_t voiceStep
   const SongHeader before = songHeader;
   headerStep(tempoStep, channelStep, voiceStep);
   if (sameHeader(before, songHeader)) return;
-  if (samePress && pressOpen) {
+  if (samePress && history.pressOpen) {
     // The press goes on: its record takes this step too.
-    ++changes;
-    if (store && cursor == used && cursor > 0) {
-      const size_t start = cursor - lengthBefore(cursor);
+    ++history.changes;
+    if (history.store && history.cursor == history.used && history.cursor > 0) {
+      const size_t start = history.cursor - lengthBefore(history.cursor);
       ChangeHead h = headAt(start);
       ChangeHead step;
       setHeaderXor(step, before, songHeader);
       h.tempoXor = uint16_t(h.tempoXor ^ step.tempoXor);
       h.channelXor = uint16_t(h.channelXor ^ step.channelXor);
       h.voiceXor = uint16_t(h.voiceXor ^ step.voiceXor);
-      std::memcpy(store + start, &h, sizeof h);
+      std::memcpy(history.store + start, &h, sizeof h);
     }
     return;
   }
@@ -374,7 +369,7 @@ void historyHeaderStep(int16_t tempoStep, int16_t channelStep, int16_t voiceStep
   head.pageBefore = head.pageAfter = uint8_t(editorState.page);
   setHeaderXor(head, before, songHeader);
   newRecord(head, 0);
-  pressOpen = true;
+  history.pressOpen = true;
 }
 
 void historyReplaceSong(const uint16_t (*code)[slotsPerStep], const uint8_t (*place)[slotsPerStep],
@@ -409,54 +404,54 @@ void historyReplaceSong(const uint16_t (*code)[slotsPerStep], const uint8_t (*pl
 }
 
 void historyMarkSaved() {
-  savedPosition = position;
-  pressOpen = false;
+  history.savedPosition = history.position;
+  history.pressOpen = false;
 }
 
 bool historyUndo() {
-  if (!store || cursor == 0) return false;
-  const size_t start = cursor - lengthBefore(cursor);
+  if (!history.store || history.cursor == 0) return false;
+  const size_t start = history.cursor - lengthBefore(history.cursor);
   const ChangeHead h = headAt(start);
   applyRecord(start, h, true);
-  ++changes;
-  cursor = start;
-  --position;
-  pressOpen = false;
+  ++history.changes;
+  history.cursor = start;
+  --history.position;
+  history.pressOpen = false;
   showChange(h, true);
   return true;
 }
 
 bool historyRedo() {
-  if (!store || cursor == used) return false;
-  const ChangeHead h = headAt(cursor);
-  applyRecord(cursor, h, false);
-  ++changes;
-  cursor += h.bytes;
-  ++position;
-  pressOpen = false;
+  if (!history.store || history.cursor == history.used) return false;
+  const ChangeHead h = headAt(history.cursor);
+  applyRecord(history.cursor, h, false);
+  ++history.changes;
+  history.cursor += h.bytes;
+  ++history.position;
+  history.pressOpen = false;
   showChange(h, false);
   return true;
 }
 
 bool historyUnsaved() {
-  if (position == savedPosition) return false;
+  if (history.position == history.savedPosition) return false;
   return !(songLength() == 0 && sameHeader(songHeader, SongHeader{}));
 }
 
-int32_t historyPosition() { return position; }
+int32_t historyPosition() { return history.position; }
 
-uint32_t historyChanges() { return changes; }
+uint32_t historyChanges() { return history.changes; }
 
-size_t historyBytesUsed() { return used; }
+size_t historyBytesUsed() { return history.used; }
 
 int historyUndoable() {
   int n = 0;
-  for (size_t at = 0; at < cursor; at += headAt(at).bytes) ++n;
+  for (size_t at = 0; at < history.cursor; at += headAt(at).bytes) ++n;
   return n;
 }
 
 int historyRedoable() {
   int n = 0;
-  for (size_t at = cursor; at < used; at += headAt(at).bytes) ++n;
+  for (size_t at = history.cursor; at < history.used; at += headAt(at).bytes) ++n;
   return n;
 }

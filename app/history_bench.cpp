@@ -43,7 +43,7 @@ void BM_SongCopyOfTheLongestSong(benchmark::State& state) {
   bool flip = false;
   for (auto _ : state) {
     // Another name each time: a copy is handed over.
-    std::strcpy(songName, (flip = !flip) ? "A" : "B");
+    std::strcpy(resources.songName, (flip = !flip) ? "A" : "B");
     keepSongCopy();
   }
   state.counters["bytes"] = double(bytes);

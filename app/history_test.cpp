@@ -81,7 +81,7 @@ TEST_F(History, AWholeSongOverAnotherFitsAndIsTakenBack) {
       score.place[s][i] = uint8_t(i);
     }
   }
-  std::strcpy(songName, "OLD");
+  std::strcpy(resources.songName, "OLD");
   const std::string old = songText();
   std::vector<uint16_t> code(scoreCapacity * slotsPerStep, Eighth | 0x8000);
   std::vector<uint8_t> place(scoreCapacity * slotsPerStep, 0xE3);
@@ -89,12 +89,13 @@ TEST_F(History, AWholeSongOverAnotherFitsAndIsTakenBack) {
   const auto* p = reinterpret_cast<const uint8_t(*)[slotsPerStep]>(place.data());
   SongHeader header{208, 15, 127};
   const char* longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZA";
-  historyReplaceSong(c, p, header, songName, longName);
+  historyReplaceSong(c, p, header, resources.songName, longName);
   // What the load then does.
   std::memcpy(score.code, code.data(), code.size() * sizeof code[0]);
   std::memcpy(score.place, place.data(), place.size());
   songHeader = header;
-  std::strcpy(songName, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZA");
+  std::strcpy(resources.songName,
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZA");
   const std::string loaded = songText();
   EXPECT_EQ(historyUndoable(), 1);
   EXPECT_LT(historyBytesUsed(), historyStoreBytes);
@@ -102,10 +103,10 @@ TEST_F(History, AWholeSongOverAnotherFitsAndIsTakenBack) {
 
   ASSERT_TRUE(historyUndo());
   EXPECT_EQ(songText(), old);
-  EXPECT_STREQ(songName, "OLD");
+  EXPECT_STREQ(resources.songName, "OLD");
   ASSERT_TRUE(historyRedo());
   EXPECT_EQ(songText(), loaded);
-  EXPECT_EQ(std::string(songName), std::string(longName, songNameBytes - 1));
+  EXPECT_EQ(std::string(resources.songName), std::string(longName, songNameBytes - 1));
 }
 
 TEST_F(History, TheSavedStateIsFollowedThroughUndoRedoAndANewBranch) {

@@ -6,32 +6,34 @@
 #include "app/songcopy.hpp"
 #include "app/startup.hpp"
 #include "base/options.hpp"
+#include "base/playsettings.hpp"
 #include "base/resources.hpp"
 #include "drivers/ym2203.hpp"
 #include "input/mouse.hpp"
+#include "playback/compile.hpp"
 #include "playback/device.hpp"
+#include "playback/fmplayback.hpp"
+#include "playback/scheduler.hpp"
+#include "score/composition.hpp"
 #include "score/song.hpp"
 
 // A loaded program starts with its records in their initial state; a host
 // may run the program more than once in one process, so each run puts
-// them there first.
+// them there first. Each module keeps its state in one record beside its
+// reset; a module that gains state adds its reset here.
 void resetRunState() {
-  displayScheme = 0;
-  requestedDevice = 0;
-  songName[0] = '\0';
-  songHeader = {};
-  editorState = {};
-  buttonMaskDriver = false;
-  repeatCount = 0;
-  cursorColumn = 0;
-  cursorPageStep = 0;
-  paletteMode = 0;
-  currentSymbol = initialSymbol;
-  lastPaletteCell = initialSymbol;
-  outputDevice = DeviceFm;
-  deviceChosen = false;
-  loadedFmVoice = 255;
-  for (int c = 0; c < 3; ++c) fmLastHigh[c] = fmLastLow[c] = 0;
+  programOptionsReset();
+  resourcesReset();
+  playSettingsReset();
+  mouseServicesReset();
+  songReset();
+  compositionReset();
+  playBuffersReset();
+  deviceStateReset();
+  fmPlaybackReset();
+  schedulerReset();
+  fmDriverReset();
+  mainLoopReset();
   historyForget();
   songCopyReset();
 }

@@ -14,11 +14,9 @@
 #include "score/rendering.hpp"
 #include "score/song.hpp"
 
-int16_t cursorColumn = 0;
-int16_t cursorPageStep = 0;
-int16_t paletteMode = 0;
-int16_t currentSymbol = initialSymbol;
-int16_t lastPaletteCell = initialSymbol;
+MainLoopState loopState;
+
+void mainLoopReset() { loopState = {}; }
 
 namespace {
 
@@ -70,18 +68,6 @@ int16_t pageStart() { return int16_t(stepsPerPage * editorState.page); }
 
 // --- header strip --------------------------------------------------------
 
-enum HeaderControl {
-  HeaderNone,
-  HeaderTempo,
-  HeaderChannel,
-  HeaderVoice,
-  HeaderPlay,
-  HeaderLoad,
-  HeaderSave,
-  HeaderErase,
-  HeaderQuit,
-};
-
 struct HeaderRegion {
   int16_t left, right;  // x, inclusive
   HeaderControl control;
@@ -100,14 +86,9 @@ HeaderControl headerControlAt(int16_t x) {
   return HeaderNone;
 }
 
-// A spinner repeats on every pass while the left button stays down on it;
-// the passes of one press are one change of the song.
-HeaderControl heldSpinner = HeaderNone;     // the spinner the last pass stepped
-HeaderControl steppedSpinner = HeaderNone;  // the spinner this pass stepped
-
 void stepSpinner(HeaderControl control, int16_t tempo, int16_t channel, int16_t voice) {
-  historyHeaderStep(tempo, channel, voice, heldSpinner == control);
-  steppedSpinner = control;
+  historyHeaderStep(tempo, channel, voice, loopState.heldSpinner == control);
+  loopState.steppedSpinner = control;
 }
 
 PassResult headerLeftButton(const MouseState& m) {
@@ -157,20 +138,20 @@ PassResult headerStrip(const MouseState& m) {
 // --- staff area ----------------------------------------------------------
 
 void putColumnCursor(int16_t column, int16_t row) {
-  putImage(columnLeft(column), rowTop(row), columnCursorImage, PutXor);
+  putImage(columnLeft(column), rowTop(row), resources.columnCursorImage, PutXor);
 }
 
 // The column cursor follows the pointer from column to column: put a
 // second time it takes itself away.
 void followWithCursor(const StaffPoint& p) {
-  if (p.column != cursorColumn || p.pageStep != cursorPageStep) {
+  if (p.column != loopState.cursorColumn || p.pageStep != loopState.cursorPageStep) {
     mouseHide();
-    putColumnCursor(cursorColumn, int16_t(cursorPageStep / columnsPerRow));
+    putColumnCursor(loopState.cursorColumn, int16_t(loopState.cursorPageStep / columnsPerRow));
     putColumnCursor(p.column, p.row);
     mouseShow();
   }
-  cursorColumn = p.column;
-  cursorPageStep = p.pageStep;
+  loopState.cursorColumn = p.column;
+  loopState.cursorPageStep = p.pageStep;
 }
 
 void staffColumns(const MouseState& m) {
@@ -180,7 +161,7 @@ void staffColumns(const MouseState& m) {
     const int16_t step = int16_t(pageStart() + p.pageStep);
     if (m.left) {
       mouseHide();
-      historyEnterSymbol(p.pageStep, p.pitch, currentSymbol, step);
+      historyEnterSymbol(p.pageStep, p.pitch, loopState.currentSymbol, step);
       mouseShow();
       waitLeftButton(0);
     } else if (m.right) {
@@ -194,12 +175,13 @@ void staffColumns(const MouseState& m) {
 void staffArea(const MouseState& m) {
   if (m.x <= editToolRight) {
     if (m.left) {
-      choosePaletteItem(PaletteAreaEditTool, m.x, m.y, paletteMode, currentSymbol, lastPaletteCell);
+      choosePaletteItem(PaletteAreaEditTool, m.x, m.y, loopState.paletteMode,
+                        loopState.currentSymbol, loopState.lastPaletteCell);
     }
   } else if (m.x >= staffColumnsLeft && m.x <= staffColumnsRight) {
     staffColumns(m);
   } else if (m.x >= pageBarLeft) {
-    pageBar(m.left, m.y, cursorColumn, cursorPageStep);
+    pageBar(m.left, m.y, loopState.cursorColumn, loopState.cursorPageStep);
   }
 }
 
@@ -225,16 +207,17 @@ constexpr int16_t pageButtonsLeft = 620;
 void bottomArea(const MouseState& m) {
   if (!m.left) return;
   if (m.x <= keySignatureCellRight) {
-    choosePaletteItem(PaletteAreaKeySignature, m.x, m.y, paletteMode, currentSymbol,
-                      lastPaletteCell);
+    choosePaletteItem(PaletteAreaKeySignature, m.x, m.y, loopState.paletteMode,
+                      loopState.currentSymbol, loopState.lastPaletteCell);
     return;
   }
   if (m.x <= paletteRowRight) {
-    choosePaletteItem(PaletteAreaRow, m.x, m.y, paletteMode, currentSymbol, lastPaletteCell);
+    choosePaletteItem(PaletteAreaRow, m.x, m.y, loopState.paletteMode, loopState.currentSymbol,
+                      loopState.lastPaletteCell);
     return;
   }
   if (m.x >= pageButtonsLeft) {
-    pageButtons(m.y, cursorColumn, cursorPageStep);
+    pageButtons(m.y, loopState.cursorColumn, loopState.cursorPageStep);
     return;
   }
   for (const ModifierRegion& r : ModifierRegions) {
@@ -257,13 +240,12 @@ PassResult dispatchMouse(const MouseState& m) {
 
 // Keys typed while a click's operation ran (a prompt, a playback, a held
 // button) wait in the keyboard's queue until the loop reads them; they are
-// no undo or redo, however many there are, until the queue was seen empty.
-bool keysOfOperation = false;
-
+// no undo or redo, however many there are, until the queue was seen empty
+// (keysOfOperation).
 void undoKey(int16_t key) {
   if (key == 0) {
-    keysOfOperation = false;
-  } else if (!keysOfOperation) {
+    loopState.keysOfOperation = false;
+  } else if (!loopState.keysOfOperation) {
     if (key == keyUndo) historyUndo();
     if (key == keyRedo) historyRedo();
   }
@@ -275,17 +257,17 @@ void undoKey(int16_t key) {
 // where an idle editor waits. Each pass begins by leaving a copy of the
 // song with the machine when it changed.
 void mainLoop() {
-  heldSpinner = HeaderNone;
-  keysOfOperation = false;
+  loopState.heldSpinner = HeaderNone;
+  loopState.keysOfOperation = false;
   for (;;) {
     keepSongCopy();
     const MouseState m = mouseRead();
-    if (!m.left) repeatCount = 0;
-    steppedSpinner = HeaderNone;
+    if (!m.left) mouseServices.repeatCount = 0;
+    loopState.steppedSpinner = HeaderNone;
     const PassResult result = dispatchMouse(m);
-    heldSpinner = steppedSpinner;
+    loopState.heldSpinner = loopState.steppedSpinner;
     if (result == PassEndLoop) break;
-    if (m.left || m.right) keysOfOperation = true;
+    if (m.left || m.right) loopState.keysOfOperation = true;
     // Only an ESC on its own ends the run; a key's ESC sequence reads as 0
     // and every other key but undo and redo is ignored.
     const int16_t key = consoleReadKey();

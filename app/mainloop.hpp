@@ -6,12 +6,35 @@
 
 void mainLoop();
 
-// What the loop keeps for the whole run; the file commands reset the
-// palette selection and keep the cursor.
-extern int16_t cursorColumn;     // column 0..23 of the column cursor in its staff row
-extern int16_t cursorPageStep;   // its place 0..47 in the page: 24 x staff row + column
-extern int16_t paletteMode;      // active palette item: 0 palette-row cell, 1 key-signature cell, 2 edit tool
-extern int16_t currentSymbol;    // symbol kind a left click on the staff enters
-extern int16_t lastPaletteCell;  // palette-row cell last chosen
-
 constexpr int16_t initialSymbol = 5;  // the quarter note, in palette cell 5
+
+// The controls of the header strip, by the regions of the main loop.
+enum HeaderControl {
+  HeaderNone,
+  HeaderTempo,
+  HeaderChannel,
+  HeaderVoice,
+  HeaderPlay,
+  HeaderLoad,
+  HeaderSave,
+  HeaderErase,
+  HeaderQuit,
+};
+
+// What the loop keeps for the whole run; the file commands reset the
+// palette selection and keep the cursor. State of new ways in (keys the
+// loop reads, input of other devices) belongs here too.
+struct MainLoopState {
+  int16_t cursorColumn = 0;    // column 0..23 of the column cursor in its staff row
+  int16_t cursorPageStep = 0;  // its place 0..47 in the page: 24 x staff row + column
+  int16_t paletteMode = 0;     // active item: 0 palette-row cell, 1 key-signature cell, 2 edit tool
+  int16_t currentSymbol = initialSymbol;    // symbol kind a left click on the staff enters
+  int16_t lastPaletteCell = initialSymbol;  // palette-row cell last chosen
+  // A spinner repeats on every pass while the left button stays down on
+  // it; the passes of one press are one change of the song.
+  HeaderControl heldSpinner = HeaderNone;     // the spinner the last pass stepped
+  HeaderControl steppedSpinner = HeaderNone;  // the spinner this pass stepped
+  bool keysOfOperation = false;  // keys came while an operation ran: no undo or redo yet
+};
+extern MainLoopState loopState;
+void mainLoopReset();

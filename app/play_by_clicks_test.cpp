@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "app/testing/host.hpp"
 #include "base/hardware.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "testing/headless.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/testing/scenario.hpp"
+#include "testing/scenario.hpp"
 
 namespace {
 

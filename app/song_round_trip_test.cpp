@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "app/testing/host.hpp"
 #include "base/hardware.hpp"
-#include "host/testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "testing/headless.hpp"
+#include "testing/png_reader.hpp"
 
 namespace {
 

@@ -11,9 +11,12 @@
 namespace {
 
 // What the last copy was of.
-uint32_t copiedChanges = 0;
-bool copiedUnsaved = false;
-char copiedName[songNameBytes] = {};
+struct SongCopyState {
+  uint32_t copiedChanges = 0;  // historyChanges() then
+  bool copiedUnsaved = false;
+  char copiedName[songNameBytes] = {};
+};
+SongCopyState copyState;
 
 bool handOver(void*, const char* bytes, int count) {
   machine->songCopyWrite(bytes, count);
@@ -22,24 +25,20 @@ bool handOver(void*, const char* bytes, int count) {
 
 }  // namespace
 
-void songCopyReset() {
-  copiedChanges = 0;
-  copiedUnsaved = false;
-  copiedName[0] = '\0';
-}
+void songCopyReset() { copyState = {}; }
 
 void keepSongCopy() {
   const uint32_t changes = historyChanges();
   const bool unsaved = historyUnsaved();
-  if (changes == copiedChanges && unsaved == copiedUnsaved &&
-      std::strncmp(songName, copiedName, songNameBytes) == 0) {
+  if (changes == copyState.copiedChanges && unsaved == copyState.copiedUnsaved &&
+      std::strncmp(resources.songName, copyState.copiedName, songNameBytes) == 0) {
     return;
   }
-  copiedChanges = changes;
-  copiedUnsaved = unsaved;
-  std::memcpy(copiedName, songName, songNameBytes);
-  copiedName[songNameBytes - 1] = '\0';
+  copyState.copiedChanges = changes;
+  copyState.copiedUnsaved = unsaved;
+  std::memcpy(copyState.copiedName, resources.songName, songNameBytes);
+  copyState.copiedName[songNameBytes - 1] = '\0';
   machine->songCopyBegin();
   songFileFormat(score.code, score.place, songHeader, handOver, nullptr);
-  machine->songCopyEnd(copiedName, unsaved);
+  machine->songCopyEnd(copyState.copiedName, unsaved);
 }

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "score/song.hpp"
+#include "score/songmodel.hpp"
 
 // What songFileRead found. Whatever it found, the arrays hold what could
 // be read and nothing else changed.

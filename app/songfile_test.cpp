@@ -1,4 +1,5 @@
 #include "app/songfile.hpp"
+#include "score/song.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,29 +12,19 @@
 #include "score/composition.hpp"
 #include "score/song.hpp"
 
-char songName[songNameBytes] = {};
-
-ImageBlock* columnBackgroundImage = nullptr;
-ImageBlock* columnCursorImage = nullptr;
-ImageBlock* symbolWorkImage = nullptr;
-ImageBlock* paletteRowImage = nullptr;
-ImageBlock* cornerCellImage = nullptr;
-ImageBlock* sideToolImage = nullptr;
-ImageBlock* narrowWorkImage = nullptr;
-
 namespace {
 
 // The image buffers of the run in the order they are obtained, sized by
 // their rectangles on the glyph sheet; the first three are cut from there
 // at start-up.
 const KeptImage RunImages[] = {
-    {&columnBackgroundImage, "*columnBackgroundImage", columnBackgroundRect},
-    {&columnCursorImage, "*columnCursorImage", columnCursorRect},
-    {&symbolWorkImage, "*symbolWorkImage", symbolGlyphRect},
-    {&paletteRowImage, "*paletteRowImage", paletteRowSheetRect},
-    {&cornerCellImage, "*cornerCellImage", noKeySignatureRect},
-    {&sideToolImage, "*sideToolImage", editToolIconSheetRect},
-    {&narrowWorkImage, "*narrowWorkImage", barLineGlyphRect},
+    {&resources.columnBackgroundImage, "*columnBackgroundImage", columnBackgroundRect},
+    {&resources.columnCursorImage, "*columnCursorImage", columnCursorRect},
+    {&resources.symbolWorkImage, "*symbolWorkImage", symbolGlyphRect},
+    {&resources.paletteRowImage, "*paletteRowImage", paletteRowSheetRect},
+    {&resources.cornerCellImage, "*cornerCellImage", noKeySignatureRect},
+    {&resources.sideToolImage, "*sideToolImage", editToolIconSheetRect},
+    {&resources.narrowWorkImage, "*narrowWorkImage", barLineGlyphRect},
 };
 constexpr int runImageCount = sizeof RunImages / sizeof RunImages[0];
 constexpr int imagesCutAtStartup = 3;
@@ -51,7 +41,7 @@ constexpr int16_t pointerStartY = 190;
 
 void setUpGraphics() {
   // 16 analog colours unless a display letter asked for the 8 digital ones.
-  const int16_t paletteMode = displayScheme == 0 ? 1 : 0;
+  const int16_t paletteMode = programOptions.displayScheme == 0 ? 1 : 0;
   initGraphics(0, paletteMode, 0, 0, 1);
 }
 
@@ -224,7 +214,7 @@ int16_t startup() {
     consoleMoveTo(13, 31);
     consolePrint("FM.TDTが壊れています");
   }
-  putImage(48, 16, columnCursorImage, PutXor);
+  putImage(48, 16, resources.columnCursorImage, PutXor);
   mouseSetPosition(pointerStartX, pointerStartY);
   mouseShow();
   return 0;

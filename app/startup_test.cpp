@@ -91,8 +91,8 @@ TEST_F(Run, NoMouseDriverEndsWith255BeforeAnythingIsTouched) {
     EXPECT_EQ(machine_.calls, (Calls{mouseResetCall, "console " + noMouseMessage}));
     EXPECT_EQ(machine_.heap.blocks(), 0u);
   }
-  EXPECT_EQ(displayScheme, 0);  // the letters were read before the check
-  EXPECT_EQ(requestedDevice, 3);
+  EXPECT_EQ(programOptions.displayScheme, 0);  // the letters were read before the check
+  EXPECT_EQ(programOptions.requestedDevice, 3);
 }
 
 TEST_F(Run, StartUpAndShutdownInOrder) {
@@ -144,7 +144,7 @@ TEST_F(Run, StartUpAndShutdownInOrder) {
 
     EXPECT_EQ(machine_.heap.blocks(), 0u) << "everything released";
     EXPECT_EQ(score.code, nullptr);
-    EXPECT_EQ(columnCursorImage, nullptr);
+    EXPECT_EQ(resources.columnCursorImage, nullptr);
   }
 }
 
@@ -190,9 +190,10 @@ TEST_F(Run, LedgerMarksBecomePartOfTheColumnCursor) {
     const bool markRow = std::find(std::begin(marks), std::end(marks), y) != std::end(marks);
     for (int x = 0; x < 24; ++x) {
       const bool mark = markRow && x >= 3 && x <= 20;  // x = 443..460 of page 1
-      ASSERT_EQ(imagePixel(columnCursorImage, x, y, 2), mark) << x << "," << y << " green";
-      ASSERT_FALSE(imagePixel(columnCursorImage, x, y, 0)) << x << "," << y << " blue";
-      ASSERT_FALSE(imagePixel(columnCursorImage, x, y, 1)) << x << "," << y << " red";
+      ASSERT_EQ(imagePixel(resources.columnCursorImage, x, y, 2), mark)
+          << x << "," << y << " green";
+      ASSERT_FALSE(imagePixel(resources.columnCursorImage, x, y, 0)) << x << "," << y << " blue";
+      ASSERT_FALSE(imagePixel(resources.columnCursorImage, x, y, 1)) << x << "," << y << " red";
       // The cursor stands on step 0 of the page shown, (48, 16), over the
       // staff lines of the composed screen (treble 64.., bass 112..).
       const bool staffLine = (y >= 48 && y <= 80 && y % 8 == 0) || (y >= 96 && y <= 128 && y % 8 == 0);

@@ -1,12 +1,16 @@
-// The rectangles the run's image buffers are sized by and cut from,
-// inclusive corners: on the glyph sheet (page 1) and on the editor screen
-// (page 0). Start-up (app/startup.cpp) and composition
+// The glyph sheet, and the rectangles the run's image buffers are sized
+// by and cut from, inclusive corners: on the glyph sheet (page 1) and on
+// the editor screen (page 0). Start-up (app/startup.cpp) and composition
 // (score/composition.cpp) size their buffers by these, and the glyph
 // sheet's layout (tools/glyphsheet/layout.cpp) draws its pictures into the
 // same places.
 #pragma once
 
 #include <cstdint>
+
+// The glyph sheet: a 640 x 400 one-bit picture, 32,000 bytes, no header.
+constexpr const char GlyphSheet[] = "TAVRI.GDT";
+constexpr int glyphSheetBytes = 32000;
 
 struct ScreenRect {
   int16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;

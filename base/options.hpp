@@ -10,7 +10,13 @@
 
 #include <cstdint>
 
-extern int16_t displayScheme;    // 0 analog 16 colours, 1 letter n, 2 letter c
-extern int16_t requestedDevice;  // 0 automatic, 1 MPU-401, 2 RS-232C, 3 YM2203
+// The run's options, written only while the command line is read. Further
+// choices of a run that a host hands the program belong here too.
+struct ProgramOptions {
+  int16_t displayScheme = 0;    // 0 analog 16 colours, 1 letter n, 2 letter c
+  int16_t requestedDevice = 0;  // 0 automatic, 1 MPU-401, 2 RS-232C, 3 YM2203
+};
+extern ProgramOptions programOptions;
+void programOptionsReset();
 
 void readOptionLetters(int argc, const char* const* argv);

@@ -26,13 +26,12 @@ TEST(OptionLetters, OnlyTheFirstCharacterCountsAndTheLastLetterWins) {
       {{"nm"}, 1, 0},  // "nm" is the display letter n; m is not looked at
   };
   for (const auto& c : cases) {
-    displayScheme = 0;
-    requestedDevice = 0;
+    programOptionsReset();
     std::vector<const char*> argv{"tavri"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     readOptionLetters(int(argv.size()), argv.data());
-    EXPECT_EQ(displayScheme, c.displayScheme) << testing::PrintToString(c.args);
-    EXPECT_EQ(requestedDevice, c.requestedDevice) << testing::PrintToString(c.args);
+    EXPECT_EQ(programOptions.displayScheme, c.displayScheme) << testing::PrintToString(c.args);
+    EXPECT_EQ(programOptions.requestedDevice, c.requestedDevice) << testing::PrintToString(c.args);
   }
 }
 

@@ -1,3 +1,5 @@
 #include "base/playsettings.hpp"
 
 PlaySettings playSettings;
+
+void playSettingsReset() { playSettings = {}; }

@@ -11,3 +11,4 @@ struct PlaySettings {
   int16_t tempo = 120;  // quarter notes a minute
 };
 extern PlaySettings playSettings;
+void playSettingsReset();

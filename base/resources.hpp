@@ -6,19 +6,21 @@
 
 #include "base/imageblock.hpp"
 
-// The current song's file name without extension; empty at program start.
+// The run's resources, from start-up to shutdown. The image buffers are
+// made at start-up, each sized for a rectangle of page 1 (their rectangles
+// are in base/imagerects.hpp): the first three cut from the glyph sheet
+// there, the others filled before their first use by screen composition
+// or score rendering.
 constexpr int songNameBytes = 80;
-extern char songName[songNameBytes];
-
-// Image buffers made at start-up, each sized for a rectangle of page 1.
-// The first three are cut from the glyph sheet at start-up; the others
-// are filled before their first use by screen composition or score
-// rendering.
-// Their rectangles are in base/imagerects.hpp.
-extern ImageBlock* columnBackgroundImage;  // columnBackgroundRect: an empty staff column
-extern ImageBlock* columnCursorImage;      // columnCursorRect: the column cursor, put with PutXor
-extern ImageBlock* symbolWorkImage;        // symbolGlyphRect: glyph of the symbol being drawn
-extern ImageBlock* paletteRowImage;        // paletteRowSheetRect: the palette row
-extern ImageBlock* cornerCellImage;        // noKeySignatureRect: the key-signature glyph
-extern ImageBlock* sideToolImage;          // editToolIconSheetRect: the edit-tool icon
-extern ImageBlock* narrowWorkImage;        // barLineGlyphRect: the bar-line glyph
+struct RunResources {
+  char songName[songNameBytes] = {};            // the current song's file name without extension
+  ImageBlock* columnBackgroundImage = nullptr;  // columnBackgroundRect: an empty staff column
+  ImageBlock* columnCursorImage = nullptr;  // columnCursorRect: the column cursor, put with PutXor
+  ImageBlock* symbolWorkImage = nullptr;    // symbolGlyphRect: glyph of the symbol being drawn
+  ImageBlock* paletteRowImage = nullptr;    // paletteRowSheetRect: the palette row
+  ImageBlock* cornerCellImage = nullptr;    // noKeySignatureRect: the key-signature glyph
+  ImageBlock* sideToolImage = nullptr;      // editToolIconSheetRect: the edit-tool icon
+  ImageBlock* narrowWorkImage = nullptr;    // barLineGlyphRect: the bar-line glyph
+};
+extern RunResources resources;
+void resourcesReset();

@@ -13,23 +13,10 @@
 # Usage: install_test.sh BUILD
 set -u
 build=$(cd "$1" && pwd)
-work=$(mktemp -d)
 editorPid="" xvfbPid=""
-cleanup() {
-  [ -n "$editorPid" ] && kill "$editorPid" 2>/dev/null
-  [ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-finish() {
-  echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-  exit $((failures > 0))
-}
+. "$(dirname "$0")/../testing/harness.sh"
+at_exit '[ -n "$editorPid" ] && kill "$editorPid" 2>/dev/null'
+at_exit '[ -n "$xvfbPid" ] && kill "$xvfbPid" 2>/dev/null'
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   { fail "install: $(cat "$work/install.log")"; finish; }

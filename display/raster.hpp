@@ -16,9 +16,7 @@ enum PutMode : int16_t {
   PutInvert = 4,  // and every other value
 };
 
-// The glyph sheet: a 640 x 400 one-bit picture, 32,000 bytes, no header.
-constexpr const char GlyphSheet[] = "TAVRI.GDT";
-constexpr int glyphSheetBytes = 32000;
+// The glyph sheet's file and size: base/imagerects.hpp.
 
 void plotPixel(int16_t x, int16_t y, int16_t colour);
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);

@@ -4,16 +4,13 @@
 
 #include "base/hardware.hpp"
 #include "base/textfile.hpp"
-#include "input/console.hpp"
-#include "input/mouse.hpp"
 
-FmVoice fmVoice;
-uint8_t fmLastHigh[3] = {};
-uint8_t fmLastLow[3] = {};
+FmDriverState fmDriver;
+
+void fmDriverReset() { fmDriver = {}; }
 
 namespace {
 
-constexpr char VoiceFileName[] = "FM.TDT";
 constexpr uint8_t RegisterKeyOnOff = 0x28;
 constexpr uint8_t RegisterPrescaler = 0x2D;
 constexpr uint8_t RegisterFnumLow = 0xA0;
@@ -47,25 +44,19 @@ uint8_t scanField(const char* line, int offset) {
 // Reads record `voice` into fmVoice: false when the file holds not even
 // its first line. Lines of the record that are missing leave 0.
 bool readRecord(TextFile& file, int voice) {
-  fmVoice = FmVoice{};
+  fmDriver.fmVoice = FmVoice{};
   char line[fmLineSize];
   for (long skip = 0; skip < long(voice) * fmVoiceLines; ++skip) {
     if (!textReadLine(file, line, fmLineSize)) return false;
   }
-  if (!textReadLine(file, fmVoice.name, fmLineSize)) return false;
+  if (!textReadLine(file, fmDriver.fmVoice.name, fmLineSize)) return false;
   for (int row = 0; row < 6; ++row) {
     if (!textReadLine(file, line, fmLineSize)) return true;
-    for (int op = 0; op < 4; ++op) fmVoice.values[4 * row + op] = scanField(line, ScanOffsets[op]);
+    for (int op = 0; op < 4; ++op)
+      fmDriver.fmVoice.values[4 * row + op] = scanField(line, ScanOffsets[op]);
   }
-  if (textReadLine(file, line, fmLineSize)) fmVoice.values[24] = scanField(line, 0);
+  if (textReadLine(file, line, fmLineSize)) fmDriver.fmVoice.values[24] = scanField(line, 0);
   return true;
-}
-
-void reportMissingVoiceFile() {
-  consoleMoveTo(13, 27);
-  consolePrint("FM音色ﾌｧｲﾙが見つかりません");
-  waitClick();
-  consoleEraseRow(13);
 }
 
 }  // namespace
@@ -91,23 +82,18 @@ int16_t fmLoadVoice(int16_t& voice) {
   // always ends.
   for (;;) {
     TextFile file;
-    if (!textOpen(file, VoiceFileName)) {
-      reportMissingVoiceFile();
-      return -1;
-    }
+    if (!textOpen(file, VoiceFileName)) return -1;
     const bool found = readRecord(file, voice);
     textClose(file);
     if (found) break;
-    if (voice == 0) {
-      reportMissingVoiceFile();
-      return -1;
-    }
+    if (voice == 0) return -1;
     voice = 0;
   }
   waitNotBusy();
   outp(PortFmStatus, RegisterPrescaler);  // the prescaler select takes no data
   for (int i = 0; i < fmVoiceValues; ++i) {
-    for (int ch = 0; ch < 3; ++ch) fmWriteRegister(uint8_t(VoiceRegisters[i] + ch), fmVoice.values[i]);
+    for (int ch = 0; ch < 3; ++ch)
+      fmWriteRegister(uint8_t(VoiceRegisters[i] + ch), fmDriver.fmVoice.values[i]);
   }
   return 0;
 }
@@ -122,11 +108,11 @@ void fmSetNotes(const uint16_t* blocks, const uint16_t* fnums) {
     }
     // A new attack needs the re-key flag or both bytes changed: a change of
     // one byte alone glides to the new pitch.
-    if ((high & 0x80) || (high != fmLastHigh[c] && low != fmLastLow[c])) {
+    if ((high & 0x80) || (high != fmDriver.fmLastHigh[c] && low != fmDriver.fmLastLow[c])) {
       fmWriteRegister(RegisterKeyOnOff, uint8_t(c));
     }
-    fmLastHigh[c] = high;
-    fmLastLow[c] = low;
+    fmDriver.fmLastHigh[c] = high;
+    fmDriver.fmLastLow[c] = low;
     // The chip takes the high byte with the low-byte write that follows.
     fmWriteRegister(uint8_t(RegisterBlockFnumHigh + c), high);
     fmWriteRegister(uint8_t(RegisterFnumLow + c), low);

@@ -11,12 +11,10 @@
 #include <cstdint>
 
 #include "base/ports.hpp"
+#include "drivers/voicefile.hpp"
 
 constexpr uint8_t fmStatusBusy = 0x80;
 constexpr int fmAddressDelayWrites = 20;  // delay-port writes between address and data
-constexpr int fmVoiceValues = 25;         // register values of one voice
-constexpr int fmVoiceLines = 8;           // lines of one record of FM.TDT
-constexpr int fmLineSize = 128;           // line buffer: at most 127 characters a line
 
 // F-numbers of the twelve semitones C .. B: equal temperament, A = 440 Hz
 // at block 4, for the 3.9936 MHz chip clock and the prescaler that address
@@ -33,24 +31,23 @@ inline constexpr uint16_t BlockTable[8] = {0, 0, 8, 16, 24, 32, 40, 48};
 constexpr uint16_t fmNoteBlock(int note) { return note / 12 < 8 ? BlockTable[note / 12] : 56; }
 constexpr uint16_t fmNoteFnum(int note) { return FnumTable[note % 12]; }
 
-// One voice as read from FM.TDT: its name line and its register values in
-// file order (line 2 operators 1-4, line 3 operators 1-4, … line 8).
-struct FmVoice {
-  char name[fmLineSize] = {};           // the record's first line, line end kept
-  uint8_t values[fmVoiceValues] = {};   // 0 where the file holds no number
+// What the driver keeps for the run.
+struct FmDriverState {
+  FmVoice fmVoice;  // the voice last read by fmLoadVoice
+  // The high and low frequency bytes fmSetNotes last wrote to each channel.
+  uint8_t fmLastHigh[3] = {};
+  uint8_t fmLastLow[3] = {};
 };
-extern FmVoice fmVoice;  // the voice last read by fmLoadVoice
-
-// The high and low frequency bytes fmSetNotes last wrote to each channel.
-extern uint8_t fmLastHigh[3];
-extern uint8_t fmLastLow[3];
+extern FmDriverState fmDriver;
+void fmDriverReset();
 
 // 0 when the chip answers, -1 otherwise.
 int16_t fmDetect();
 void fmWriteRegister(uint8_t reg, uint8_t value);
 // Programs voice record `voice` of FM.TDT into all three channels: 0, or
-// -1 when the file cannot be opened (message shown). A record the file
-// does not hold falls back to record 0, and `voice` then becomes 0.
+// -1 when the file cannot be opened or holds no record (nothing written,
+// nothing shown: the caller tells the user). A record the file does not
+// hold falls back to record 0, and `voice` then becomes 0.
 int16_t fmLoadVoice(int16_t& voice);
 // One step's notes: entry c of each array for channel c (entry 3 unused);
 // a block value of 0 keys the channel off; bit 7 of a block value re-keys.

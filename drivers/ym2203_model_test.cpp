@@ -55,8 +55,8 @@ class FmDriverOnModel : public ::testing::Test {
   void SetUp() override {
     folder.write("FM.TDT", SineVoice);
     attachMachine(&bus.machine);
-    for (auto& v : fmLastHigh) v = 0;
-    for (auto& v : fmLastLow) v = 0;
+    for (auto& v : fmDriver.fmLastHigh) v = 0;
+    for (auto& v : fmDriver.fmLastLow) v = 0;
     playSettings = PlaySettings{};
   }
   pc98::TemporaryFolder folder;
@@ -127,7 +127,7 @@ TEST(ShippedVoices, EveryRecordLoadsAndSounds) {
     ASSERT_EQ(playSettings.voice, k) << "record " << k << " is missing";
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "GM %03d ", k + 1);
-    EXPECT_EQ(std::string(fmVoice.name).rfind(prefix, 0), 0u) << fmVoice.name;
+    EXPECT_EQ(std::string(fmDriver.fmVoice.name).rfind(prefix, 0), 0u) << fmDriver.fmVoice.name;
     const uint16_t blocks[4] = {fmNoteBlock(60), fmNoteBlock(64), fmNoteBlock(67), 0};
     const uint16_t fnums[4] = {fmNoteFnum(60), fmNoteFnum(64), fmNoteFnum(67), 0};
     fmSetNotes(blocks, fnums);
@@ -136,12 +136,12 @@ TEST(ShippedVoices, EveryRecordLoadsAndSounds) {
     bus.sound.mix(0, frames, stereo.data());
     float peak = 0;
     for (float v : stereo) peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.05f) << fmVoice.name;
+    EXPECT_GT(peak, 0.05f) << fmDriver.fmVoice.name;
     // The chip adds the carriers of a channel without a clip, so the two
     // pianos (two full-level carriers a channel) reach the DAC's full
     // scale with this chord: their levels want lowering in the voice file.
     const bool reachesFullScale = k == 0 || k == 3;
-    EXPECT_LT(peak, reachesFullScale ? 1.01f : 0.95f) << fmVoice.name;
+    EXPECT_LT(peak, reachesFullScale ? 1.01f : 0.95f) << fmDriver.fmVoice.name;
   }
 }
 

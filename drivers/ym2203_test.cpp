@@ -30,8 +30,8 @@ class FmDriver : public ::testing::Test {
       r.ax = mouseReads_++ == 0 ? 0 : 0xFFFF;
       r.bx = 0;
     };
-    for (auto& v : fmLastHigh) v = 0;
-    for (auto& v : fmLastLow) v = 0;
+    for (auto& v : fmDriver.fmLastHigh) v = 0;
+    for (auto& v : fmDriver.fmLastLow) v = 0;
     playSettings = PlaySettings{};
   }
 
@@ -106,8 +106,8 @@ TEST_F(FmDriver, KeyOffOnlyWhenBothBytesChange) {
   };
   // 60 → 62: high 0x22 both times; 60 → 64: 0x22 → 0x23 and 0x6a → 0x0b.
   for (const Case c : {Case{60, 62, false}, Case{60, 64, true}, Case{60, 72, false}}) {
-    for (auto& v : fmLastHigh) v = 0;
-    for (auto& v : fmLastLow) v = 0;
+    for (auto& v : fmDriver.fmLastHigh) v = 0;
+    for (auto& v : fmDriver.fmLastLow) v = 0;
     setNotes({c.from});
     machine_->clearCalls();
     setNotes({c.to});
@@ -155,7 +155,7 @@ TEST_F(FmDriver, LoadProgramsTheVoiceIntoAllThreeChannels) {
   playSettings.voice = 1;
   EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(playSettings.voice, 1);
-  EXPECT_STREQ(fmVoice.name, "Strings\n");
+  EXPECT_STREQ(fmDriver.fmVoice.name, "Strings\n");
   const Writes w = registerWrites();
   ASSERT_EQ(w.size(), 1u + 75u);
   EXPECT_EQ(w[0], "2d");
@@ -172,7 +172,7 @@ TEST_F(FmDriver, VoiceBeyondTheFileLoadsRecordZero) {
   playSettings.voice = 3;
   EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(playSettings.voice, 0);
-  EXPECT_STREQ(fmVoice.name, "Piano\n");
+  EXPECT_STREQ(fmDriver.fmVoice.name, "Piano\n");
   EXPECT_EQ(registerWrites().back(), "b2=3c");
   EXPECT_EQ(machine_->consoleOutput, "");
 }
@@ -190,7 +190,7 @@ TEST_F(FmDriver, LongLinesAreReadInPiecesOf127) {
   // every later line of the record moves down by one.
   folder_.write("FM.TDT", std::string(128, 'N') + "\r\n01 02 03 04\r\n");
   EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
-  EXPECT_EQ(std::string(fmVoice.name), std::string(127, 'N'));
+  EXPECT_EQ(std::string(fmDriver.fmVoice.name), std::string(127, 'N'));
   const Writes w = registerWrites();
   EXPECT_EQ(w[1], "30=00");  // line 2 is "N\n"
   EXPECT_EQ(w[13], "40=01");  // line 3 holds the values meant for line 2
@@ -201,10 +201,12 @@ TEST_F(FmDriver, MissingAndUnreadableFieldsGiveZero) {
   folder_.write("FM.TDT", "Short\n1F 2\nzz 7F xx 0a\n 3\n");
   EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   const uint8_t expected[fmVoiceValues] = {0x1F, 0x02, 0, 0, 0, 0x7F, 0, 0x0A, 0x03};
-  for (int i = 0; i < fmVoiceValues; ++i) EXPECT_EQ(fmVoice.values[i], expected[i]) << i;
+  for (int i = 0; i < fmVoiceValues; ++i) EXPECT_EQ(fmDriver.fmVoice.values[i], expected[i]) << i;
 }
 
-TEST_F(FmDriver, MissingFileShowsTheMessage) {
+// A file that cannot be read fails the load and writes nothing; the
+// driver asks nothing of the user (the playback tells it: device_test).
+TEST_F(FmDriver, MissingFileFailsTheLoadAndAsksNothing) {
   struct Case {
     const char* what;
     const char* file;  // nullptr: no file
@@ -216,9 +218,9 @@ TEST_F(FmDriver, MissingFileShowsTheMessage) {
     mouseReads_ = 0;
     playSettings.voice = 5;
     EXPECT_EQ(fmLoadVoice(playSettings.voice), -1) << c.what;
-    EXPECT_EQ(machine_->consoleOutput, "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K") << c.what;
+    EXPECT_TRUE(machine_->consoleOutput.empty()) << c.what;
     EXPECT_TRUE(registerWrites().empty()) << c.what;
-    EXPECT_GE(mouseReads_, 2) << c.what;  // waited for a click
+    EXPECT_EQ(mouseReads_, 0) << c.what;
   }
 }
 

@@ -8,8 +8,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/startup.hpp"
-#include "base/hardware.hpp"
+#include "app/session.hpp"
 #include "machine/ym2203/ym2203.hpp"
 
 namespace fuzzing {
@@ -85,7 +84,7 @@ FuzzRig& rig() {
 pc98::Machine& fuzzMachine(bool editorStarted) {
   FuzzRig& r = rig();
   if (editorStarted && !r.started) {
-    check(startup() == 0, "the editor starts");
+    check(sessionStart(0) == 0, "the editor starts");
     r.started = true;
   }
   return *r.machine;
@@ -93,9 +92,9 @@ pc98::Machine& fuzzMachine(bool editorStarted) {
 
 pc98::Machine& restartEditor() {
   FuzzRig& r = rig();
-  if (r.started) shutdown();
+  if (r.started) sessionClose();
   r.started = false;
-  check(startup() == 0, "the editor starts");
+  check(sessionStart(0) == 0, "the editor starts");
   r.started = true;
   return *r.machine;
 }

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "base/options.hpp"
+#include "app/session.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
 #include "host/common/options.hpp"
@@ -31,9 +31,12 @@ void optionsTarget(const uint8_t* data, size_t size) {
     check(error.empty(), "a good command line leaves no message");
     check(options.programArguments.size() <= size_t(argc), "the program gets the other arguments");
     check(options.scale >= 0 && options.scale <= 16, "the scale is 1 to 16 or fitted");
-    readOptionLetters(int(options.programArguments.size()), argv.data());
-    check(displayScheme >= 0 && displayScheme <= 2, "the display scheme is one of three");
-    check(requestedDevice >= 0 && requestedDevice <= 3, "the device asked for is one of four");
+    const ProgramOptions letters =
+        sessionReadOptionLetters(int(options.programArguments.size()), argv.data());
+    check(letters.displayScheme >= 0 && letters.displayScheme <= 2,
+          "the display scheme is one of three");
+    check(letters.requestedDevice >= 0 && letters.requestedDevice <= 3,
+          "the device asked for is one of four");
   } else {
     check(!error.empty(), "a bad command line is told");
   }

@@ -1,10 +1,9 @@
 #include <string>
 #include <vector>
 
-#include "app/songfile.hpp"
+#include "app/session.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
-#include "score/song.hpp"
 #include "tools/import/midi_import.hpp"
 #include "tools/import/smf_reader.hpp"
 

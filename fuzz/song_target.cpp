@@ -1,14 +1,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/songfile.hpp"
-#include "base/hardware.hpp"
+#include "app/session.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
-#include "playback/compile.hpp"
-#include "playback/fmplayback.hpp"
-#include "score/rendering.hpp"
-#include "score/song.hpp"
 
 namespace fuzzing {
 
@@ -26,6 +21,7 @@ bool headerInRange(const SongHeader& h) {
 void checkRoundTrip(const SongHeader& header) {
   static std::vector<Codes> code(scoreCapacity);
   static std::vector<Places> place(scoreCapacity);
+  const Score& score = sessionScore();
   check(songFileWrite("COPY.SDT", score.code, score.place, header) == 0, "a read song can be saved");
   SongHeader back{tempoMaximum, 1, 2};
   check(songFileRead("COPY.SDT", code.data(), place.data(), back) == 0,
@@ -51,7 +47,7 @@ void checkRoundTrip(const SongHeader& header) {
 constexpr int columnsDrawn = 8;
 void drawStepsFrom(int first, int length) {
   for (int s = first; s < first + columnsDrawn && s < length; ++s) {
-    drawColumn(int16_t(s % stepsPerPage), int16_t(s));
+    sessionDrawColumn(int16_t(s % stepsPerPage), int16_t(s));
   }
 }
 
@@ -63,27 +59,16 @@ void checkGroups(const CompiledSong& c) {
   }
 }
 
-// `length` is the song's.
-void compileAndAssign(int start, int length, int channel) {
-  check(stepTablesFrom(start, false), "the step tables fit");
+// Compiled from `start` on the song header's channel.
+void compileAndAssign(int start) {
+  std::vector<uint32_t> times;
+  check(sessionStepTimes(start, times), "the step tables fit");
   CompiledSong c;
-  if (compileSong(length, channel, compileEditorLimits, c) == CompileDone) {
+  if (sessionCompile(start, compileEditorLimits, c) == CompileDone) {
     checkGroups(c);
-    playbuf = c.groups;
-    groupCount = uint16_t(c.groupCount);
-    const size_t rows = (size_t(groupCount) + 1) * sizeof(uint16_t[4]);
-    fmBlockRows = static_cast<uint16_t(*)[4]>(memAllocate(rows));
-    fmFnumRows = static_cast<uint16_t(*)[4]>(memAllocate(rows));
-    check(fmBlockRows && fmFnumRows, "the FM tables fit");
-    fmAssignChannels();
-    memRelease(fmBlockRows);
-    memRelease(fmFnumRows);
-    fmBlockRows = fmFnumRows = nullptr;
-    playbuf = nullptr;
-    groupCount = 0;
+    check(sessionAssignFmChannels(c), "the FM tables fit");
     compiledSongRelease(c);
   }
-  stepTablesRelease();
 }
 
 }  // namespace
@@ -93,19 +78,19 @@ void songFileTarget(const uint8_t* data, size_t size) {
   const size_t blocks = m.heap().blocks();
   putFile("FUZZ.SDT", data, size);
   SongHeader header;
-  check(songFileRead("FUZZ.SDT", score.code, score.place, header) >= 0, "the file opens");
+  check(sessionReadSong("FUZZ.SDT", header) >= 0, "the file opens");
   check(headerInRange(header), "the header is within the controls' ranges");
   checkRoundTrip(header);
 
-  const int length = songLength();
+  const int length = sessionSongLength();
   if (length > 0) {
     drawStepsFrom(int(size % size_t(length)), length);
-    editorState.keySignature = int16_t(size % 15);
-    compileAndAssign(0, length, header.channel);
-    compileAndAssign(int(size % size_t(length)), length, header.channel);
+    sessionSetKeySignature(int16_t(size % 15));
+    compileAndAssign(0);
+    compileAndAssign(int(size % size_t(length)));
   }
   check(m.heap().blocks() == blocks, "everything obtained is released");
-  clearScore();
+  sessionClearScore();
 }
 
 }  // namespace fuzzing

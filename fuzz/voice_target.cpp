@@ -1,8 +1,6 @@
-#include "base/hardware.hpp"
-#include "drivers/ym2203.hpp"
+#include "app/session.hpp"
 #include "fuzz/fuzz_machine.hpp"
 #include "fuzz/targets.hpp"
-#include "playback/compile.hpp"
 
 namespace fuzzing {
 
@@ -12,11 +10,10 @@ void voiceFileTarget(const uint8_t* data, size_t size) {
   const size_t blocks = m.heap().blocks();
   const int16_t asked = int16_t(data[0] | data[1] << 8);
   putFile("FM.TDT", data + 2, size - 2);
-  playSettings.voice = asked;
-  const int16_t result = fmLoadVoice(playSettings.voice);
+  int16_t voice = asked;
+  const int16_t result = sessionLoadVoice(voice);
   check(result == 0 || result == -1, "the load succeeds or fails");
-  check(playSettings.voice == asked || playSettings.voice == 0,
-        "the voice asked for is loaded, or the first");
+  check(voice == asked || voice == 0, "the voice asked for is loaded, or the first");
   check(m.heap().blocks() == blocks, "the load keeps no memory");
 }
 

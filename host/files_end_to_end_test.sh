@@ -8,23 +8,7 @@ set -u
 tavri=$(realpath "$1")
 export_tool=$(realpath "$2")
 songs=$(realpath "$3")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-expect() {  # expect WHAT STATUS-WANTED STATUS-GOT
-  [ "$2" = "$3" ] || fail "$1: exit status $3, wanted $2"
-}
-contains() {  # contains WHAT FILE TEXT
-  grep -qF -- "$3" "$2" || fail "$1: no '$3' in: $(cat "$2")"
-}
-same() {  # same WHAT FILE-A FILE-B
-  cmp -s "$2" "$3" || fail "$1: $2 differs from $3"
-}
+. "$(dirname "$0")/../testing/harness.sh"
 
 # The header strip's buttons, the list's places on text row 12 and the
 # confirmation (left: yes, right: no).
@@ -299,5 +283,4 @@ if [ "$(id -u)" != 0 ]; then
   expect "--script unreadable" 2 $?
 fi
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-exit $((failures > 0))
+finish

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/main.hpp"
+#include "host/common/complain.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
 #include "host/common/songs_folder.hpp"
@@ -21,7 +22,7 @@
 
 namespace {
 
-void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
+using host::complain;
 
 // The settings files onto the options, the system's first and the user's
 // last, so that it wins; their bad lines told; none is no error.
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     return host::exitBadInput;
   }
   // A disk image that cannot be served is told before a window opens.
-  if (!options.disk.empty() && !pc98::ImageFolder::open(host::diskSpec(options), error)) {
+  if (!options.disk.empty() && !pc98::ImageFolder::open(host::diskOfOptions(options), error)) {
     complain(error);
     return host::exitBadInput;
   }

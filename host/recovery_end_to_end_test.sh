@@ -9,15 +9,10 @@
 # nothing else. Usage: recovery_end_to_end_test.sh TAVRI DATA
 set -u
 tavri=$(realpath "$1") data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"; [ -n "${editorPid:-}" ] && kill -9 $editorPid 2>/dev/null' EXIT
+. "$(dirname "$0")/../testing/harness.sh"
+at_exit '[ -n "${editorPid:-}" ] && kill -9 $editorPid 2>/dev/null'
 export XDG_STATE_HOME="$work/state"
 recovered="$XDG_STATE_HOME/tavri/recovered"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # run FOLDER SCRIPT: the editor headless in a songs folder of its own.
 run() {
@@ -152,5 +147,4 @@ limit=unlimited endsUnkept linkedRecovered "$recovered is a link"
   fail "the linked songs folder changed: $(ls -A "$work/linked")"
 rm -f "$recovered"
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-exit $((failures > 0))
+finish

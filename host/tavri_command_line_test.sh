@@ -2,24 +2,8 @@
 # The tavri executable's command line: long options, the exit statuses and
 # what reaches the terminal. Usage: tavri_command_line_test.sh TAVRI
 set -u
-tavri=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0
-
-expect() {  # expect WHAT STATUS-WANTED STATUS-GOT
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1: exit status $3, wanted $2"
-    failures=$((failures + 1))
-  fi
-}
-contains() {  # contains WHAT FILE TEXT
-  if ! grep -qF -- "$3" "$2"; then
-    echo "FAIL: $1: no '$3' in: $(cat "$2")"
-    failures=$((failures + 1))
-  fi
-}
+tavri=$(realpath "$1")
+. "$(dirname "$0")/../testing/harness.sh"
 
 "$tavri" --help >out 2>err; expect "--help" 0 $?
 contains "--help" out "--headless"
@@ -28,7 +12,7 @@ contains "--version" out "1.06"
 
 for option in -h -V; do
   "$tavri" $option >out 2>err; expect "$option" 0 $?
-  [ -s err ] && { echo "FAIL: $option wrote on standard error"; failures=$((failures + 1)); }
+  [ -s err ] && fail "$option wrote on standard error"
 done
 contains "-h" out "1.06"
 "$tavri" -h >out 2>err; contains "-h" out "--list-devices"
@@ -46,12 +30,12 @@ contains "a song name of two dots" err "cannot take the song name a.b.SDT"
 # Headless runs read no settings file.
 mkdir -p conf/tavri && echo 'fm=maybe' >conf/tavri/tavri.conf
 XDG_CONFIG_HOME=$work/conf "$tavri" --headless >out 2>err; expect "settings in a headless run" 0 $?
-[ -s err ] && { echo "FAIL: a headless run read the settings: $(cat err)"; failures=$((failures + 1)); }
+[ -s err ] && fail "a headless run read the settings: $(cat err)"
 
 for bad in --mouse=usb --timer-clock=3 --nonsense --headless=yes --scale=0; do
   "$tavri" --headless $bad >out 2>err; expect "$bad" 2 $?
   contains "$bad" err "tavri: "
-  [ -s out ] && { echo "FAIL: $bad printed on standard output"; failures=$((failures + 1)); }
+  [ -s out ] && fail "$bad printed on standard output"
 done
 
 # An argument beginning with '-' is an option or a message, before
@@ -112,5 +96,4 @@ printf 'wait 10\nclick 1\n' >bad.txt
 "$tavri" --headless --script=bad.txt >out 2>err; expect "bad script" 2 $?
 contains "bad script" err "line 2"
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-exit $((failures > 0))
+finish

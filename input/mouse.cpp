@@ -21,8 +21,9 @@ constexpr int repeatSlowPauses = 4;  // pauses of 12 frames before the fast ones
 constexpr int16_t repeatSlowMs = 200;
 constexpr int16_t repeatFastMs = 20;
 
-bool buttonMaskDriver = false;
-int16_t repeatCount = 0;
+MouseServices mouseServices;
+
+void mouseServicesReset() { mouseServices = {}; }
 
 // Rows top to bottom, two bytes a row, left byte first; then the 32 bytes
 // of the second half of a function 9 block, all zero.
@@ -53,7 +54,7 @@ pc98::Registers mouseCall(uint16_t function, uint16_t cx = 0, uint16_t dx = 0) {
 
 bool mouseReset() {
   const pc98::Registers r = mouseCall(MouseFunctionReset);
-  buttonMaskDriver = r.bx != 0;
+  mouseServices.buttonMaskDriver = r.bx != 0;
   return r.ax != 0;
 }
 
@@ -66,7 +67,7 @@ MouseState mouseRead() {
   MouseState s;
   s.x = int16_t(r.cx);
   s.y = int16_t(r.dx);
-  if (buttonMaskDriver) {
+  if (mouseServices.buttonMaskDriver) {
     s.left = int16_t(-(r.bx & 1));
     s.right = int16_t(-((r.bx >> 1) & 1));
   } else {
@@ -84,7 +85,7 @@ void mouseSetPosition(int16_t x, int16_t y) {
 void mouseSetCursorShape(int16_t hotSpotX, int16_t hotSpotY, const uint8_t* shape) {
   // A driver that counts buttons draws its own pointer; the shape block is
   // in the PC-98 driver's layout, so it is not sent there.
-  if (buttonMaskDriver) return;
+  if (mouseServices.buttonMaskDriver) return;
   pc98::Registers r;
   r.ax = MouseFunctionSetShape;
   r.bx = uint16_t(hotSpotX);
@@ -105,9 +106,9 @@ void waitRetrace(int16_t ms) {
 
 void repeatDelay() {
   if (mouseRead().left != -1) return;
-  if (repeatCount < repeatSlowPauses) {
+  if (mouseServices.repeatCount < repeatSlowPauses) {
     waitRetrace(repeatSlowMs);
-    ++repeatCount;
+    ++mouseServices.repeatCount;
   } else {
     waitRetrace(repeatFastMs);
   }

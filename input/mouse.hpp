@@ -12,11 +12,15 @@ struct MouseState {
   int16_t right = 0;  // 0 up, -1 down
 };
 
-// True when the driver reported a button count at reset: it then reports
-// the buttons as a bit mask and keeps its own pointer.
-extern bool buttonMaskDriver;
-// Auto-repeat pauses taken while the left button stays down.
-extern int16_t repeatCount;
+// What the mouse services keep for the run.
+struct MouseServices {
+  // True when the driver reported a button count at reset: it then
+  // reports the buttons as a bit mask and keeps its own pointer.
+  bool buttonMaskDriver = false;
+  int16_t repeatCount = 0;  // auto-repeat pauses taken while the left button stays down
+};
+extern MouseServices mouseServices;
+void mouseServicesReset();
 
 // Pointer shapes in the layout of driver function 9: 16 rows of 2 bytes
 // (a set bit is a pixel of the pointer), then 32 zero bytes.

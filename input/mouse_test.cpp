@@ -26,8 +26,8 @@ class Mouse : public ::testing::Test {
  protected:
   void SetUp() override {
     attachMachine(&machine_);
-    buttonMaskDriver = false;
-    repeatCount = 0;
+    mouseServices.buttonMaskDriver = false;
+    mouseServices.repeatCount = 0;
     machine_.recordPortReads = false;
     machine_.onInt33 = [this](pc98::Registers& r) { answer(r); };
     machine_.onIn = [this](uint16_t port) -> uint8_t { return port == 0x60 ? crtcStatus() : 0xFF; };
@@ -88,7 +88,7 @@ TEST_F(Mouse, ResetTellsTheDriverConventionApart) {
     driverInstalled_ = c.installed;
     resetBx_ = c.bx;
     EXPECT_EQ(mouseReset(), c.result) << c.bx;
-    EXPECT_EQ(buttonMaskDriver, c.maskDriver) << c.bx;
+    EXPECT_EQ(mouseServices.buttonMaskDriver, c.maskDriver) << c.bx;
   }
 }
 
@@ -184,15 +184,15 @@ TEST_F(Mouse, HeldButtonRepeatsAfter12FramesFourTimesThenEvery2) {
     repeatDelay();
   }
   EXPECT_EQ(actedAt, (std::vector<int>{0, 12, 24, 36, 48, 50, 52, 54}));
-  EXPECT_EQ(repeatCount, 4);
+  EXPECT_EQ(mouseServices.repeatCount, 4);
 
   // Let go: no pause and no count; a new press starts slow again once the
   // caller has reset the count.
   held_ = {0, 0};
   repeatDelay();
   EXPECT_EQ(frames_, 56);
-  EXPECT_EQ(repeatCount, 4);
-  repeatCount = 0;
+  EXPECT_EQ(mouseServices.repeatCount, 4);
+  mouseServices.repeatCount = 0;
   held_ = {down, 0};
   repeatDelay();
   EXPECT_EQ(frames_, 68);
@@ -204,7 +204,7 @@ TEST_F(Mouse, RepeatDelayWantsExactlyMinusOne) {
   startCrtcAt(0);
   repeatDelay();
   EXPECT_EQ(frames_, 0);
-  EXPECT_EQ(repeatCount, 0);
+  EXPECT_EQ(mouseServices.repeatCount, 0);
 }
 
 TEST_F(Mouse, ButtonWaitsReadUntilTheState) {

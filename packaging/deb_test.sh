@@ -7,18 +7,8 @@
 # Usage: deb_test.sh BUILD DATA
 set -u
 build=$(cd "$1" && pwd)
-data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-finish() {
-  echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-  exit $((failures > 0))
-}
+data=$(realpath "$2")
+. "$(dirname "$0")/../testing/harness.sh"
 
 (cd "$build" && cpack --config CPackConfig.cmake -B "$work/package") >"$work/cpack.log" 2>&1 ||
   { fail "cpack: $(tail -5 "$work/cpack.log")"; finish; }

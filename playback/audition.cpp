@@ -46,10 +46,7 @@ void auditionMidi(MidiSender send, const uint8_t* notes, int count) {
 void auditionFm(const uint8_t* notes, int count) {
   uint16_t blocks[4] = {0, 0, 0, 0};
   uint16_t fnums[4] = {0, 0, 0, 0};
-  if (loadedFmVoice != playSettings.voice) {
-    fmLoadVoice(playSettings.voice);
-    loadedFmVoice = playSettings.voice;
-  }
+  ensureFmVoice();
   // The three FM channels take the first three notes in slot order.
   for (int i = 0; i < std::min(count, fmChannels); ++i) {
     blocks[i] = fmNoteBlock(notes[i]);
@@ -67,7 +64,7 @@ void auditionNotes(const uint8_t* notes, int count) {
   playSettings.channel = int16_t(std::clamp<int>(songHeader.channel, 0, channelMaximum));
   playSettings.voice = int16_t(std::clamp<int>(songHeader.voice, 0, voiceMaximum));
   if (!chooseOutputDevice(false)) return;
-  switch (outputDevice) {
+  switch (deviceState.outputDevice) {
     case DeviceMpu401: auditionMidi(mpuSendBytes, notes, count); break;
     case DeviceRs232c: auditionMidi(serialSendBytes, notes, count); break;
     case DeviceFm: auditionFm(notes, count); break;

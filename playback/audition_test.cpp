@@ -60,7 +60,7 @@ TEST_F(Audition, ChordSoundsUntilTheRightButtonIsReleased) {
   auditionStep(3);
   EXPECT_EQ(sent(-7, 0), (Bytes{0x90, 60, 0, 64, 0, 67, 0}));
   EXPECT_EQ(sent().size(), 11u + 2 + 7 + 7);
-  EXPECT_TRUE(deviceChosen);
+  EXPECT_TRUE(deviceState.deviceChosen);
 }
 
 TEST_F(Audition, StepWithoutNotesSendsTheStatusAlone) {
@@ -90,7 +90,7 @@ TEST_F(Audition, NoDeviceSoundsNothingAndSaysNothing) {
   EXPECT_TRUE(machine_.mpuBytes.empty());
   EXPECT_TRUE(machine_.serialBytes.empty());
   EXPECT_EQ(machine_.consoleOutput, "");
-  EXPECT_FALSE(deviceChosen);
+  EXPECT_FALSE(deviceState.deviceChosen);
   EXPECT_EQ(machine_.mouseReads, 0);
 }
 
@@ -116,9 +116,9 @@ std::vector<std::pair<int, int>> fmWrites(const std::vector<std::string>& calls)
 TEST_F(Audition, FmSoundsTheFirstThreeNotesOnItsThreeChannels) {
   machine_.present = {false, false, true};
   for (int slot = 0; slot < 5; ++slot) put(slot, Quarter, 14 - 2 * slot);  // C4 E4 G4 B4 D5
-  loadedFmVoice = 0;  // the song's voice is in the chip already
-  fmLastHigh[0] = fmLastHigh[1] = fmLastHigh[2] = 0;
-  fmLastLow[0] = fmLastLow[1] = fmLastLow[2] = 0;
+  deviceState.loadedFmVoice = 0;  // the song's voice is in the chip already
+  fmDriver.fmLastHigh[0] = fmDriver.fmLastHigh[1] = fmDriver.fmLastHigh[2] = 0;
+  fmDriver.fmLastLow[0] = fmDriver.fmLastLow[1] = fmDriver.fmLastLow[2] = 0;
   size_t atRelease = 0;
   machine_.onMouseRead = [&](int read) {
     if (read == 1) atRelease = machine_.calls.size();
@@ -148,7 +148,7 @@ TEST_F(Audition, FmWithoutItsVoiceFileStillCountsTheVoiceAsLoaded) {
   auditionStep(3);
   EXPECT_EQ(machine_.consoleOutput,
             "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K");
-  EXPECT_EQ(loadedFmVoice, 7);
+  EXPECT_EQ(deviceState.loadedFmVoice, 7);
 }
 
 }  // namespace

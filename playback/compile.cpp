@@ -7,15 +7,9 @@
 #include "base/hardware.hpp"
 #include "input/console.hpp"
 
-NoteEvent* song = nullptr;
-PlayGroup* playbuf = nullptr;
-uint16_t eventCount = 0;
-uint16_t groupCount = 0;
+PlayBuffers playBuffers;
 
-uint8_t (*stepNotes)[slotsPerStep] = nullptr;
-uint16_t (*stepGates)[slotsPerStep] = nullptr;
-uint16_t* stepTicks = nullptr;
-int stepTableSteps = 0;
+void playBuffersReset() { playBuffers = {}; }
 
 void takePlaySettings() {
   playSettings.channel = int16_t(std::clamp<int>(songHeader.channel, 0, channelMaximum));
@@ -55,14 +49,18 @@ void sortEventsByTime(NoteEvent* list, uint32_t count) {
 
 namespace {
 
-// Compilation state of pass 1.
-uint16_t voiceTimers[slotsPerStep];     // remaining ticks of sounding slots, 0 = free
-uint16_t pendingLengths[slotsPerStep];  // lengths waiting for a free timer, 0 = none
-bool tieOpen[32];                       // by the five-bit position of the place byte
-int keyInForce = 0;                     // KeySignatureTable row, or a stored place byte
-// Slots that a tie continues: they start no sound, and a later tie's search
-// for the note to extend passes over them. Kept apart from the Score.
-bool tieContinued[scoreCapacity][slotsPerStep];
+// Compilation state of pass 1, all clear at the start of each compilation.
+struct PassOneState {
+  uint16_t voiceTimers[slotsPerStep] = {};     // remaining ticks of sounding slots, 0 = free
+  uint16_t pendingLengths[slotsPerStep] = {};  // lengths waiting for a free timer, 0 = none
+  bool tieOpen[32] = {};                       // by the five-bit position of the place byte
+  int keyInForce = 0;                          // KeySignatureTable row, or a stored place byte
+  // Slots that a tie continues: they start no sound, and a later tie's
+  // search for the note to extend passes over them. Kept apart from the
+  // Score.
+  bool tieContinued[scoreCapacity][slotsPerStep] = {};
+};
+PassOneState passOne;
 
 int lengthOf(uint16_t code) {
   const int length = DurationTable[(codeKind(code) - 1) % 10];
@@ -95,15 +93,15 @@ void extendTie(int j, int p, int length) {
       const uint16_t code = score.code[s][i];
       extension = DurationTable[codeKind(code) - 1] - gateShortening;
       if (codeTriplet(code)) extension = extension * 2 / 3;
-      tieContinued[s][i] = true;
+      passOne.tieContinued[s][i] = true;
       break;
     }
   }
   if (extension < 0) return;
   for (int s = j - 1; s >= 0; --s) {
     for (int i = 0; i < slotsPerStep; ++i) {
-      if (!isNoteAt(s, i, p) || tieContinued[s][i]) continue;
-      stepGates[s][packedEntry(s, i)] += uint16_t(extension);
+      if (!isNoteAt(s, i, p) || passOne.tieContinued[s][i]) continue;
+      playBuffers.stepGates[s][packedEntry(s, i)] += uint16_t(extension);
       return;
     }
   }
@@ -112,11 +110,12 @@ void extendTie(int j, int p, int length) {
 // Lengths waiting in pendingLengths take the free voice timers; the step
 // lasts until the first sounding slot ends.
 void placeStepLength(int j) {
-  if (std::all_of(pendingLengths, pendingLengths + slotsPerStep, [](uint16_t l) { return l == 0; }))
+  if (std::all_of(passOne.pendingLengths, passOne.pendingLengths + slotsPerStep,
+                  [](uint16_t l) { return l == 0; }))
     return;
-  for (auto& timer : voiceTimers) {
+  for (auto& timer : passOne.voiceTimers) {
     if (timer != 0) continue;
-    for (auto& pending : pendingLengths) {
+    for (auto& pending : passOne.pendingLengths) {
       if (pending == 0) continue;
       timer = pending;
       pending = 0;
@@ -124,11 +123,11 @@ void placeStepLength(int j) {
     }
   }
   uint16_t shortest = 0;
-  for (uint16_t timer : voiceTimers) {
+  for (uint16_t timer : passOne.voiceTimers) {
     if (timer != 0 && (shortest == 0 || timer < shortest)) shortest = timer;
   }
-  stepTicks[j] = shortest;
-  for (auto& timer : voiceTimers) {
+  playBuffers.stepTicks[j] = shortest;
+  for (auto& timer : passOne.voiceTimers) {
     if (timer != 0) timer = uint16_t(timer - shortest);
   }
 }
@@ -139,31 +138,32 @@ void buildStep(int j, bool fromLaterStep, int length) {
     const uint16_t code = score.code[j][i];
     if (code == 0) continue;
     // Playing from a later step, every note is in the key the editor shows.
-    if (fromLaterStep) keyInForce = editorState.keySignature;
+    if (fromLaterStep) passOne.keyInForce = editorState.keySignature;
     const uint8_t place = score.place[j][i];
     const int p = placePosition(place);
     const int kind = codeKind(code);
     int note = 0, len = 0, gate = 0;
     if (kind == KeySignature) {
-      keyInForce = place;
+      passOne.keyInForce = place;
     } else if (isNoteKind(kind)) {
-      note = notePitch(p, codeAccidental(code), codeOctaveShift(code), keyInRange(keyInForce));
+      note =
+          notePitch(p, codeAccidental(code), codeOctaveShift(code), keyInRange(passOne.keyInForce));
       len = lengthOf(code);
       gate = len - gateShortening;
-      if (tieOpen[p]) {
+      if (passOne.tieOpen[p]) {
         note = 0;  // continues a tied note
-        tieOpen[p] = false;
+        passOne.tieOpen[p] = false;
       }
     } else if (isRestKind(kind)) {
       len = lengthOf(code);
       gate = len - gateShortening;
     } else if (kind == Tie) {
-      tieOpen[p] = true;
+      passOne.tieOpen[p] = true;
       extendTie(j, p, length);
     }
-    pendingLengths[k] = uint16_t(len);
-    stepNotes[j][k] = uint8_t(note);
-    stepGates[j][k] = uint16_t(gate);
+    passOne.pendingLengths[k] = uint16_t(len);
+    playBuffers.stepNotes[j][k] = uint8_t(note);
+    playBuffers.stepGates[j][k] = uint16_t(gate);
     ++k;
   }
   placeStepLength(j);
@@ -172,25 +172,28 @@ void buildStep(int j, bool fromLaterStep, int length) {
 }  // namespace
 
 bool stepTablesObtain(int steps) {
-  stepNotes = static_cast<uint8_t(*)[slotsPerStep]>(memAllocate(sizeof *stepNotes * steps));
-  stepGates = static_cast<uint16_t(*)[slotsPerStep]>(memAllocate(sizeof *stepGates * steps));
-  stepTicks = static_cast<uint16_t*>(memAllocate(sizeof *stepTicks * steps));
-  if (!stepNotes || !stepGates || !stepTicks) {
+  playBuffers.stepNotes =
+      static_cast<uint8_t(*)[slotsPerStep]>(memAllocate(sizeof *playBuffers.stepNotes * steps));
+  playBuffers.stepGates =
+      static_cast<uint16_t(*)[slotsPerStep]>(memAllocate(sizeof *playBuffers.stepGates * steps));
+  playBuffers.stepTicks =
+      static_cast<uint16_t*>(memAllocate(sizeof *playBuffers.stepTicks * steps));
+  if (!playBuffers.stepNotes || !playBuffers.stepGates || !playBuffers.stepTicks) {
     stepTablesRelease();
     return false;
   }
-  stepTableSteps = steps;
+  playBuffers.stepTableSteps = steps;
   return true;
 }
 
 void stepTablesRelease() {
-  memRelease(stepNotes);
-  memRelease(stepGates);
-  memRelease(stepTicks);
-  stepNotes = nullptr;
-  stepGates = nullptr;
-  stepTicks = nullptr;
-  stepTableSteps = 0;
+  memRelease(playBuffers.stepNotes);
+  memRelease(playBuffers.stepGates);
+  memRelease(playBuffers.stepTicks);
+  playBuffers.stepNotes = nullptr;
+  playBuffers.stepGates = nullptr;
+  playBuffers.stepTicks = nullptr;
+  playBuffers.stepTableSteps = 0;
 }
 
 bool stepTablesFrom(int start, bool showProgress) {
@@ -201,11 +204,7 @@ bool stepTablesFrom(int start, bool showProgress) {
 }
 
 void buildStepTables(int start, int length, bool showProgress) {
-  std::memset(voiceTimers, 0, sizeof voiceTimers);
-  std::memset(pendingLengths, 0, sizeof pendingLengths);
-  std::memset(tieOpen, 0, sizeof tieOpen);
-  keyInForce = 0;
-  std::memset(tieContinued, 0, sizeof tieContinued);
+  passOne = {};
   for (int j = start; j < length; ++j) {
     if (showProgress) {
       consoleMoveTo(13, 31);
@@ -219,7 +218,9 @@ void buildStepTables(int start, int length, bool showProgress) {
 
 namespace {
 
-bool emits(int step, int k) { return stepGates[step][k] != 0 || stepNotes[step][k] != 0; }
+bool emits(int step, int k) {
+  return playBuffers.stepGates[step][k] != 0 || playBuffers.stepNotes[step][k] != 0;
+}
 
 // Pass 2 into a list with room for the two events of every emitting entry.
 uint32_t fillEventList(NoteEvent* list, int length, uint8_t status) {
@@ -229,9 +230,9 @@ uint32_t fillEventList(NoteEvent* list, int length, uint8_t status) {
     bool first = true;
     for (int k = 0; k < slotsPerStep; ++k) {
       if (!emits(i, k)) continue;
-      const uint8_t note = stepNotes[i][k];
+      const uint8_t note = playBuffers.stepNotes[i][k];
       const uint8_t velocity = note != 0 ? noteVelocity : 0;
-      const uint32_t len = first ? stepTicks[i] : 0;
+      const uint32_t len = first ? playBuffers.stepTicks[i] : 0;
       first = false;
       uint32_t onTime = stepStart;
       if (len != 0) {
@@ -240,7 +241,7 @@ uint32_t fillEventList(NoteEvent* list, int length, uint8_t status) {
         nextStart += len;
       }
       list[n] = {status, note, velocity, onTime};
-      list[n + 1] = {status, note, 0, onTime + stepGates[i][k]};
+      list[n + 1] = {status, note, 0, onTime + playBuffers.stepGates[i][k]};
       n += 2;
     }
   }
@@ -366,23 +367,24 @@ const char* compileFailureMessage(CompileResult result) {
 int16_t compilePlayBuffer(const CompileLimits& limits) {
   takePlaySettings();
   CompiledSong compiled;
-  const CompileResult result = compileSong(stepTableSteps, playSettings.channel, limits, compiled);
+  const CompileResult result =
+      compileSong(playBuffers.stepTableSteps, playSettings.channel, limits, compiled);
   if (result != CompileDone) {
-    song = nullptr;
-    playbuf = nullptr;
-    eventCount = 0;
-    groupCount = 0;
+    playBuffers.song = nullptr;
+    playBuffers.playbuf = nullptr;
+    playBuffers.eventCount = 0;
+    playBuffers.groupCount = 0;
     consoleMoveTo(13, 27);
     consolePrint("%s", compileFailureMessage(result));
     consoleReadChar();
     consoleEraseRow(13);
     return -1;
   }
-  song = compiled.events;
-  playbuf = compiled.groups;
-  eventCount = uint16_t(compiled.eventCount);
-  groupCount = uint16_t(compiled.groupCount);
-  return int16_t(eventCount);
+  playBuffers.song = compiled.events;
+  playBuffers.playbuf = compiled.groups;
+  playBuffers.eventCount = uint16_t(compiled.eventCount);
+  playBuffers.groupCount = uint16_t(compiled.groupCount);
+  return int16_t(playBuffers.eventCount);
 }
 
 int16_t compileSongFrom(int start, const CompileLimits& limits) {
@@ -391,8 +393,8 @@ int16_t compileSongFrom(int start, const CompileLimits& limits) {
 }
 
 void playReleaseBuffers() {
-  memRelease(song);
-  memRelease(playbuf);
-  song = nullptr;
-  playbuf = nullptr;
+  memRelease(playBuffers.song);
+  memRelease(playBuffers.playbuf);
+  playBuffers.song = nullptr;
+  playBuffers.playbuf = nullptr;
 }

@@ -17,73 +17,40 @@
 #include <cstdint>
 
 #include "base/playsettings.hpp"
+#include "playback/compiled.hpp"
 #include "score/song.hpp"
-
-constexpr uint8_t noteVelocity = 79;  // velocity of every note-on
-constexpr int gateShortening = 2;     // a slot sounds 2 ticks shorter than it lasts
-constexpr uint8_t noteOnStatus = 0x90;
-constexpr uint8_t programChangeStatus = 0xC0;
 
 // Copies the SongHeader into playSettings. Channel and voice are kept in
 // 0..15 and 0..127 so that they can only ever make the status and
 // program-change bytes they stand for.
 void takePlaySettings();
 
-// One element of the event list.
-struct NoteEvent {
-  uint8_t status = 0;    // 0x90 + channel
-  uint8_t note = 0;      // MIDI note number; 0 for a rest or a silent slot
-  uint8_t velocity = 0;  // noteVelocity, or 0 for a note-off
-  uint32_t time = 0;     // ticks from the start of playback
+// The buffers of the play under way: the step tables of pass 1, for one
+// Play command, and the compiled song, from the compilation to the end of
+// the playback. Element 0 of `song` is all zero (the time origin); record
+// 0 of `playbuf` is all zero and never sent. In the step tables, entries
+// 0.. of a step are its non-empty slots in slot order (an empty slot takes
+// no entry); the other entries stay 0.
+struct PlayBuffers {
+  NoteEvent* song = nullptr;
+  PlayGroup* playbuf = nullptr;
+  uint16_t eventCount = 0;                        // elements of song, element 0 included
+  uint16_t groupCount = 0;                        // groups of playbuf, records 1..groupCount
+  uint8_t (*stepNotes)[slotsPerStep] = nullptr;   // note numbers, 0 = silent
+  uint16_t (*stepGates)[slotsPerStep] = nullptr;  // sounding lengths in ticks
+  uint16_t* stepTicks = nullptr;                  // ticks to the next step
+  int stepTableSteps = 0;                         // steps the tables hold
 };
-
-// One group of events of equal time, sent byte for byte to a MIDI device.
-//
-//   byte 0       status 0x90 + channel of the group's first event
-//   bytes 1, 2   note and velocity of the first event
-//   bytes 3..28  further events as (note, velocity) pairs, running status
-//   .. byte 29   0xFF after the last byte used; the first 0xFF ends the group
-//   bytes 30-31  delay: timer interrupts since the previous group, low first
-struct PlayGroup {
-  uint8_t bytes[30];  // MIDI bytes, ended by 0xFF
-  uint8_t delay[2];   // 16-bit little-endian count of timer interrupts
-};
-static_assert(sizeof(PlayGroup) == 32, "a group record is sent and stored as 32 bytes");
-
-constexpr int groupEventLimit = 14;  // events in one record (29 bytes)
-constexpr uint8_t groupEnd = 0xFF;
-
-inline uint16_t groupDelay(const PlayGroup& g) { return uint16_t(g.delay[0] | g.delay[1] << 8); }
-inline void setGroupDelay(PlayGroup& g, uint16_t d) {
-  g.delay[0] = uint8_t(d);
-  g.delay[1] = uint8_t(d >> 8);
-}
-
-// The compiled song of the play under way. Element 0 of `song` is all zero
-// (the time origin); record 0 of `playbuf` is all zero and never sent.
-extern NoteEvent* song;
-extern PlayGroup* playbuf;
-extern uint16_t eventCount;  // elements of song, element 0 included
-extern uint16_t groupCount;  // groups of playbuf, records 1..groupCount
-
-// Index of the first byte equal to value among the first 254 bytes of the
-// buffer, or 0 when there is none. The byte count of a group is
-// findByte(group, 0xFF).
-int16_t findByte(const uint8_t* buffer, uint8_t value);
+extern PlayBuffers playBuffers;
+// The record as at start-up: nothing obtained.
+void playBuffersReset();
 
 // Sorts the first count elements of an event list by time. The order in
 // which equal-time events come out decides the order their bytes are sent
 // in, so this is one particular gap-halving exchange sort and no other.
 void sortEventsByTime(NoteEvent* list, uint32_t count);
 
-// ---- Pass 1: the step tables ----
-
-// Per step, entries 0.. are the non-empty slots of the step in slot order
-// (an empty slot takes no entry); the other entries stay 0.
-extern uint8_t (*stepNotes)[slotsPerStep];   // note numbers, 0 = silent
-extern uint16_t (*stepGates)[slotsPerStep];  // sounding lengths in ticks
-extern uint16_t* stepTicks;                  // ticks to the next step
-extern int stepTableSteps;                   // steps the tables hold
+// ---- Pass 1: the step tables (stepNotes, stepGates, stepTicks) ----
 
 // Obtains the three tables zero-filled for the given number of steps;
 // false (with nothing kept) when memory is short.
@@ -102,36 +69,10 @@ bool stepTablesFrom(int start, bool showProgress);
 
 // ---- Passes 2 to 4 ----
 
-// How large a compilation may grow. The editor's Play keeps the event list
-// within 6,553 elements and playbuf within one 64 KB block; tools that
-// compile long songs pass compileUnlimited.
-struct CompileLimits {
-  uint32_t events;  // elements of the event list, element 0 included
-  uint32_t groups;  // groups of playbuf, record 0 not counted
-};
-constexpr CompileLimits compileEditorLimits{6553, 2046};
-constexpr CompileLimits compileUnlimited{UINT32_MAX / 2, UINT32_MAX / 64};
-
-enum CompileResult : int {
-  CompileDone,
-  CompileSongShort,     // the event list could not be obtained
-  CompileSongGrowFail,  // the event list could not grow, or passed the limit
-  CompilePlaybufShort,  // playbuf could not be obtained, or passed the limit
-};
-
-struct CompiledSong {
-  NoteEvent* events = nullptr;  // the event list, element 0 the origin
-  uint32_t eventCount = 0;      // elements, element 0 included
-  PlayGroup* groups = nullptr;  // records 0..groupCount
-  uint32_t groupCount = 0;
-};
-
 // Passes 2 to 4 over the step tables of the first `length` steps, on the
 // given channel. On CompileDone the caller owns both blocks (release them
 // with compiledSongRelease); on failure nothing is left obtained.
-CompileResult compileSong(int length, int channel, const CompileLimits& limits,
-                          CompiledSong& out);
-void compiledSongRelease(CompiledSong& compiled);
+CompileResult compileSong(int length, int channel, const CompileLimits& limits, CompiledSong& out);
 
 // The editor's compilation: playSettings taken from the SongHeader, passes
 // 2 to 4 within the editor's limits over the step tables, into song,

@@ -80,14 +80,14 @@ void compileWhole(benchmark::State& state, const std::function<void()>& write) {
   for (auto _ : state) {
     stepTablesFrom(0, true);  // as Play: with the "MAKE STEP" lines
     compilePlayBuffer();
-    benchmark::DoNotOptimize(playbuf);
+    benchmark::DoNotOptimize(playBuffers.playbuf);
     playReleaseBuffers();
     stepTablesRelease();
   }
   state.counters["steps"] = length;
   compileSongFrom(0);
-  state.counters["events"] = eventCount;
-  state.counters["groups"] = groupCount;
+  state.counters["events"] = playBuffers.eventCount;
+  state.counters["groups"] = playBuffers.groupCount;
   playReleaseBuffers();
   stepTablesRelease();
   scoreRelease();

@@ -60,8 +60,8 @@ class Compile : public playtest::OnPlaybackRig {
 
   std::vector<Group> groups() const {
     std::vector<Group> out;
-    for (int g = 1; g <= groupCount; ++g) {
-      const PlayGroup& r = playbuf[g];
+    for (int g = 1; g <= playBuffers.groupCount; ++g) {
+      const PlayGroup& r = playBuffers.playbuf[g];
       const int n = findByte(r.bytes, groupEnd);
       out.push_back({Bytes(r.bytes, r.bytes + n), groupDelay(r)});
     }
@@ -70,7 +70,9 @@ class Compile : public playtest::OnPlaybackRig {
 
   std::vector<Event> events() const {
     std::vector<Event> out;
-    for (int i = 1; i < eventCount; ++i) out.push_back({song[i].note, song[i].velocity, song[i].time});
+    for (int i = 1; i < playBuffers.eventCount; ++i)
+      out.push_back(
+          {playBuffers.song[i].note, playBuffers.song[i].velocity, playBuffers.song[i].time});
     return out;
   }
 
@@ -81,15 +83,15 @@ TEST_F(Compile, OneQuarterNote) {
   put(0, 0, code(Quarter), 14);
   ASSERT_EQ(compile(), 3);
   EXPECT_EQ(events(), (std::vector<Event>{{60, 79, 0}, {60, 0, 46}}));
-  EXPECT_EQ(song[1].status, 0x90);
-  EXPECT_EQ(groupCount, 2);
+  EXPECT_EQ(playBuffers.song[1].status, 0x90);
+  EXPECT_EQ(playBuffers.groupCount, 2);
   EXPECT_EQ(groups(), (std::vector<Group>{{{0x90, 60, 79}, 0}, {{0x90, 60, 0}, 92}}));
   // Record 0 is all zero; a group's unused bytes up to byte 29 are 0xFF.
   const PlayGroup zero{};
-  EXPECT_EQ(std::memcmp(&playbuf[0], &zero, sizeof zero), 0);
-  for (int b = 3; b < 30; ++b) EXPECT_EQ(playbuf[1].bytes[b], 0xFF) << b;
-  EXPECT_EQ(playbuf[2].delay[0], 92);
-  EXPECT_EQ(playbuf[2].delay[1], 0);
+  EXPECT_EQ(std::memcmp(&playBuffers.playbuf[0], &zero, sizeof zero), 0);
+  for (int b = 3; b < 30; ++b) EXPECT_EQ(playBuffers.playbuf[1].bytes[b], 0xFF) << b;
+  EXPECT_EQ(playBuffers.playbuf[2].delay[0], 92);
+  EXPECT_EQ(playBuffers.playbuf[2].delay[1], 0);
 }
 
 TEST_F(Compile, TwoQuarterNotesInARow) {
@@ -110,7 +112,7 @@ TEST_F(Compile, ChordComesOutInTheOrderTheSortLeaves) {
   compile();
   EXPECT_EQ(groups(), (std::vector<Group>{{{0x90, 60, 79, 67, 79, 64, 79}, 0},
                                           {{0x90, 64, 0, 60, 0, 67, 0}, 92}}));
-  EXPECT_EQ(playbuf[1].bytes[7], 0xFF);
+  EXPECT_EQ(playBuffers.playbuf[1].bytes[7], 0xFF);
 }
 
 TEST_F(Compile, RestsAndTripletsTakeTheirTime) {
@@ -118,9 +120,9 @@ TEST_F(Compile, RestsAndTripletsTakeTheirTime) {
   put(1, 0, code(Eighth, 1), 14);
   put(2, 0, code(Quarter), 12);
   compile();
-  EXPECT_EQ(stepTicks[0], 48);
-  EXPECT_EQ(stepTicks[1], 16);
-  EXPECT_EQ(stepGates[1][0], 14);
+  EXPECT_EQ(playBuffers.stepTicks[0], 48);
+  EXPECT_EQ(playBuffers.stepTicks[1], 16);
+  EXPECT_EQ(playBuffers.stepGates[1][0], 14);
   EXPECT_EQ(events(), (std::vector<Event>{{0, 0, 0}, {0, 0, 46}, {60, 79, 48}, {60, 0, 62},
                                           {64, 79, 64}, {64, 0, 110}}));
   EXPECT_EQ(groups()[0], (Group{{0x90, 0, 0}, 0}));
@@ -131,7 +133,7 @@ TEST_F(Compile, WholeNoteSoundsOnThroughTheNextStep) {
   put(0, 1, code(Quarter), 14);
   put(1, 0, code(Quarter), 12);
   compile();
-  EXPECT_EQ(stepTicks[0], 48);
+  EXPECT_EQ(playBuffers.stepTicks[0], 48);
   EXPECT_EQ(events(), (std::vector<Event>{{48, 79, 0}, {60, 79, 0}, {60, 0, 46}, {64, 79, 48},
                                           {64, 0, 94}, {48, 0, 190}}));
 }
@@ -141,7 +143,7 @@ TEST_F(Compile, QuarterTieQuarterSoundsAsOneNote) {
   put(1, 0, code(Tie), 14);
   put(2, 0, code(Quarter), 14);
   compile();
-  EXPECT_EQ(stepGates[0][0], 92);
+  EXPECT_EQ(playBuffers.stepGates[0][0], 92);
   EXPECT_EQ(groups(), (std::vector<Group>{{{0x90, 60, 79}, 0},
                                           {{0x90, 0, 0}, 96},
                                           {{0x90, 60, 0}, 88},
@@ -155,9 +157,9 @@ TEST_F(Compile, TieChainExtendsTheFirstNoteThroughBoth) {
   put(3, 0, code(Tie), 14);
   put(4, 0, code(Eighth), 14);
   compile();
-  EXPECT_EQ(stepGates[0][0], 46 + 46 + 22);
-  EXPECT_EQ(stepNotes[2][0], 0);
-  EXPECT_EQ(stepNotes[4][0], 0);
+  EXPECT_EQ(playBuffers.stepGates[0][0], 46 + 46 + 22);
+  EXPECT_EQ(playBuffers.stepNotes[2][0], 0);
+  EXPECT_EQ(playBuffers.stepNotes[4][0], 0);
 }
 
 TEST_F(Compile, TieWithNoLaterNote) {
@@ -168,9 +170,9 @@ TEST_F(Compile, TieWithNoLaterNote) {
   put(1, 1, code(Quarter), 14);
   put(1, 2, code(Quarter), 12);
   compile();
-  EXPECT_EQ(stepGates[0][0], 46);
-  EXPECT_EQ(stepNotes[1][1], 0);
-  EXPECT_EQ(stepNotes[1][2], 64);
+  EXPECT_EQ(playBuffers.stepGates[0][0], 46);
+  EXPECT_EQ(playBuffers.stepNotes[1][1], 0);
+  EXPECT_EQ(playBuffers.stepNotes[1][2], 64);
 }
 
 TEST_F(Compile, PlayingTwiceGivesTheSameBufferAndLeavesTheScore) {
@@ -183,11 +185,13 @@ TEST_F(Compile, PlayingTwiceGivesTheSameBufferAndLeavesTheScore) {
   const std::vector<uint16_t> codes(&score.code[0][0], &score.code[0][0] + 5 * slotsPerStep);
   const std::vector<uint8_t> places(&score.place[0][0], &score.place[0][0] + 5 * slotsPerStep);
   compile();
-  const std::vector<uint8_t> first(reinterpret_cast<uint8_t*>(playbuf),
-                                   reinterpret_cast<uint8_t*>(playbuf + groupCount + 1));
+  const std::vector<uint8_t> first(
+      reinterpret_cast<uint8_t*>(playBuffers.playbuf),
+      reinterpret_cast<uint8_t*>(playBuffers.playbuf + playBuffers.groupCount + 1));
   compile();
-  const std::vector<uint8_t> second(reinterpret_cast<uint8_t*>(playbuf),
-                                    reinterpret_cast<uint8_t*>(playbuf + groupCount + 1));
+  const std::vector<uint8_t> second(
+      reinterpret_cast<uint8_t*>(playBuffers.playbuf),
+      reinterpret_cast<uint8_t*>(playBuffers.playbuf + playBuffers.groupCount + 1));
   EXPECT_EQ(first, second);
   EXPECT_EQ(codes, std::vector<uint16_t>(&score.code[0][0], &score.code[0][0] + 5 * slotsPerStep));
   EXPECT_EQ(places, std::vector<uint8_t>(&score.place[0][0], &score.place[0][0] + 5 * slotsPerStep));
@@ -200,9 +204,9 @@ TEST_F(Compile, KeySignaturesInThePlayedRange) {
   put(3, 0, code(Quarter), 8);     // B4
   put(3, 1, code(Quarter) | 3 << 8, 11);  // F4 natural
   compile();
-  EXPECT_EQ(stepNotes[1][0], 66);
-  EXPECT_EQ(stepNotes[3][0], 70);
-  EXPECT_EQ(stepNotes[3][1], 65);
+  EXPECT_EQ(playBuffers.stepNotes[1][0], 66);
+  EXPECT_EQ(playBuffers.stepNotes[3][0], 70);
+  EXPECT_EQ(playBuffers.stepNotes[3][1], 65);
 }
 
 TEST_F(Compile, PlayingFromALaterStepUsesTheEditorsKey) {
@@ -241,7 +245,7 @@ TEST_F(Compile, LengthsBeyondEightVoiceTimersWaitForAFreeOne) {
   put(4, 1, code(ThirtySecond), 20);
   put(5, 0, uint16_t(quarter), 22);
   compile();
-  const std::vector<int> ticks(stepTicks, stepTicks + 6);
+  const std::vector<int> ticks(playBuffers.stepTicks, playBuffers.stepTicks + 6);
   EXPECT_EQ(ticks, (std::vector<int>{48, 48, 24, 24, 6, 6}));
 }
 
@@ -255,7 +259,7 @@ TEST_F(Compile, PendingLengthIsOverwrittenByALaterStep) {
   put(2, 1, code(Sixteenth), 16);    // replaces the waiting quarter
   put(3, 0, code(Whole), 18);
   compile();
-  const std::vector<int> ticks(stepTicks, stepTicks + 4);
+  const std::vector<int> ticks(playBuffers.stepTicks, playBuffers.stepTicks + 4);
   // Step 3: the whole note against the eighth's 12 remaining ticks; the
   // lost quarter would have left 24.
   EXPECT_EQ(ticks, (std::vector<int>{48, 48, 12, 12}));
@@ -280,13 +284,13 @@ class CrowdedMoment : public Compile {
 
 TEST_F(CrowdedMoment, FourteenEventsFillOneGroup) {
   build(7);
-  const PlayGroup& g = playbuf[at46 + 1];
+  const PlayGroup& g = playBuffers.playbuf[at46 + 1];
   EXPECT_EQ(groupDelay(g), 4);
   EXPECT_EQ(findByte(g.bytes, groupEnd), 29);
   for (int b = 0; b < 29; ++b) EXPECT_NE(g.bytes[b], 0xFF) << b;
   EXPECT_EQ(g.bytes[29], 0xFF);
-  EXPECT_EQ(groupCount, at46 + 2);
-  EXPECT_EQ(groupDelay(playbuf[groupCount]), 92);  // the chord's end at 92
+  EXPECT_EQ(playBuffers.groupCount, at46 + 2);
+  EXPECT_EQ(groupDelay(playBuffers.playbuf[playBuffers.groupCount]), 92);  // the chord's end at 92
 }
 
 TEST_F(CrowdedMoment, FifteenEventsContinueInAGroupOfDelayZero) {
@@ -315,7 +319,7 @@ TEST_F(Compile, EmptyStepsAndSilentSymbolsGiveNoEvents) {
   put(1, 0, KeySignature, 3);
   put(2, 0, 27, 5);  // a kind the editor never writes
   ASSERT_EQ(compile(), 1);
-  EXPECT_EQ(groupCount, 0);
+  EXPECT_EQ(playBuffers.groupCount, 0);
   EXPECT_EQ(groups(), std::vector<Group>{});
 }
 
@@ -326,9 +330,9 @@ TEST_F(Compile, DamagedPositionsStayInsideTheTables) {
   put(3, 0, KeySignature, 0xFF);
   put(4, 0, code(Quarter), 14);
   compile();
-  EXPECT_EQ(stepNotes[0][0], 36);  // the lowest position
-  EXPECT_EQ(stepGates[0][0], 92);
-  EXPECT_EQ(stepNotes[4][0], 60);  // an unknown key counts as none
+  EXPECT_EQ(playBuffers.stepNotes[0][0], 36);  // the lowest position
+  EXPECT_EQ(playBuffers.stepGates[0][0], 92);
+  EXPECT_EQ(playBuffers.stepNotes[4][0], 60);  // an unknown key counts as none
 }
 
 TEST(FindByte, FirstMatchAmongTheFirst254Bytes) {
@@ -384,8 +388,8 @@ TEST_F(CompileLimitsTest, OutOfMemoryMessagesReleaseEverything) {
     EXPECT_EQ(compilePlayBuffer(), -1);
     EXPECT_EQ(machine_.consoleOutput, c.message);
     EXPECT_EQ(machine_.heap.blocks(), blocks) << c.failingAllocation;
-    EXPECT_EQ(song, nullptr);
-    EXPECT_EQ(playbuf, nullptr);
+    EXPECT_EQ(playBuffers.song, nullptr);
+    EXPECT_EQ(playBuffers.playbuf, nullptr);
     EXPECT_TRUE(machine_.typedLines.empty());  // Return was read
   }
 }
@@ -402,7 +406,7 @@ TEST_F(CompileLimitsTest, EventListLimit) {
 TEST_F(CompileLimitsTest, GroupLimit) {
   fillSteps(1023);  // two groups a step: 2,046
   EXPECT_EQ(messageAfter(2047), "");
-  EXPECT_EQ(groupCount, 2046);
+  EXPECT_EQ(playBuffers.groupCount, 2046);
   fillSteps(1024);
   EXPECT_EQ(messageAfter(-1), "\x1b[13;27Hﾒﾓﾘ不足(*playbuf) [ﾘﾀｰﾝ] \x1b[13;77H\x1b[1K");
 }
@@ -428,16 +432,16 @@ TEST_F(Compile, ChannelAndVoiceAreKeptInRange) {
   put(0, 0, code(Quarter), 14);
   songHeader.channel = 9;
   compile();
-  EXPECT_EQ(playbuf[1].bytes[0], 0x99);
+  EXPECT_EQ(playBuffers.playbuf[1].bytes[0], 0x99);
   songHeader.channel = 40;
   songHeader.voice = 300;
   compile();
-  EXPECT_EQ(playbuf[1].bytes[0], 0x9F);
+  EXPECT_EQ(playBuffers.playbuf[1].bytes[0], 0x9F);
   EXPECT_EQ(playSettings.voice, 127);
   songHeader.channel = -3;
   songHeader.voice = -1;
   compile();
-  EXPECT_EQ(playbuf[1].bytes[0], 0x90);
+  EXPECT_EQ(playBuffers.playbuf[1].bytes[0], 0x90);
   EXPECT_EQ(playSettings.voice, 0);
 }
 

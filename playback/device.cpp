@@ -10,9 +10,9 @@
 #include "playback/fmplayback.hpp"
 #include "playback/scheduler.hpp"
 
-int16_t outputDevice = DeviceFm;
-bool deviceChosen = false;
-int16_t loadedFmVoice = 255;
+DeviceState deviceState;
+
+void deviceStateReset() { deviceState = {}; }
 
 int16_t detectDevices() {
   int16_t bits = 0;
@@ -41,8 +41,20 @@ int16_t forcedDevice(int16_t bits, int16_t bit, int16_t device, const char* miss
 
 }  // namespace
 
+void ensureFmVoice() {
+  if (deviceState.loadedFmVoice == playSettings.voice) return;
+  if (fmLoadVoice(playSettings.voice) == -1) {
+    consoleMoveTo(13, 27);
+    consolePrint("FM音色ﾌｧｲﾙが見つかりません");
+    waitClick();
+    consoleEraseRow(13);
+  }
+  // The load may have fallen back to voice 0.
+  deviceState.loadedFmVoice = playSettings.voice;
+}
+
 bool chooseOutputDevice(bool report) {
-  if (deviceChosen) return true;
+  if (deviceState.deviceChosen) return true;
   const int16_t bits = detectDevices();
   if (bits == -1) {
     if (report) {
@@ -57,7 +69,7 @@ bool chooseOutputDevice(bool report) {
     return false;
   }
   int16_t device = -1;
-  switch (requestedDevice) {
+  switch (programOptions.requestedDevice) {
     case 1:
       device = forcedDevice(bits, DeviceBitMpu401, DeviceMpu401, "MPU401ｲﾝﾀｰﾌｪｲｽ無", report);
       break;
@@ -74,8 +86,8 @@ bool chooseOutputDevice(bool report) {
       break;
   }
   if (device < 0) return false;
-  outputDevice = device;
-  deviceChosen = true;
+  deviceState.outputDevice = device;
+  deviceState.deviceChosen = true;
   return true;
 }
 
@@ -99,20 +111,21 @@ void runMidiPlayback(MidiSender send) {
   const uint8_t programChange[2] = {uint8_t(programChangeStatus + channel),
                                     uint8_t(playSettings.voice)};
   send(programChange, 2);
-  timerCount = 0;
+  scheduler.timerCount = 0;
 
   mouseShow();
   printPrompt("    左ﾎﾞﾀﾝ/開始    ");
   waitLeftButton(0);
   waitLeftDown();
 
-  groupIndex = 0;
+  scheduler.groupIndex = 0;
   installTickHandler();
   programTickRate();
   printPrompt("    左ﾎﾞﾀﾝ/停止    ");
   unmaskTimerInterrupt();
   waitLeftButton(0);  // the press that started the playback
-  while (!mouseRead().left && groupIndex.load() < groupCount && !consoleKeyPending()) {
+  while (!mouseRead().left && scheduler.groupIndex.load() < playBuffers.groupCount &&
+         !consoleKeyPending()) {
   }
 
   mouseHide();
@@ -132,13 +145,9 @@ int16_t playOnDevice(const CompileLimits& limits) {
   if (!chooseOutputDevice(true)) return -1;
   takePlaySettings();
   if (compilePlayBuffer(limits) == -1) return 255;
-  switch (outputDevice) {
+  switch (deviceState.outputDevice) {
     case DeviceFm:
-      if (loadedFmVoice != playSettings.voice) {
-        fmLoadVoice(playSettings.voice);
-        // The load may have fallen back to voice 0.
-        loadedFmVoice = playSettings.voice;
-      }
+      ensureFmVoice();
       runFmPlayback();
       break;
     case DeviceMpu401: runMidiPlayback(mpuSendBytes); break;

@@ -13,9 +13,15 @@ enum OutputDevice : int16_t {
   DeviceMpu401 = 1,
   DeviceRs232c = 2,
 };
-extern int16_t outputDevice;   // an OutputDevice; read by tickHandler
-extern bool deviceChosen;      // set once a choice has succeeded; never cleared
-extern int16_t loadedFmVoice;  // voice last programmed into the YM2203; 255 = none
+// The output device of the run, chosen once; the YM2203 keeps the last
+// voice loaded into it.
+struct DeviceState {
+  int16_t outputDevice = DeviceFm;  // an OutputDevice; read by tickHandler
+  bool deviceChosen = false;        // set once a choice has succeeded; never cleared
+  int16_t loadedFmVoice = 255;      // voice last programmed into the YM2203; 255 = none
+};
+extern DeviceState deviceState;
+void deviceStateReset();
 
 // Bits of detectDevices; -1 when no device answers (never 0).
 enum DeviceBit : int16_t {
@@ -33,6 +39,11 @@ int16_t detectDevices();
 // the failures are shown and acknowledged by a click; without, they are
 // silent. Succeeds at once when a device has been chosen before.
 bool chooseOutputDevice(bool report);
+// The voice of playSettings programmed into the YM2203 unless it was the
+// last one loaded. A voice file that cannot be opened is told on row 13
+// and acknowledged by a click; the voice then counts as loaded all the
+// same.
+void ensureFmVoice();
 // -1 when no usable device was found, 255 when the compilation failed, 0
 // after a playback. The compilation keeps within the given limits.
 int16_t playOnDevice(const CompileLimits& limits = compileEditorLimits);

@@ -7,6 +7,7 @@
 
 #include "app/main.hpp"
 #include "base/options.hpp"
+#include "drivers/testing/fm_writes.hpp"
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
 #include "playback/testing/playback_fixture.hpp"
@@ -85,9 +86,9 @@ TEST_F(Device, ChoiceForEveryRequestAndPresence) {
       {1, all, DeviceMpu401, ""},       {2, all, DeviceRs232c, ""},
   };
   for (const Case& c : cases) {
-    deviceChosen = false;
-    outputDevice = DeviceFm;
-    requestedDevice = int16_t(c.requested);
+    deviceState.deviceChosen = false;
+    deviceState.outputDevice = DeviceFm;
+    programOptions.requestedDevice = int16_t(c.requested);
     machine_.present = c.present;
     machine_.consoleOutput.clear();
     const bool chosen = chooseOutputDevice(true);
@@ -95,8 +96,8 @@ TEST_F(Device, ChoiceForEveryRequestAndPresence) {
                              std::to_string(c.present.mpu) + std::to_string(c.present.serial) +
                              std::to_string(c.present.fm);
     EXPECT_EQ(chosen, c.device >= 0) << what;
-    EXPECT_EQ(deviceChosen, c.device >= 0) << what;
-    EXPECT_EQ(outputDevice, c.device >= 0 ? c.device : DeviceFm) << what;
+    EXPECT_EQ(deviceState.deviceChosen, c.device >= 0) << what;
+    EXPECT_EQ(deviceState.outputDevice, c.device >= 0 ? c.device : DeviceFm) << what;
     EXPECT_EQ(machine_.consoleOutput, c.message) << what;
   }
 }
@@ -107,7 +108,7 @@ TEST_F(Device, DetectionBitsAndSilentChoice) {
   machine_.present = {};
   EXPECT_EQ(detectDevices(), -1);
   machine_.consoleOutput.clear();
-  requestedDevice = 1;
+  programOptions.requestedDevice = 1;
   EXPECT_FALSE(chooseOutputDevice(false));
   EXPECT_EQ(machine_.consoleOutput, "");
 }
@@ -131,8 +132,8 @@ TEST_F(Device, MidiPlaybackOnChannel9) {
   // The timer is masked, the vector given back and the buffers released.
   EXPECT_EQ(machine_.mask & 1, 1);
   EXPECT_EQ(machine_.vectors[0x08], nullptr);
-  EXPECT_EQ(song, nullptr);
-  EXPECT_EQ(playbuf, nullptr);
+  EXPECT_EQ(playBuffers.song, nullptr);
+  EXPECT_EQ(playBuffers.playbuf, nullptr);
 }
 
 TEST_F(Device, SerialPlaybackSendsTheSameBytes) {
@@ -160,7 +161,7 @@ TEST_F(Device, StartPromptWaitsForTheLeftButtonAlone) {
     }
   };
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(groupIndex, groupCount);
+  EXPECT_EQ(scheduler.groupIndex, playBuffers.groupCount);
 }
 
 TEST_F(Device, ClickStopsThePlayback) {
@@ -171,8 +172,8 @@ TEST_F(Device, ClickStopsThePlayback) {
     if (read == 300) machine_.buttons = {{true, false}};
   };
   EXPECT_EQ(play(), 0);
-  EXPECT_LT(groupIndex, groupCount);
-  EXPECT_GT(groupIndex, 0);
+  EXPECT_LT(scheduler.groupIndex, playBuffers.groupCount);
+  EXPECT_GT(scheduler.groupIndex, 0);
   const Bytes sent = mpu();
   EXPECT_EQ(Bytes(sent.end() - 384, sent.end()), notesOff(0x90));
 }
@@ -185,7 +186,7 @@ TEST_F(Device, KeyStopsThePlaybackAndIsDiscarded) {
     if (read == 200) machine_.keys = {0x1B, 0x1B};
   };
   EXPECT_EQ(play(), 0);
-  EXPECT_LT(groupIndex, groupCount);
+  EXPECT_LT(scheduler.groupIndex, playBuffers.groupCount);
   EXPECT_TRUE(machine_.keys.empty());
   const Bytes sent = mpu();
   EXPECT_EQ(Bytes(sent.end() - 384, sent.end()), notesOff(0x90));
@@ -197,7 +198,7 @@ TEST_F(Device, NothingToPlayEndsAtOnce) {
   put(1, 0, KeySignature, 2);
   machine_.buttons = playtest::clickThenUp();
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(groupCount, 0);
+  EXPECT_EQ(playBuffers.groupCount, 0);
   EXPECT_EQ(mpu(), concat({gsReset, {0xC0, 0}, notesOff(0x90)}));
   EXPECT_NE(machine_.consoleOutput.find("左ﾎﾞﾀﾝ/停止"), std::string::npos);
 }
@@ -221,16 +222,16 @@ TEST_F(Device, SecondPlayUsesTheSameDeviceWithoutProbing) {
 
 TEST_F(Device, FailedChoiceIsTriedAgainAtTheNextPlay) {
   machine_.present = {true, false, false};
-  requestedDevice = 2;
+  programOptions.requestedDevice = 2;
   put(0, 0, Quarter, 14);
   EXPECT_EQ(play(), -1);
   EXPECT_EQ(machine_.consoleOutput, noSerial);
-  EXPECT_FALSE(deviceChosen);
+  EXPECT_FALSE(deviceState.deviceChosen);
   machine_.present = {true, true, false};
   machine_.clearCalls();
   machine_.buttons = playtest::clickThenUp();
   EXPECT_EQ(play(), 0);
-  EXPECT_EQ(outputDevice, DeviceRs232c);
+  EXPECT_EQ(deviceState.outputDevice, DeviceRs232c);
 }
 
 TEST_F(Device, CompilationShortOfMemoryPlaysNothing) {
@@ -260,9 +261,42 @@ TEST_F(Device, FmVoiceIsLoadedOnlyWhenTheSongsVoiceChanges) {
     if (!p.loads) machine_.buttons = playtest::clickThenUp();
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(machine_.consoleOutput.rfind(missing, 0) == 0, p.loads) << p.voice;
-    EXPECT_EQ(loadedFmVoice, p.voice);
+    EXPECT_EQ(deviceState.loadedFmVoice, p.voice);
   }
-  EXPECT_EQ(outputDevice, DeviceFm);
+  EXPECT_EQ(deviceState.outputDevice, DeviceFm);
+}
+
+// A voice file that cannot be read, as a play or an audition loads the
+// voice: the message on row 13, acknowledged by a click, and nothing
+// written to the chip.
+TEST(FmVoice, AFileThatCannotBeReadIsToldAndAcknowledged) {
+  struct Case {
+    const char* what;
+    const char* file;  // nullptr: no file
+  };
+  for (const Case c :
+       {Case{"no file", nullptr}, Case{"empty file", ""}, Case{"only Ctrl-Z", "\x1a"}}) {
+    pc98::TemporaryFolder folder;
+    pc98::RecordingMachine machine(folder.path());
+    machine.onIn = [](uint16_t port) -> uint8_t { return port == 0x188 ? 0x00 : 0xFF; };
+    int mouseReads = 0;
+    // The mouse: the left button up at the first read, down after.
+    machine.onInt33 = [&mouseReads](pc98::Registers& r) {
+      if (r.ax != 3) return;
+      r.ax = mouseReads++ == 0 ? 0 : 0xFFFF;
+      r.bx = 0;
+    };
+    attachMachine(&machine);
+    resetRunState();
+    if (c.file) folder.write("FM.TDT", c.file);
+    playSettings.voice = 5;
+    ensureFmVoice();
+    EXPECT_EQ(machine.consoleOutput, "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K")
+        << c.what;
+    EXPECT_TRUE(drivertest::fmRegisterWrites(machine, true).empty()) << c.what;
+    EXPECT_GE(mouseReads, 2) << c.what;  // waited for a click
+    attachMachine(nullptr);
+  }
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 #include "playback/compile.hpp"
 #include "playback/scheduler.hpp"
 
-uint16_t (*fmBlockRows)[4] = nullptr;
-uint16_t (*fmFnumRows)[4] = nullptr;
+FmPlaybackState fmPlayback;
+
+void fmPlaybackReset() { fmPlayback = {}; }
 
 namespace {
 
@@ -69,10 +70,12 @@ void fillRow(ChannelState* ch, uint16_t i) {
       ch[c].fresh = false;
       // A new note at the pitch the channel had a row before must attack
       // again: fmSetNotes keys off on the flag.
-      if ((block & 0x3F) == (fmBlockRows[i - 1][c] & 0x3F) && fnum == fmFnumRows[i - 1][c]) block |= rekeyFlag;
+      if ((block & 0x3F) == (fmPlayback.fmBlockRows[i - 1][c] & 0x3F) &&
+          fnum == fmPlayback.fmFnumRows[i - 1][c])
+        block |= rekeyFlag;
     }
-    fmBlockRows[i][c] = block;
-    fmFnumRows[i][c] = fnum;
+    fmPlayback.fmBlockRows[i][c] = block;
+    fmPlayback.fmFnumRows[i][c] = fnum;
   }
 }
 
@@ -83,7 +86,8 @@ void printAt(int row, int column, const char* text) {
 
 // The tables, zero-filled, or nullptr after the memory message.
 uint16_t (*obtainTable(const char* message))[4] {
-  auto* table = static_cast<uint16_t(*)[4]>(memAllocate((size_t(groupCount) + 1) * sizeof(uint16_t[4])));
+  auto* table = static_cast<uint16_t(*)[4]>(
+      memAllocate((size_t(playBuffers.groupCount) + 1) * sizeof(uint16_t[4])));
   if (!table) {
     printAt(13, 27, message);
     consoleReadChar();
@@ -93,18 +97,18 @@ uint16_t (*obtainTable(const char* message))[4] {
 }
 
 void releaseTables() {
-  memRelease(fmBlockRows);
-  memRelease(fmFnumRows);
-  fmBlockRows = nullptr;
-  fmFnumRows = nullptr;
+  memRelease(fmPlayback.fmBlockRows);
+  memRelease(fmPlayback.fmFnumRows);
+  fmPlayback.fmBlockRows = nullptr;
+  fmPlayback.fmFnumRows = nullptr;
 }
 
 }  // namespace
 
 void fmAssignChannels() {
   ChannelState ch[channels];
-  for (uint16_t i = 1; i <= groupCount; ++i) {
-    const uint8_t* bytes = playbuf[i].bytes;
+  for (uint16_t i = 1; i <= playBuffers.groupCount; ++i) {
+    const uint8_t* bytes = playBuffers.playbuf[i].bytes;
     const int n = findByte(bytes, groupEnd);
     freeChannels(ch, bytes, n);
     placeNotes(ch, bytes, n, i);
@@ -113,18 +117,18 @@ void fmAssignChannels() {
 }
 
 void runFmPlayback() {
-  fmBlockRows = obtainTable("ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] ");
-  if (!fmBlockRows) return;
-  fmFnumRows = obtainTable("ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] ");
-  if (!fmFnumRows) {
+  fmPlayback.fmBlockRows = obtainTable("ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] ");
+  if (!fmPlayback.fmBlockRows) return;
+  fmPlayback.fmFnumRows = obtainTable("ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] ");
+  if (!fmPlayback.fmFnumRows) {
     releaseTables();
     return;
   }
   fmAssignChannels();
 
   fmAllNotesOff();
-  timerCount = 0;
-  groupIndex = 0;
+  scheduler.timerCount = 0;
+  scheduler.groupIndex = 0;
   installTickHandler();
   programTickRate();  // the timer interrupt stays masked until the start click
 
@@ -136,7 +140,8 @@ void runFmPlayback() {
   printAt(13, 30, "    左ﾎﾞﾀﾝ/停止    ");
   unmaskTimerInterrupt();
   waitLeftButton(0);  // the press that started the playback
-  while (!mouseRead().left && groupIndex.load() < groupCount && !consoleKeyPending()) {
+  while (!mouseRead().left && scheduler.groupIndex.load() < playBuffers.groupCount &&
+         !consoleKeyPending()) {
   }
 
   mouseHide();

@@ -24,12 +24,12 @@ class FmPlayback : public ::testing::Test {
   void SetUp() override {
     attachMachine(&machine_);
     machine_.present.fm = true;
-    timerCount = 0;
-    groupIndex = 0;
+    scheduler.timerCount = 0;
+    scheduler.groupIndex = 0;
   }
   void TearDown() override {
-    playbuf = nullptr;
-    groupCount = 0;
+    playBuffers.playbuf = nullptr;
+    playBuffers.groupCount = 0;
   }
 
   void setGroups(const std::vector<Group>& groups) {
@@ -44,16 +44,16 @@ class FmPlayback : public ::testing::Test {
       }
       setGroupDelay(r, 0);
     }
-    playbuf = records_.data();
-    groupCount = uint16_t(groups.size());
+    playBuffers.playbuf = records_.data();
+    playBuffers.groupCount = uint16_t(groups.size());
   }
 
   // The channel assignment alone, on tables of its own.
   void assign() {
-    table1_.assign(size_t(groupCount) + 1, {});
-    table2_.assign(size_t(groupCount) + 1, {});
-    fmBlockRows = reinterpret_cast<uint16_t(*)[4]>(table1_.data());
-    fmFnumRows = reinterpret_cast<uint16_t(*)[4]>(table2_.data());
+    table1_.assign(size_t(playBuffers.groupCount) + 1, {});
+    table2_.assign(size_t(playBuffers.groupCount) + 1, {});
+    fmPlayback.fmBlockRows = reinterpret_cast<uint16_t(*)[4]>(table1_.data());
+    fmPlayback.fmFnumRows = reinterpret_cast<uint16_t(*)[4]>(table2_.data());
     fmAssignChannels();
   }
   // Row i as the notes it plays: 0 for a silent channel, the note number
@@ -151,9 +151,9 @@ TEST_F(FmPlayback, PlaysEveryGroupBetweenTheSilences) {
   const std::vector<std::string> group1 = {"28=00", "a4=24", "a0=10", "28=f0", "28=01", "28=02"};
   EXPECT_EQ(std::vector<std::string>(w.begin() + 3, w.begin() + 9), group1);
   EXPECT_EQ(std::vector<std::string>(w.begin() + 9, w.begin() + 12), silence);
-  EXPECT_EQ(groupIndex.load(), 2);
-  EXPECT_EQ(fmBlockRows, nullptr);
-  EXPECT_EQ(fmFnumRows, nullptr);
+  EXPECT_EQ(scheduler.groupIndex.load(), 2);
+  EXPECT_EQ(fmPlayback.fmBlockRows, nullptr);
+  EXPECT_EQ(fmPlayback.fmFnumRows, nullptr);
   EXPECT_EQ(machine_.heap.blocks(), blocks);
   EXPECT_EQ(machine_.mask & 1, 1);
   const std::string& out = machine_.consoleOutput;
@@ -172,7 +172,7 @@ TEST_F(FmPlayback, NoGroupsEndsAtTheStartClick) {
   runFmPlayback();
   EXPECT_NE(machine_.consoleOutput.find("左ﾎﾞﾀﾝ/停止"), std::string::npos);
   EXPECT_EQ(registerWrites().size(), 6u);  // silence before and after
-  EXPECT_EQ(fmBlockRows, nullptr);
+  EXPECT_EQ(fmPlayback.fmBlockRows, nullptr);
 }
 
 TEST_F(FmPlayback, KeyStopsThePlaybackAndIsDiscarded) {
@@ -180,7 +180,7 @@ TEST_F(FmPlayback, KeyStopsThePlaybackAndIsDiscarded) {
   machine_.buttons = playtest::clickThenUp();
   machine_.keys = {0x1B};
   runFmPlayback();
-  EXPECT_LT(groupIndex.load(), groupCount);
+  EXPECT_LT(scheduler.groupIndex.load(), playBuffers.groupCount);
   EXPECT_TRUE(machine_.keys.empty());
 }
 
@@ -200,7 +200,7 @@ TEST_F(FmPlayback, ShortOfMemoryForEitherTable) {
     EXPECT_EQ(machine_.consoleOutput, std::string("\x1b[13;27H") + c.message + "\x1b[13;77H\x1b[1K");
     EXPECT_TRUE(registerWrites().empty());
     EXPECT_EQ(machine_.heap.blocks(), blocks);
-    EXPECT_EQ(fmBlockRows, nullptr);
+    EXPECT_EQ(fmPlayback.fmBlockRows, nullptr);
   }
 }
 

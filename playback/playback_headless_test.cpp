@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/main.hpp"
-#include "app/testing/host.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "machine/testing/recording_machine.hpp"
@@ -21,6 +20,7 @@
 #include "playback/playcommand.hpp"
 #include "playback/scheduler.hpp"
 #include "playback/testing/play_groups.hpp"
+#include "testing/headless.hpp"
 
 namespace {
 

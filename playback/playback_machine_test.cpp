@@ -63,10 +63,10 @@ class PlaybackOnMachine : public ::testing::TestWithParam<Setup> {
     if (pc98::Mpu401* mpu = machine_->mpu401()) mpu->out = &wire_;
     machine_->serialPort()->out = GetParam().device == DeviceRs232c ? &wire_ : &other_;
     attachMachine(machine_.get());
-    ASSERT_TRUE(scoreCreate());
     resetRunState();
+    ASSERT_TRUE(scoreCreate());
     songHeader.tempo = int16_t(GetParam().tempo);
-    requestedDevice = int16_t(GetParam().device);
+    programOptions.requestedDevice = int16_t(GetParam().device);
   }
   void TearDown() override {
     scoreRelease();
@@ -146,10 +146,10 @@ Time quarterBarSpan(int tempo, bool slowClock) {
   machine.serialPort()->out = &other;
   machine.setHost(&host);
   attachMachine(&machine);
-  EXPECT_TRUE(scoreCreate());
   resetRunState();
+  EXPECT_TRUE(scoreCreate());
   songHeader.tempo = int16_t(tempo);
-  requestedDevice = DeviceMpu401;
+  programOptions.requestedDevice = DeviceMpu401;
   for (int s = 0; s < 4; ++s) {
     score.code[s][0] = makeSymbolCode(Quarter, 0, 0, 0);
     score.place[s][0] = uint8_t(14 - s);

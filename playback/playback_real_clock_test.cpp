@@ -48,8 +48,8 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
     if (value >= 0) fmWrites.push_back(when);
   });
   attachMachine(&machine);
-  ASSERT_TRUE(scoreCreate());
   resetRunState();
+  ASSERT_TRUE(scoreCreate());
   songHeader.tempo = 208;
   for (int s = 0; s < 8; ++s) {  // half a second of sixteenths and chords
     for (int i = 0; i <= s % 3; ++i) {
@@ -59,10 +59,10 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   }
 
   // The MPU-401, played to its end.
-  requestedDevice = 1;
-  deviceChosen = false;
+  programOptions.requestedDevice = 1;
+  deviceState.deviceChosen = false;
   playSong();
-  EXPECT_EQ(groupIndex.load(), groupCount);
+  EXPECT_EQ(scheduler.groupIndex.load(), playBuffers.groupCount);
   EXPECT_EQ(machine.in(0x02) & 1, 1);
   EXPECT_EQ(machine.getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);
   const std::vector<PlayGroup> groups = playtest::playGroupsFrom(0);
@@ -90,13 +90,13 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   EXPECT_EQ(wire.bytes.size() - at, 3u * 128);
 
   // The YM2203, stopped by a key a moment in.
-  requestedDevice = 3;
-  deviceChosen = false;
+  programOptions.requestedDevice = 3;
+  deviceState.deviceChosen = false;
   player.stopAfter = 100 * ms;
   player.stopByKey = true;
   playSong();
-  EXPECT_GT(groupIndex.load(), 0);
-  EXPECT_LT(groupIndex.load(), groupCount);
+  EXPECT_GT(scheduler.groupIndex.load(), 0);
+  EXPECT_LT(scheduler.groupIndex.load(), playBuffers.groupCount);
   EXPECT_FALSE(machine.dosKeyPending());
   EXPECT_EQ(machine.in(0x02) & 1, 1);
   EXPECT_EQ(machine.getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);

@@ -67,8 +67,8 @@ class Playback : public ::testing::Test {
     std::ifstream voices(std::string(TAVRI_SOURCE_DIR) + "/data/FM.TDT", std::ios::binary);
     folder_.write("FM.TDT", std::string(std::istreambuf_iterator<char>(voices), {}));
     attachMachine(machine_.get());
-    ASSERT_TRUE(scoreCreate());
     resetRunState();
+    ASSERT_TRUE(scoreCreate());
   }
   void TearDown() override {
     scoreRelease();
@@ -77,9 +77,9 @@ class Playback : public ::testing::Test {
 
   // Plays on the device from now on (1 MPU-401, 3 YM2203).
   void useDevice(int16_t device) {
-    requestedDevice = device;
-    deviceChosen = false;
-    loadedFmVoice = 255;
+    programOptions.requestedDevice = device;
+    deviceState.deviceChosen = false;
+    deviceState.loadedFmVoice = 255;
   }
   // The groups the Play command makes of the Score.
   std::vector<PlayGroup> compiledGroups() {
@@ -136,7 +136,8 @@ TEST_F(Playback, TenMinutesOfTheDensestSongKeepTheTimerRule) {
       fmWrites_.clear();
       playSong();
       ++plays;
-      ASSERT_EQ(groupIndex.load(), groups.size()) << "play " << plays << " went to its end";
+      ASSERT_EQ(scheduler.groupIndex.load(), groups.size())
+          << "play " << plays << " went to its end";
       ASSERT_TRUE(timerGivenBack()) << "play " << plays;
       const pc98::I8253::Counter& c0 = timer.counters[0];
       ASSERT_EQ(c0.count, 7089);  // 12,288 x 120 / 208
@@ -204,7 +205,7 @@ TEST_F(Playback, AStalledMpuIsGivenUpOnAndPlaybackGoesOn) {
     if (playingSince >= 0 && now >= playingSince + 1'000 * ms) mpu_.board->stalled = true;
   };
   playSong();
-  EXPECT_EQ(groupIndex.load(), groups.size()) << "played to its end";
+  EXPECT_EQ(scheduler.groupIndex.load(), groups.size()) << "played to its end";
   EXPECT_TRUE(timerGivenBack());
 
   // Whole groups up to the stall (it begins at a poll, between two
@@ -248,8 +249,8 @@ TEST_F(Playback, AHundredStopsAndStartsLeaveNothingBehind) {
     const int startsBefore = player_.starts;
     playSong();
     EXPECT_EQ(player_.starts, startsBefore + 1);
-    EXPECT_GT(groupIndex.load(), 0);
-    EXPECT_LT(groupIndex.load(), groupCount) << "stopped before its end";
+    EXPECT_GT(scheduler.groupIndex.load(), 0);
+    EXPECT_LT(scheduler.groupIndex.load(), playBuffers.groupCount) << "stopped before its end";
     EXPECT_TRUE(timerGivenBack());
     EXPECT_FALSE(machine_->dosKeyPending());
     EXPECT_EQ(machine_->heap().blocks(), blocks);

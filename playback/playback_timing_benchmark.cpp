@@ -13,13 +13,13 @@
 #include <mutex>
 #include <vector>
 
-#include "app/testing/host.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "machine/machine.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/scheduler.hpp"
+#include "testing/headless.hpp"
 
 namespace {
 
@@ -73,9 +73,10 @@ void realClockPlayback(benchmark::State& state) {
     ClickHost clicks;
     machine.setHost(&clicks);
     Recorder recorder;
+    pc98::TemporaryFolder folder;
     host::MidiLog log;
     std::string error;
-    if (logged) log.open("/tmp/tavri-timing-benchmark.midi.log", error);
+    if (logged) log.open(folder.file("timing.midi.log"), error);
     host::MidiTap tap("mpu", logged ? &log : nullptr, &recorder);
     machine.mpu401()->out = &tap;
     attachMachine(&machine);
@@ -90,14 +91,15 @@ void realClockPlayback(benchmark::State& state) {
         score.place[s][k] = uint8_t(4 + (s * 3 + k * 4) % 20);
       }
     }
-    requestedDevice = 1;
-    deviceChosen = false;
+    programOptions.requestedDevice = 1;
+    deviceState.deviceChosen = false;
     stepTablesFrom(0, false);
     const Time offset = wallNow() - machine.now();
     playOnDevice();
     // The same compilation again, to know the groups' delays.
     compilePlayBuffer();
-    std::vector<PlayGroup> groups(playbuf + 1, playbuf + 1 + groupCount);
+    std::vector<PlayGroup> groups(playBuffers.playbuf + 1,
+                                  playBuffers.playbuf + 1 + playBuffers.groupCount);
     playReleaseBuffers();
     stepTablesRelease();
     scoreRelease();

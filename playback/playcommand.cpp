@@ -24,8 +24,8 @@ void playSong(const CompileLimits& limits) {
     return;
   }
   consoleMoveTo(1, 31);
-  if (songName[0] != '\0') {
-    consolePrint("【   %8s   】", songName);
+  if (resources.songName[0] != '\0') {
+    consolePrint("【   %8s   】", resources.songName);
   } else {
     consolePrint("【  ＴＡＶＲＩ  】");
   }

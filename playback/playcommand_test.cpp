@@ -57,7 +57,7 @@ TEST_F(PlayCommand, ProgressTitleAndPlayback) {
   put(1, Quarter, 12);
   put(2, Quarter, 10);
   editorState.playStartStep = 1;
-  std::strcpy(songName, "WALTZ");
+  std::strcpy(resources.songName, "WALTZ");
   playSong();
   const std::string& out = machine_.consoleOutput;
   EXPECT_EQ(out.rfind("\x1b[13;31HMAKE STEP =    1\x1b[13;31HMAKE STEP =    2"
@@ -81,7 +81,7 @@ TEST_F(PlayCommand, StartPastTheEndPlaysNothing) {
   put(0, Quarter, 14);
   editorState.playStartStep = 5;
   playSong();
-  EXPECT_EQ(groupCount, 0);
+  EXPECT_EQ(playBuffers.groupCount, 0);
   EXPECT_EQ(machine_.consoleOutput.find("MAKE STEP"), std::string::npos);
 }
 

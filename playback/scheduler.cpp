@@ -10,22 +10,26 @@
 #include "playback/device.hpp"
 #include "playback/fmplayback.hpp"
 
-std::atomic<uint16_t> timerCount{0};
-std::atomic<uint16_t> groupIndex{0};
-std::atomic<uint8_t> interruptsPerCount{1};
-std::atomic<uint8_t> interruptsPassed{0};
-pc98::InterruptHandler savedTimerVector = nullptr;
+SchedulerState scheduler;
+
+void schedulerReset() {
+  scheduler.timerCount = 0;
+  scheduler.groupIndex = 0;
+  scheduler.interruptsPerCount = 1;
+  scheduler.interruptsPassed = 0;
+  scheduler.savedTimerVector = nullptr;
+}
 
 void installTickHandler() {
   machine->disableInterrupts();
-  savedTimerVector = machine->getVector(timerVector);
+  scheduler.savedTimerVector = machine->getVector(timerVector);
   machine->setVector(timerVector, tickHandler);
   machine->enableInterrupts();
 }
 
 void removeTickHandler() {
   machine->disableInterrupts();
-  machine->setVector(timerVector, savedTimerVector);
+  machine->setVector(timerVector, scheduler.savedTimerVector);
   machine->enableInterrupts();
 }
 
@@ -76,9 +80,9 @@ void programTickRate() {
   if (!timerInterruptMasked()) return;
   const bool slow = slowTimerClock() != 0;
   const int32_t divisor = tickDivisor(playSettings.tempo, slow);
-  interruptsPerCount.store(uint8_t(tickInterruptsPerCount(playSettings.tempo, slow)),
-                           std::memory_order_relaxed);
-  interruptsPassed.store(0, std::memory_order_relaxed);
+  scheduler.interruptsPerCount.store(uint8_t(tickInterruptsPerCount(playSettings.tempo, slow)),
+                                     std::memory_order_relaxed);
+  scheduler.interruptsPassed.store(0, std::memory_order_relaxed);
   outp(PortTimerControl, timerControlCounter0);
   outp(PortTimerCounter0, uint8_t(divisor & 0xFF));
   outp(PortTimerCounter0, uint8_t(divisor >> 8));
@@ -87,11 +91,13 @@ void programTickRate() {
 namespace {
 
 void sendGroup(uint16_t g) {
-  const uint8_t* bytes = playbuf[g].bytes;
-  switch (outputDevice) {
+  const uint8_t* bytes = playBuffers.playbuf[g].bytes;
+  switch (deviceState.outputDevice) {
     case DeviceMpu401: mpuSendBytes(bytes, findByte(bytes, groupEnd)); break;
     case DeviceRs232c: serialSendBytes(bytes, findByte(bytes, groupEnd)); break;
-    case DeviceFm: fmSetNotes(fmBlockRows[g], fmFnumRows[g]); break;
+    case DeviceFm:
+      fmSetNotes(fmPlayback.fmBlockRows[g], fmPlayback.fmFnumRows[g]);
+      break;
     default: break;
   }
 }
@@ -107,22 +113,23 @@ void tickHandler() {
   // End of interrupt first: a further timer request can then wait in the
   // i8259 while a long group is being sent.
   outp(PortInterruptCommand, interruptEndCommand);
-  if (interruptsPerCount.load(std::memory_order_relaxed) == 2) {
-    if (interruptsPassed.load(std::memory_order_relaxed) == 0) {
-      interruptsPassed.store(1, std::memory_order_relaxed);
+  if (scheduler.interruptsPerCount.load(std::memory_order_relaxed) == 2) {
+    if (scheduler.interruptsPassed.load(std::memory_order_relaxed) == 0) {
+      scheduler.interruptsPassed.store(1, std::memory_order_relaxed);
     } else {
-      interruptsPassed.store(0, std::memory_order_relaxed);
+      scheduler.interruptsPassed.store(0, std::memory_order_relaxed);
       return;
     }
   }
-  const uint16_t sent = groupIndex.load(std::memory_order_relaxed);
-  if (sent >= groupCount) return;
+  const uint16_t sent = scheduler.groupIndex.load(std::memory_order_relaxed);
+  if (sent >= playBuffers.groupCount) return;
   const uint16_t next = uint16_t(sent + 1);
-  if (timerCount.load(std::memory_order_relaxed) == groupDelay(playbuf[next])) {
-    groupIndex.store(next, std::memory_order_release);
+  if (scheduler.timerCount.load(std::memory_order_relaxed) ==
+      groupDelay(playBuffers.playbuf[next])) {
+    scheduler.groupIndex.store(next, std::memory_order_release);
     sendGroup(next);
-    timerCount.store(0, std::memory_order_relaxed);
+    scheduler.timerCount.store(0, std::memory_order_relaxed);
   } else {
-    timerCount.fetch_add(1, std::memory_order_relaxed);
+    scheduler.timerCount.fetch_add(1, std::memory_order_relaxed);
   }
 }

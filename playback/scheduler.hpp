@@ -29,20 +29,26 @@ constexpr int32_t tickRateSlowClock = 9984;   // 1.9968 MHz
 constexpr int32_t tickRateFastClock = 12288;  // 2.4576 MHz
 constexpr int32_t timerDivisorMaximum = 65535;
 
-// Shared with tickHandler. The foreground writes them only while the
-// handler is not installed, and reads groupIndex in one access.
-extern std::atomic<uint16_t> timerCount;  // interrupts since the last group sent
-extern std::atomic<uint16_t> groupIndex;  // last group sent, 0 = none yet
-
+// The scheduler's state. The counts are shared with tickHandler and are
+// atomics: the foreground writes them only while the handler is not
+// installed, and reads groupIndex in one access.
+//
 // Where the divisor a tempo needs does not fit counter 0 (tempos below 23
 // or 19 on the two clocks), the counter runs at twice the rate with half
 // the divisor and tickHandler counts every second interrupt only: the
 // interrupts it counts come at the tempo's own rate. programTickRate sets
-// both whenever it programs the counter.
-extern std::atomic<uint8_t> interruptsPerCount;  // 1, or 2 for the slowest tempos
-extern std::atomic<uint8_t> interruptsPassed;    // interrupts passed over since the last counted
-
-extern pc98::InterruptHandler savedTimerVector;  // INT 08h before installTickHandler
+// interruptsPerCount and interruptsPassed whenever it programs the counter.
+struct SchedulerState {
+  std::atomic<uint16_t> timerCount{0};         // interrupts since the last group sent
+  std::atomic<uint16_t> groupIndex{0};         // last group sent, 0 = none yet
+  std::atomic<uint8_t> interruptsPerCount{1};  // 1, or 2 for the slowest tempos
+  std::atomic<uint8_t> interruptsPassed{0};    // interrupts passed over since the last counted
+  pc98::InterruptHandler savedTimerVector = nullptr;  // INT 08h before installTickHandler
+};
+extern SchedulerState scheduler;
+// The state as at start-up (the atomics are stored one by one: they
+// cannot be assigned as a whole).
+void schedulerReset();
 
 void installTickHandler();
 void removeTickHandler();

@@ -30,17 +30,17 @@ class Scheduler : public ::testing::Test {
         default: return 0xFF;
       }
     };
-    timerCount = 0;
-    groupIndex = 0;
-    interruptsPerCount = 1;
-    interruptsPassed = 0;
-    outputDevice = DeviceMpu401;
-    groupCount = 0;
-    playbuf = nullptr;
+    scheduler.timerCount = 0;
+    scheduler.groupIndex = 0;
+    scheduler.interruptsPerCount = 1;
+    scheduler.interruptsPassed = 0;
+    deviceState.outputDevice = DeviceMpu401;
+    playBuffers.groupCount = 0;
+    playBuffers.playbuf = nullptr;
   }
   void TearDown() override {
-    playbuf = nullptr;
-    groupCount = 0;
+    playBuffers.playbuf = nullptr;
+    playBuffers.groupCount = 0;
   }
 
   // The port writes since the last look, with the mask register following
@@ -65,8 +65,8 @@ class Scheduler : public ::testing::Test {
       records_[g].bytes[2] = 79;
       setGroupDelay(records_[g], uint16_t(delays[g - 1]));
     }
-    playbuf = records_.data();
-    groupCount = uint16_t(delays.size());
+    playBuffers.playbuf = records_.data();
+    playBuffers.groupCount = uint16_t(delays.size());
   }
 
   // Runs n interrupts; the number (from 1) of the interrupt at which each
@@ -93,7 +93,7 @@ class Scheduler : public ::testing::Test {
 TEST_F(Scheduler, GroupOfDelayDGoesOutDPlusOneInterruptsAfterTheOneBefore) {
   makeGroups({0, 3, 0, 5});
   EXPECT_EQ(interruptsOfSends(30), (std::vector<int>{1, 5, 6, 12}));
-  EXPECT_EQ(groupIndex, 4);  // and stays there
+  EXPECT_EQ(scheduler.groupIndex, 4);  // and stays there
 }
 
 TEST_F(Scheduler, TwoQuartersAtTempo120Take98InterruptsToTheSecondNoteOn) {
@@ -104,26 +104,26 @@ TEST_F(Scheduler, TwoQuartersAtTempo120Take98InterruptsToTheSecondNoteOn) {
 TEST_F(Scheduler, NothingToPlaySendsNothing) {
   for (int i = 0; i < 10; ++i) tickHandler();
   EXPECT_EQ(takeWrites(), Calls(10, "out 00 20"));
-  EXPECT_EQ(groupIndex, 0);
+  EXPECT_EQ(scheduler.groupIndex, 0);
 }
 
 TEST_F(Scheduler, GroupBytesGoToTheChosenDevice) {
   makeGroups({0, 0});
   records_[2].bytes[3] = 64;
   records_[2].bytes[4] = 0;
-  outputDevice = DeviceRs232c;
+  deviceState.outputDevice = DeviceRs232c;
   tickHandler();
   tickHandler();
   EXPECT_EQ(takeWrites(), (Calls{"out 00 20", "out 30 90", "out 30 01", "out 30 4f", "out 00 20",
                                  "out 30 90", "out 30 02", "out 30 4f", "out 30 40", "out 30 00"}));
   // A device the handler does not know sends nothing, but the group counts.
   makeGroups({0});
-  groupIndex = 0;
-  timerCount = 0;
-  outputDevice = 7;
+  scheduler.groupIndex = 0;
+  scheduler.timerCount = 0;
+  deviceState.outputDevice = 7;
   tickHandler();
   EXPECT_EQ(takeWrites(), Calls{"out 00 20"});
-  EXPECT_EQ(groupIndex, 1);
+  EXPECT_EQ(scheduler.groupIndex, 1);
 }
 
 // The divisor and the interrupts counted as one, on both clocks: where
@@ -181,8 +181,8 @@ TEST_F(Scheduler, SlowestTemposCountEverySecondInterrupt) {
   programTickRate();
   takeWrites();
   makeGroups({0, 3});
-  groupIndex = 0;
-  timerCount = 0;
+  scheduler.groupIndex = 0;
+  scheduler.timerCount = 0;
   EXPECT_EQ(interruptsOfSends(10), (std::vector<int>{1, 5}));
 }
 
@@ -204,7 +204,7 @@ TEST_F(Scheduler, VectorAndMaskChangeWithInterruptsOff) {
   machine_.vectors[timerVector] = previous;
   installTickHandler();
   EXPECT_EQ(machine_.vectors[timerVector], &tickHandler);
-  EXPECT_EQ(savedTimerVector, previous);
+  EXPECT_EQ(scheduler.savedTimerVector, previous);
   EXPECT_EQ(takeWrites(), (Calls{"cli", "vector 08", "sti"}));
 
   mask_ = 0xB9;

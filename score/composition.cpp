@@ -9,17 +9,9 @@
 #include "input/console.hpp"
 #include "score/song.hpp"
 
-int16_t textColour = 0;
-int16_t eraseColour = 7;
+CompositionState composition;
 
-ImageBlock* paletteCellImage = nullptr;
-ImageBlock* tripletButtonImage = nullptr;
-ImageBlock* naturalButtonImage = nullptr;
-ImageBlock* sharpButtonImage = nullptr;
-ImageBlock* flatButtonImage = nullptr;
-ImageBlock* octaveUpButtonImage = nullptr;
-ImageBlock* octaveDownButtonImage = nullptr;
-ImageBlock* modifierWorkImage = nullptr;
+void compositionReset() { composition = {}; }
 
 namespace {
 
@@ -27,14 +19,14 @@ namespace {
 // cell and the six buttons are cut from page 0 itself once the palette row
 // stands there; the work image is only sized here (a modifier glyph).
 const KeptImage KeptImages[] = {
-    {&paletteCellImage, "*paletteCellImage", initialPaletteCellRect},
-    {&tripletButtonImage, "*tripletButtonImage", tripletButtonRect},
-    {&naturalButtonImage, "*naturalButtonImage", naturalButtonRect},
-    {&sharpButtonImage, "*sharpButtonImage", sharpButtonRect},
-    {&flatButtonImage, "*flatButtonImage", flatButtonRect},
-    {&octaveUpButtonImage, "*octaveUpButtonImage", octaveUpButtonRect},
-    {&octaveDownButtonImage, "*octaveDownButtonImage", octaveDownButtonRect},
-    {&modifierWorkImage, "*modifierWorkImage", modifierGlyphRect},
+    {&composition.paletteCellImage, "*paletteCellImage", initialPaletteCellRect},
+    {&composition.tripletButtonImage, "*tripletButtonImage", tripletButtonRect},
+    {&composition.naturalButtonImage, "*naturalButtonImage", naturalButtonRect},
+    {&composition.sharpButtonImage, "*sharpButtonImage", sharpButtonRect},
+    {&composition.flatButtonImage, "*flatButtonImage", flatButtonRect},
+    {&composition.octaveUpButtonImage, "*octaveUpButtonImage", octaveUpButtonRect},
+    {&composition.octaveDownButtonImage, "*octaveDownButtonImage", octaveDownButtonRect},
+    {&composition.modifierWorkImage, "*modifierWorkImage", modifierGlyphRect},
 };
 constexpr int keptImageCount = sizeof KeptImages / sizeof KeptImages[0];
 
@@ -90,7 +82,9 @@ const char* putSheetPicture(const SheetPicture& picture) {
 }
 
 const SchemeColours& applySchemeColours() {
-  const int scheme = displayScheme >= 0 && displayScheme <= 2 ? displayScheme : 0;
+  const int scheme = programOptions.displayScheme >= 0 && programOptions.displayScheme <= 2
+                         ? programOptions.displayScheme
+                         : 0;
   switch (scheme) {
     case 0:
       // Cream paper, light blue band, black ink; the rest of the default
@@ -141,8 +135,8 @@ void printHeaderTexts() {
   // The name is printed from a terminated copy: the buffer is the file
   // commands' and need not end in a NUL of its own.
   char name[songNameBytes];
-  const size_t length = strnlen(songName, songNameBytes - 1);
-  std::memcpy(name, songName, length);
+  const size_t length = strnlen(resources.songName, songNameBytes - 1);
+  std::memcpy(name, resources.songName, length);
   name[length] = '\0';
   if (length) {
     consolePrint("【   %8s   】", name);
@@ -202,36 +196,37 @@ const char* composeScreen() {
   clearAllPlanes();
 
   const SchemeColours& colours = applySchemeColours();
-  textColour = colours.text;
-  eraseColour = colours.erase;
+  composition.textColour = colours.text;
+  composition.eraseColour = colours.erase;
   for (int16_t y = bandTop; y <= bandBottom; ++y) drawLine(0, y, 639, y, colours.band);
-  consoleAttribute(30 + textColour);
+  consoleAttribute(30 + composition.textColour);
 
   note(putSheetPicture(BracePicture));
   note(putSheetPicture(ClefPicture));
   for (const SheetPicture& icon : HeaderPictures) note(putSheetPicture(icon));
   drawStaffLines();
 
-  cutFromSheet(keySignatureGlyphRect(editorState.keySignature), cornerCellImage);
-  putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, PutCopy);
-  cutFromSheet(editToolIconSheetRect, sideToolImage);
-  putImage(editToolCellX, editToolCellY, sideToolImage, PutCopy);
-  cutFromSheet(paletteRowSheetRect, paletteRowImage);
-  putImage(paletteRowX, paletteRowY, paletteRowImage, PutCopy);
+  cutFromSheet(keySignatureGlyphRect(editorState.keySignature), resources.cornerCellImage);
+  putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage, PutCopy);
+  cutFromSheet(editToolIconSheetRect, resources.sideToolImage);
+  putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutCopy);
+  cutFromSheet(paletteRowSheetRect, resources.paletteRowImage);
+  putImage(paletteRowX, paletteRowY, resources.paletteRowImage, PutCopy);
   drawFrames();
 
   // The normal looks of cell 5 and of the buttons, from page 0 as it now
   // stands.
-  getFromScreen(initialPaletteCellRect, paletteCellImage);
-  getFromScreen(tripletButtonRect, tripletButtonImage);
-  getFromScreen(naturalButtonRect, naturalButtonImage);
-  getFromScreen(sharpButtonRect, sharpButtonImage);
-  getFromScreen(flatButtonRect, flatButtonImage);
-  getFromScreen(octaveUpButtonRect, octaveUpButtonImage);
-  getFromScreen(octaveDownButtonRect, octaveDownButtonImage);
+  getFromScreen(initialPaletteCellRect, composition.paletteCellImage);
+  getFromScreen(tripletButtonRect, composition.tripletButtonImage);
+  getFromScreen(naturalButtonRect, composition.naturalButtonImage);
+  getFromScreen(sharpButtonRect, composition.sharpButtonImage);
+  getFromScreen(flatButtonRect, composition.flatButtonImage);
+  getFromScreen(octaveUpButtonRect, composition.octaveUpButtonImage);
+  getFromScreen(octaveDownButtonRect, composition.octaveDownButtonImage);
 
   printHeaderTexts();
-  putImage(initialPaletteCellRect.x1, initialPaletteCellRect.y1, paletteCellImage, PutInvert);
+  putImage(initialPaletteCellRect.x1, initialPaletteCellRect.y1, composition.paletteCellImage,
+           PutInvert);
   return missing;
 }
 

@@ -8,20 +8,23 @@
 #include "base/imagerects.hpp"
 #include "display/raster.hpp"
 
-// Text colours of the display scheme. The console's colour code is
-// 30 + textColour; prompt lines are blanked in eraseColour.
-extern int16_t textColour;   // 0 or 7
-extern int16_t eraseColour;  // the other of 0 and 7
-
-// Images that composition makes at its first run and keeps for the run.
-extern ImageBlock* paletteCellImage;       // 24 x 32: normal look of the selected palette cell
-extern ImageBlock* tripletButtonImage;     // 14 x 15: also the triplet mark over notes
-extern ImageBlock* naturalButtonImage;     // 14 x 14
-extern ImageBlock* sharpButtonImage;       // 14 x 15
-extern ImageBlock* flatButtonImage;        // 14 x 14
-extern ImageBlock* octaveUpButtonImage;    // 14 x 15
-extern ImageBlock* octaveDownButtonImage;  // 14 x 14
-extern ImageBlock* modifierWorkImage;      // 9 x 14: accidental and octave glyphs of the score
+// What composition keeps for the run: the text colours of the display
+// scheme (the console's colour code is 30 + textColour; prompt lines are
+// blanked in eraseColour), and the images it makes at its first run.
+struct CompositionState {
+  int16_t textColour = 0;                       // 0 or 7
+  int16_t eraseColour = 7;                      // the other of 0 and 7
+  ImageBlock* paletteCellImage = nullptr;       // 24 x 32: normal look of the selected palette cell
+  ImageBlock* tripletButtonImage = nullptr;     // 14 x 15: also the triplet mark over notes
+  ImageBlock* naturalButtonImage = nullptr;     // 14 x 14
+  ImageBlock* sharpButtonImage = nullptr;       // 14 x 15
+  ImageBlock* flatButtonImage = nullptr;        // 14 x 14
+  ImageBlock* octaveUpButtonImage = nullptr;    // 14 x 15
+  ImageBlock* octaveDownButtonImage = nullptr;  // 14 x 14
+  ImageBlock* modifierWorkImage = nullptr;      // 9 x 14: accidental and octave glyphs of the score
+};
+extern CompositionState composition;
+void compositionReset();
 
 // The modifier buttons stand on page 0 at tripletButtonRect ..
 // octaveDownButtonRect (base/imagerects.hpp); their normal look is cut

@@ -32,13 +32,14 @@ class Composition : public ::testing::Test {
     machine_.recordPortReads = false;
     loadSyntheticSheet(machine_);
     resetRunState();
-    paletteRowImage = obtain(24, 365, 639, 394);
-    cornerCellImage = obtain(336, 280, 359, 319);
-    sideToolImage = obtain(556, 242, 576, 276);
+    resources.paletteRowImage = obtain(24, 365, 639, 394);
+    resources.cornerCellImage = obtain(336, 280, 359, 319);
+    resources.sideToolImage = obtain(556, 242, 576, 276);
   }
   void TearDown() override {
     releaseCompositionImages();
-    for (ImageBlock** image : {&paletteRowImage, &cornerCellImage, &sideToolImage}) {
+    for (ImageBlock** image :
+         {&resources.paletteRowImage, &resources.cornerCellImage, &resources.sideToolImage}) {
       memRelease(*image);
       *image = nullptr;
     }
@@ -106,7 +107,7 @@ TEST_F(Composition, DrawsTheEmptyEditorInEachScheme) {
   for (const Case& c : cases) {
     SCOPED_TRACE("scheme " + std::to_string(c.scheme));
     for (auto& plane : machine_.planes[0]) plane.assign(pc98::planeBytes, 0x5A);  // left over
-    displayScheme = int16_t(c.scheme);
+    programOptions.displayScheme = int16_t(c.scheme);
     editorState.keySignature = int16_t(c.key);
     compose();
 
@@ -117,20 +118,23 @@ TEST_F(Composition, DrawsTheEmptyEditorInEachScheme) {
     EXPECT_EQ(machine_.drawingPage, 0);
 
     // The images hold what was cut for them.
-    EXPECT_TRUE(blockHoldsSheet(paletteRowImage, {24, 365, 639, 394}));
-    EXPECT_TRUE(blockHoldsSheet(sideToolImage, {556, 242, 576, 276}));
-    EXPECT_TRUE(blockHoldsSheet(cornerCellImage, keySignatureGlyphRect(int16_t(c.key))));
-    EXPECT_TRUE(blockHoldsPicture(paletteCellImage, before, {120, 368, 143, 399}));
+    EXPECT_TRUE(blockHoldsSheet(resources.paletteRowImage, {24, 365, 639, 394}));
+    EXPECT_TRUE(blockHoldsSheet(resources.sideToolImage, {556, 242, 576, 276}));
+    EXPECT_TRUE(blockHoldsSheet(resources.cornerCellImage, keySignatureGlyphRect(int16_t(c.key))));
+    EXPECT_TRUE(blockHoldsPicture(composition.paletteCellImage, before, {120, 368, 143, 399}));
     const std::pair<const ImageBlock*, ScreenRect> buttons[] = {
-        {tripletButtonImage, {577, 369, 590, 383}}, {naturalButtonImage, {577, 385, 590, 398}},
-        {sharpButtonImage, {593, 369, 606, 383}},   {flatButtonImage, {593, 385, 606, 398}},
-        {octaveUpButtonImage, {609, 369, 622, 383}}, {octaveDownButtonImage, {609, 385, 622, 398}},
+        {composition.tripletButtonImage, {577, 369, 590, 383}},
+        {composition.naturalButtonImage, {577, 385, 590, 398}},
+        {composition.sharpButtonImage, {593, 369, 606, 383}},
+        {composition.flatButtonImage, {593, 385, 606, 398}},
+        {composition.octaveUpButtonImage, {609, 369, 622, 383}},
+        {composition.octaveDownButtonImage, {609, 385, 622, 398}},
     };
     for (const auto& [image, rect] : buttons) {
       EXPECT_TRUE(blockHoldsPicture(image, before, rect)) << "button at " << rect.x1 << "," << rect.y1;
     }
-    EXPECT_EQ(textColour, c.scheme == 1 ? 7 : 0);
-    EXPECT_EQ(eraseColour, c.scheme == 1 ? 0 : 7);
+    EXPECT_EQ(composition.textColour, c.scheme == 1 ? 7 : 0);
+    EXPECT_EQ(composition.eraseColour, c.scheme == 1 ? 0 : 7);
   }
 }
 
@@ -140,7 +144,7 @@ TEST_F(Composition, StaffLinesAndBandOnABlankSheet) {
   for (int p = 0; p < 3; ++p) machine_.planes[1][p].assign(pc98::planeBytes, 0);
   const int bands[3] = {1, 1, 5};
   for (int scheme = 0; scheme < 3; ++scheme) {
-    displayScheme = int16_t(scheme);
+    programOptions.displayScheme = int16_t(scheme);
     compose();
     const Picture page = pageOf(machine_, 0);
     for (int y = 0; y < 368; ++y) {
@@ -170,7 +174,7 @@ TEST_F(Composition, PortWritesOfEachScheme) {
       {"out ae 70", "out aa 15", "out ac 26", "out a8 30"},
   };
   for (int scheme = 0; scheme < 3; ++scheme) {
-    displayScheme = int16_t(scheme);
+    programOptions.displayScheme = int16_t(scheme);
     compose();
     Calls expected = {"out a6 00"};
     expected.insert(expected.end(), palettes[scheme].begin(), palettes[scheme].end());
@@ -201,8 +205,8 @@ TEST_F(Composition, ConsoleTextsOfEachScheme) {
       {2, "SONGNAME", {208, 9, 98}, 9, "\x1b[30m", "208", "CH=10   音色 99", "【   SONGNAME   】", "<10>"},
   };
   for (const Case& c : cases) {
-    displayScheme = int16_t(c.scheme);
-    std::strcpy(songName, c.name);
+    programOptions.displayScheme = int16_t(c.scheme);
+    std::strcpy(resources.songName, c.name);
     songHeader = c.header;
     editorState.page = int16_t(c.page);
     compose();
@@ -215,7 +219,7 @@ TEST_F(Composition, ConsoleTextsOfEachScheme) {
 }
 
 TEST_F(Composition, AnUnterminatedSongNameIsPrintedFromItsBuffer) {
-  std::memset(songName, 'A', songNameBytes);
+  std::memset(resources.songName, 'A', songNameBytes);
   compose();
   const std::string title = "【   " + std::string(songNameBytes - 1, 'A') + "   】";
   EXPECT_NE(machine_.consoleOutput.find(title), std::string::npos);
@@ -242,19 +246,22 @@ TEST_F(Composition, KeepsItsImagesFromTheFirstCompositionOn) {
   const size_t blocks = machine_.heap.blocks();
   compose();
   EXPECT_EQ(machine_.heap.blocks(), blocks + 8) << "the eight kept images, no temporary one";
-  ImageBlock* const kept[] = {paletteCellImage,  tripletButtonImage, naturalButtonImage,
-                              sharpButtonImage,  flatButtonImage,    octaveUpButtonImage,
-                              octaveDownButtonImage, modifierWorkImage};
+  ImageBlock* const kept[] = {composition.paletteCellImage,      composition.tripletButtonImage,
+                              composition.naturalButtonImage,    composition.sharpButtonImage,
+                              composition.flatButtonImage,       composition.octaveUpButtonImage,
+                              composition.octaveDownButtonImage, composition.modifierWorkImage};
   compose();
   EXPECT_EQ(machine_.heap.blocks(), blocks + 8);
-  const ImageBlock* const again[] = {paletteCellImage,  tripletButtonImage, naturalButtonImage,
-                                     sharpButtonImage,  flatButtonImage,    octaveUpButtonImage,
-                                     octaveDownButtonImage, modifierWorkImage};
+  const ImageBlock* const again[] = {
+      composition.paletteCellImage,      composition.tripletButtonImage,
+      composition.naturalButtonImage,    composition.sharpButtonImage,
+      composition.flatButtonImage,       composition.octaveUpButtonImage,
+      composition.octaveDownButtonImage, composition.modifierWorkImage};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(kept[i], again[i]) << "image " << i;
   releaseCompositionImages();
   EXPECT_EQ(machine_.heap.blocks(), blocks);
-  EXPECT_EQ(paletteCellImage, nullptr);
-  EXPECT_EQ(modifierWorkImage, nullptr);
+  EXPECT_EQ(composition.paletteCellImage, nullptr);
+  EXPECT_EQ(composition.modifierWorkImage, nullptr);
 }
 
 TEST_F(Composition, AMissingImageIsNamed) {

@@ -30,7 +30,7 @@ constexpr int16_t paletteCells = 24;
 
 constexpr int16_t editToolTop = 177, editToolBottom = 208;
 
-void putCursorBack(int16_t x, int16_t t) { putImage(x, t, columnCursorImage, PutXor); }
+void putCursorBack(int16_t x, int16_t t) { putImage(x, t, resources.columnCursorImage, PutXor); }
 
 void emptySlot(int s, int i) {
   score.code[s][i] = 0;
@@ -152,7 +152,9 @@ ScreenRect paletteCellRect(int16_t cell) {
 }
 
 void showCellNormal(int16_t cell) {
-  if (cell < paletteCells) putImage(int16_t(paletteCellWidth * cell), paletteCellTop, paletteCellImage, PutCopy);
+  if (cell < paletteCells)
+    putImage(int16_t(paletteCellWidth * cell), paletteCellTop, composition.paletteCellImage,
+             PutCopy);
 }
 
 void setArrowPointer() { mouseSetCursorShape(1, 1, arrowPointerShape); }
@@ -162,10 +164,10 @@ void setArrowPointer() { mouseSetCursorShape(1, 1, arrowPointerShape); }
 void flipPaletteStems() {
   editorState.stemDirection = int16_t(-editorState.stemDirection);
   const bool up = editorState.stemDirection == 1;
-  cutFromSheet(up ? stemUpNotesSheetRect : stemDownNotesSheetRect, paletteRowImage);
-  cutFromSheet(up ? stemUpMarkSheetRect : stemDownMarkSheetRect, paletteCellImage);
-  putImage(paletteRowX, paletteRowY, paletteRowImage, PutCopy);
-  putImage(tieMarkX, tieMarkY, paletteCellImage, PutCopy);
+  cutFromSheet(up ? stemUpNotesSheetRect : stemDownNotesSheetRect, resources.paletteRowImage);
+  cutFromSheet(up ? stemUpMarkSheetRect : stemDownMarkSheetRect, composition.paletteCellImage);
+  putImage(paletteRowX, paletteRowY, resources.paletteRowImage, PutCopy);
+  putImage(tieMarkX, tieMarkY, composition.paletteCellImage, PutCopy);
   for (int16_t i = 1; i <= lastNoteCell; ++i) {
     drawBox(int16_t(paletteCellWidth * i), paletteCellTop, int16_t(paletteCellWidth * i + 23), 399,
             frameColour);
@@ -176,8 +178,8 @@ void choosePaletteRow(int16_t x, int16_t& paletteMode, int16_t& currentSymbol,
                       int16_t& lastPaletteCell) {
   if (paletteMode != PaletteModeRow) {
     setArrowPointer();
-    putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, PutCopy);
-    putImage(editToolCellX, editToolCellY, sideToolImage, PutCopy);
+    putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage, PutCopy);
+    putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutCopy);
   }
   showCellNormal(lastPaletteCell);
   const int16_t cell = int16_t(x / paletteCellWidth);
@@ -188,8 +190,8 @@ void choosePaletteRow(int16_t x, int16_t& paletteMode, int16_t& currentSymbol,
   }
   // The cell's normal look is kept before it is shown selected.
   const ScreenRect r = paletteCellRect(cell);
-  getImage(r.x1, r.y1, r.x2, r.y2, paletteCellImage);
-  putImage(r.x1, r.y1, paletteCellImage, PutInvert);
+  getImage(r.x1, r.y1, r.x2, r.y2, composition.paletteCellImage);
+  putImage(r.x1, r.y1, composition.paletteCellImage, PutInvert);
   lastPaletteCell = cell;
   paletteMode = PaletteModeRow;
 }
@@ -199,14 +201,14 @@ void choosePaletteRow(int16_t x, int16_t& paletteMode, int16_t& currentSymbol,
 void chooseKeySignature(int16_t& paletteMode, int16_t& currentSymbol, int16_t lastPaletteCell) {
   if (paletteMode == PaletteModeRow || paletteMode == PaletteModeEditTool) {
     showCellNormal(lastPaletteCell);
-    putImage(editToolCellX, editToolCellY, sideToolImage, PutCopy);
+    putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutCopy);
     setArrowPointer();
   }
   if (paletteMode == PaletteModeKeySignature) ++editorState.keySignature;
   paletteMode = PaletteModeKeySignature;
   if (editorState.keySignature > keyCount - 1) editorState.keySignature = 0;
-  cutFromSheet(keySignatureGlyphRect(editorState.keySignature), cornerCellImage);
-  putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, PutInvert);
+  cutFromSheet(keySignatureGlyphRect(editorState.keySignature), resources.cornerCellImage);
+  putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage, PutInvert);
   currentSymbol = KeySignature;
 }
 
@@ -215,8 +217,8 @@ void chooseKeySignature(int16_t& paletteMode, int16_t& currentSymbol, int16_t la
 void chooseEditTool(int16_t& paletteMode, int16_t& currentSymbol, int16_t lastPaletteCell) {
   if (paletteMode == PaletteModeRow || paletteMode == PaletteModeKeySignature) {
     showCellNormal(lastPaletteCell);
-    putImage(keySignatureCellX, keySignatureCellY, cornerCellImage, PutCopy);
-    putImage(editToolCellX, editToolCellY, sideToolImage, PutInvert);
+    putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage, PutCopy);
+    putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutInvert);
     mouseSetCursorShape(1, 0, editToolPointerShape);
   }
   if (paletteMode == PaletteModeEditTool) ++editorState.editMode;
@@ -225,8 +227,8 @@ void chooseEditTool(int16_t& paletteMode, int16_t& currentSymbol, int16_t lastPa
   ScreenRect icon = editToolIconSheetRect;
   icon.x1 = int16_t(icon.x1 + editToolIconStep * editorState.editMode);
   icon.x2 = int16_t(icon.x2 + editToolIconStep * editorState.editMode);
-  cutFromSheet(icon, sideToolImage);
-  putImage(editToolCellX, editToolCellY, sideToolImage, PutInvert);
+  cutFromSheet(icon, resources.sideToolImage);
+  putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutInvert);
   currentSymbol = EditTool;
 }
 
@@ -256,16 +258,16 @@ struct ModifierButton {
 // by value 1 up, 2 down. Index 0 names no button.
 const ModifierButton AccidentalButtons[4] = {
     {0, 0, nullptr},
-    {593, 385, &flatButtonImage},
-    {593, 369, &sharpButtonImage},
-    {577, 385, &naturalButtonImage},
+    {593, 385, &composition.flatButtonImage},
+    {593, 369, &composition.sharpButtonImage},
+    {577, 385, &composition.naturalButtonImage},
 };
 const ModifierButton OctaveButtons[3] = {
     {0, 0, nullptr},
-    {609, 369, &octaveUpButtonImage},
-    {609, 385, &octaveDownButtonImage},
+    {609, 369, &composition.octaveUpButtonImage},
+    {609, 385, &composition.octaveDownButtonImage},
 };
-const ModifierButton TripletButton = {577, 369, &tripletButtonImage};
+const ModifierButton TripletButton = {577, 369, &composition.tripletButtonImage};
 
 void showButton(const ModifierButton& b, bool pressed) {
   putImage(b.x, b.y, *b.image, pressed ? PutInvert : PutCopy);

@@ -62,11 +62,11 @@ void cut(const ScreenRect& r, ImageBlock* block) { getImage(r.x1, r.y1, r.x2, r.
 void drawKeySignature(int key, int16_t x, int16_t t) {
   const int16_t v = int16_t(keyInRange(key));
   editorState.keySignature = v;
-  cutFromSheet(keySignatureGlyphRect(v), cornerCellImage);
+  cutFromSheet(keySignatureGlyphRect(v), resources.cornerCellImage);
   if (v == 0) return;
   const int16_t top = int16_t(v % 2 ? t + 38 : t + 46);
-  putImage(x, top, cornerCellImage, PutOr);
-  putImage(x, int16_t(top + 56), cornerCellImage, PutOr);
+  putImage(x, top, resources.cornerCellImage, PutOr);
+  putImage(x, int16_t(top + 56), resources.cornerCellImage, PutOr);
 }
 
 void drawSymbol(uint16_t code, uint8_t place, int16_t c, int16_t r) {
@@ -81,46 +81,46 @@ void drawSymbol(uint16_t code, uint8_t place, int16_t c, int16_t r) {
 
   selectDrawingPage(1);
   if (kind <= ThirtySecond) {
-    cut(noteGlyph(kind, v, f), symbolWorkImage);
+    cut(noteGlyph(kind, v, f), resources.symbolWorkImage);
   } else if (isRestKind(kind)) {
-    cut(restGlyph(kind), symbolWorkImage);
+    cut(restGlyph(kind), resources.symbolWorkImage);
   } else if (kind == Tie) {
-    cut(TieGlyphs[f], symbolWorkImage);
+    cut(TieGlyphs[f], resources.symbolWorkImage);
   } else if (kind == BarLine1 || kind == BarLine2) {
-    cut(BarLineGlyphs[kind - BarLine1], narrowWorkImage);
+    cut(BarLineGlyphs[kind - BarLine1], resources.narrowWorkImage);
   }
   if (hasModifier) {
     getImage(modifier.x, modifier.y, int16_t(modifier.x + modifierWidth - 1),
-             int16_t(modifier.y + modifierHeight - 1), modifierWorkImage);
+             int16_t(modifier.y + modifierHeight - 1), composition.modifierWorkImage);
   }
   selectDrawingPage(0);
 
   if (kind <= ThirtySecond) {
     const int16_t shift = v == 2 ? (f ? -7 : 8) : 0;  // variant 2 stands aside
-    putImage(int16_t(x + shift), f ? int16_t(y0 + 25) : y0, symbolWorkImage, PutOr);
+    putImage(int16_t(x + shift), f ? int16_t(y0 + 25) : y0, resources.symbolWorkImage, PutOr);
   } else if (isRestKind(kind)) {
-    putImage(x, int16_t(y0 + 9), symbolWorkImage, PutOr);
+    putImage(x, int16_t(y0 + 9), resources.symbolWorkImage, PutOr);
   } else if (kind == Tie) {
-    putImage(x, f ? int16_t(y0 + 25) : int16_t(y0 - 2), symbolWorkImage, PutOr);
+    putImage(x, f ? int16_t(y0 + 25) : int16_t(y0 - 2), resources.symbolWorkImage, PutOr);
   } else if (kind == BarLine1 || kind == BarLine2) {
     // From the top line of the treble staff to the bottom line of the bass.
-    putImage(int16_t(x + 18), int16_t(t + 48), narrowWorkImage, PutOr);
+    putImage(int16_t(x + 18), int16_t(t + 48), resources.narrowWorkImage, PutOr);
   } else if (kind == KeySignature) {
     drawKeySignature(place, x, t);
   }
 
   if (hasModifier) {
     if (f == 1 && v == 2) {
-      putImage(int16_t(x - 1), int16_t(y0 + 20), modifierWorkImage, PutOr);
+      putImage(int16_t(x - 1), int16_t(y0 + 20), composition.modifierWorkImage, PutOr);
     } else {
-      putImage(x, int16_t(y0 + 22), modifierWorkImage, PutOr);
+      putImage(x, int16_t(y0 + 22), composition.modifierWorkImage, PutOr);
     }
   }
   if (codeTriplet(code) && v == 0) {
     if (f) {
-      putImage(int16_t(x - 5), int16_t(y0 + 44), tripletButtonImage, PutOr);
+      putImage(int16_t(x - 5), int16_t(y0 + 44), composition.tripletButtonImage, PutOr);
     } else {
-      putImage(int16_t(x + 3), y0, tripletButtonImage, PutOr);
+      putImage(int16_t(x + 3), y0, composition.tripletButtonImage, PutOr);
     }
   }
   if (kind != KeySignature) drawLedgerLines(int16_t(p), c, r);
@@ -131,7 +131,7 @@ void drawSymbol(uint16_t code, uint8_t place, int16_t c, int16_t r) {
 void drawColumn(int16_t j, int16_t s) {
   if (j < 0 || j >= stepsPerPage) return;
   const int16_t c = int16_t(j % columnsPerRow), r = int16_t(j / columnsPerRow);
-  putImage(columnLeft(c), rowTop(r), columnBackgroundImage, PutCopy);
+  putImage(columnLeft(c), rowTop(r), resources.columnBackgroundImage, PutCopy);
   if (s < 0 || s >= scoreCapacity) return;
   for (int i = 0; i < slotsPerStep; ++i) {
     if (score.code[s][i] != 0) drawSymbol(score.code[s][i], score.place[s][i], c, r);

@@ -124,7 +124,8 @@ TEST_F(Rendering, SymbolsAreDrawnFromTheirGlyphs) {
     Picture expected = pageOf(machine_, 0);
     wipe(expected, c.column);
     for (const Put& put : c.puts) {
-      if (put.from.x1 < 0) putBlock(expected, tripletButtonImage, put.x, put.y, PutOr);
+      if (put.from.x1 < 0)
+        putBlock(expected, composition.tripletButtonImage, put.x, put.y, PutOr);
       else putSheet(expected, put.from, put.x, put.y, PutOr);
     }
     const int c24 = c.column % 24;
@@ -219,7 +220,7 @@ TEST_F(Rendering, KeySignatureSymbolsSetTheKey) {
 
     drawColumn(int16_t(c.column), int16_t(c.column));
     EXPECT_EQ(editorState.keySignature, c.key);
-    EXPECT_TRUE(blockHoldsSheet(cornerCellImage, glyphRect));
+    EXPECT_TRUE(blockHoldsSheet(resources.cornerCellImage, glyphRect));
     EXPECT_EQ(difference(expected, pageOf(machine_, 0)), "");
     EXPECT_EQ(machine_.drawingPage, 0);
   }
@@ -251,7 +252,7 @@ TEST_F(Rendering, DrawPageDrawsTheStepsOfThePageShown) {
   drawPage();
   EXPECT_EQ(difference(expected, pageOf(machine_, 0)), "");
   EXPECT_EQ(editorState.keySignature, 2);
-  EXPECT_TRUE(blockHoldsSheet(cornerCellImage, keySignatureGlyphRect(2)));
+  EXPECT_TRUE(blockHoldsSheet(resources.cornerCellImage, keySignatureGlyphRect(2)));
 }
 
 TEST_F(Rendering, EveryPlaceByteOfAFileIsDrawnOnTheScreen) {

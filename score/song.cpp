@@ -8,6 +8,12 @@ Score score;
 SongHeader songHeader;
 EditorState editorState;
 
+void songReset() {
+  score = {};
+  songHeader = {};
+  editorState = {};
+}
+
 bool scoreCreate() {
   auto* code = static_cast<uint16_t(*)[slotsPerStep]>(
       memAllocate(sizeof(uint16_t) * slotsPerStep * scoreCapacity));

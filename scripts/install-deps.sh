@@ -12,6 +12,7 @@ packages=(
   unifont libpng-dev zlib1g-dev
   xvfb xdotool xauth libx11-dev
   dosfstools mtools
+  universal-ctags
   emscripten node-acorn nodejs chromium
   desktop-file-utils appstream man-db groff-base shared-mime-info xdg-user-dirs
   libsndfile1-dev lilypond musescore3

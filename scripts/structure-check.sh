@@ -9,7 +9,10 @@
 # after each wait, the MIDI and FM logs, the sound, every song file the run
 # leaves), a Play of each demo song on each device, and tavri-export's png,
 # midi, wav (FM), vgm, musicxml and audio (FLAC) of each demo song. OUT/SHA256SUMS lists every file;
-# with BEFORE the two lists must be the same.
+# with BEFORE the two lists must be the same. A run that fails is
+# recorded with its exit status like any other. OUT, and the work folder
+# (TAVRI_STRUCTURE_WORK), are new or empty folders, or ones this script
+# made before; it removes no other.
 set -eu
 
 build=$(cd "${1:?build folder}" && pwd)
@@ -22,8 +25,23 @@ export_tool=$build/tools/export/tavri-export
 # names another for checks that run side by side.
 work=${TAVRI_STRUCTURE_WORK:-/tmp/tavri-structure-run}
 
-rm -rf "$out" "$work"
-mkdir -p "$out" "$work"
+# The folders this script makes hold this mark, and only those it empties.
+mark=.made-by-structure-check
+# Makes folder $1 for this run: one this script made before is made anew,
+# an empty one is taken as it is, and anything else is left alone and the
+# check ends.
+ours() {
+  if [ -e "$1/$mark" ]; then
+    rm -rf "$1"
+  elif [ -e "$1" ] && { [ ! -d "$1" ] || [ -n "$(ls -A "$1")" ]; }; then
+    echo "structure-check: $1 is none of its own folders; name an empty or a new one" >&2
+    exit 2
+  fi
+  mkdir -p "$1"
+  touch "$1/$mark"
+}
+ours "$out"
+ours "$work"
 out=$(cd "$out" && pwd)
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 mkdir -p "$XDG_STATE_HOME" "$XDG_CONFIG_HOME" "$HOME"
@@ -41,6 +59,14 @@ keep() {
   cp -r "$work/run/." "$out/$1/"
 }
 
+# The editor in the run folder with ARGUMENTS, its exit status recorded
+# after its standard output, whatever it is.
+run() {
+  status=0
+  (cd "$work/run" && exec "$tavri" "$@" > stdout.txt 2> stderr.txt) || status=$?
+  echo "status $status" >> "$work/run/stdout.txt"
+}
+
 # The script with a screenshot and a text dump after each wait.
 with_shots() {
   awk '{ print } /^wait / { n++; printf "screenshot shot%03d.png\ntext text%03d.txt\n", n, n }
@@ -51,8 +77,8 @@ for scenario in "$source"/app/scenarios/*.txt; do
   name=$(basename "$scenario" .txt)
   fresh
   with_shots "$scenario" > "$work/run/script.txt"
-  (cd "$work/run" && "$tavri" --headless --script=script.txt --mpu=log --serial=log \
-     --midi-log=midi.log --fm-log=fm.log --wav=sound.wav > stdout.txt 2> stderr.txt; echo "status $?" >> stdout.txt)
+  run --headless --script=script.txt --mpu=log --serial=log \
+    --midi-log=midi.log --fm-log=fm.log --wav=sound.wav
   keep "scenario-$name"
 done
 
@@ -76,9 +102,8 @@ for song in "$source"/data/songs/*.SDT; do
   for device in m r f; do
     fresh
     cp "$work/play.txt" "$work/run/script.txt"
-    (cd "$work/run" && "$tavri" --headless --script=script.txt --mpu=log --serial=log \
-       --midi-log=midi.log --fm-log=fm.log --wav=sound.wav "$name.SDT" "$device" \
-       > stdout.txt 2> stderr.txt; echo "status $?" >> stdout.txt)
+    run --headless --script=script.txt --mpu=log --serial=log \
+      --midi-log=midi.log --fm-log=fm.log --wav=sound.wav "$name.SDT" "$device"
     keep "play-$name-$device"
   done
 done
@@ -102,7 +127,7 @@ for song in "$source"/data/songs/*.SDT; do
   keep "export-$name"
 done
 
-(cd "$out" && find . -type f ! -name SHA256SUMS | LC_ALL=C sort | xargs sha256sum > SHA256SUMS)
+(cd "$out" && find . -type f ! -name SHA256SUMS ! -name "$mark" | LC_ALL=C sort | xargs sha256sum > SHA256SUMS)
 echo "$(wc -l < "$out/SHA256SUMS") files recorded in $out"
 rm -rf "$work"
 

@@ -9,13 +9,7 @@ set -u
 absolute() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 completion=$(absolute "$1") tavri=$(absolute "$2") export_tool=$(absolute "$3")
 import_tool=$(absolute "$4")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../../testing/harness.sh"
 
 # shellcheck source=tavri.bash
 source "$completion" || { echo "FAIL: the completion does not load"; exit 1; }
@@ -109,5 +103,4 @@ for program in tavri tavri-import tavri-export; do
   done
 done
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-exit $((failures > 0))
+finish

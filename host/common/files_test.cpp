@@ -17,8 +17,8 @@
 #include "host/common/output_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "host/common/wav_writer.hpp"
-#include "host/testing/png_reader.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "testing/png_reader.hpp"
 
 namespace {
 
@@ -110,8 +110,9 @@ TEST(PngWriter, PicturesOfAnySizeDecodeToTheirPixels) {
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
   }
+  TemporaryFolder folder;
   std::string error;
-  EXPECT_FALSE(host::writePng("/tmp/never.png", 2, 2, std::vector<uint32_t>(3), error));
+  EXPECT_FALSE(host::writePng(folder.file("never.png"), 2, 2, std::vector<uint32_t>(3), error));
   EXPECT_NE(error.find("no picture"), std::string::npos);
 }
 

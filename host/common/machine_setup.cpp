@@ -18,18 +18,18 @@ std::vector<std::string> dataFolders(const HostOptions& options) {
   return folders;
 }
 
-pc98::DiskLocation diskSpec(const HostOptions& options) {
-  pc98::DiskLocation spec;
-  spec.image = options.disk;
-  spec.partition = options.partition;
-  spec.writable = options.diskWrite;
+pc98::DiskLocation diskOfOptions(const HostOptions& options) {
+  pc98::DiskLocation disk;
+  disk.image = options.disk;
+  disk.partition = options.partition;
+  disk.writable = options.diskWrite;
   struct stat st;
   const size_t colon = options.disk.rfind(':');
   if (::stat(options.disk.c_str(), &st) != 0 && colon != std::string::npos && colon > 0) {
-    spec.image = options.disk.substr(0, colon);
-    spec.folder = options.disk.substr(colon + 1);
+    disk.image = options.disk.substr(0, colon);
+    disk.folder = options.disk.substr(colon + 1);
   }
-  return spec;
+  return disk;
 }
 
 MachineSetup::~MachineSetup() {
@@ -56,8 +56,9 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   config.serialPort = true;
   config.serialMidi = options.serial.present();
   config.fmBoard = options.fm;
-  const pc98::DiskLocation disk =
-      placement.disk.image.empty() && !options.disk.empty() ? diskSpec(options) : placement.disk;
+  const pc98::DiskLocation disk = placement.disk.image.empty() && !options.disk.empty()
+                                  ? diskOfOptions(options)
+                                  : placement.disk;
   if (!disk.image.empty()) {
     disk_ = pc98::ImageFolder::open(disk, error);
     if (!disk_) return false;

@@ -40,7 +40,7 @@ struct MachinePlacement {
 // The disk image of --disk=IMAGE[:FOLDER], --partition and --disk-write.
 // IMAGE is the whole value when a file of that name exists, else the part
 // before the last ':'.
-pc98::DiskLocation diskSpec(const HostOptions& options);
+pc98::DiskLocation diskOfOptions(const HostOptions& options);
 
 class MachineSetup {
  public:

@@ -24,8 +24,8 @@ using host::UserFolders;
 class SongsFolderTest : public ::testing::Test {
  public:
   SongsFolderTest() {
-    char pattern[] = "/tmp/tavri-songs-XXXXXX";
-    root_ = mkdtemp(pattern);
+    std::string pattern = (fs::temp_directory_path() / "tavri-songs-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
     kept_ = fs::current_path();
     fs::create_directories(root_ + "/start");
     fs::create_directories(root_ + "/home");

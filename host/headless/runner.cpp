@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/common/audio_mixer.hpp"
+#include "host/common/complain.hpp"
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/png_writer.hpp"
@@ -25,8 +26,6 @@ namespace {
 constexpr pc98::Time escapeInterval = pc98::milliseconds(100);
 constexpr pc98::Time giveUpAfter = pc98::milliseconds(10'000);
 constexpr int audioChunk = 4800;  // frames mixed at a time
-
-void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
 
 // The sound of the run, mixed up to the machine's time as it goes.
 class SoundRecorder {

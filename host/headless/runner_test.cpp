@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "host/testing/png_reader.hpp"
 #include "machine/machine.hpp"
 #include "machine/testing/recording_machine.hpp"
+#include "testing/png_reader.hpp"
 
 namespace {
 

@@ -23,19 +23,19 @@ std::string defaultSoundFont() {
   return timgm6mbSoundFont;
 }
 
-std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& spec, const std::string& portName,
+std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& choice, const std::string& portName,
                                        std::string& error) {
-  switch (spec.kind) {
+  switch (choice.kind) {
     case MidiSinkChoice::None: return nullptr;
     case MidiSinkChoice::Log: return std::make_unique<DroppingSink>();
     case MidiSinkChoice::Alsa: {
       auto sink = std::make_unique<AlsaSink>();
-      if (!sink->start(portName, spec.argument, error)) return nullptr;
+      if (!sink->start(portName, choice.argument, error)) return nullptr;
       return sink;
     }
     case MidiSinkChoice::Synth: {
       auto sink = std::make_unique<SynthSink>();
-      if (!sink->start(spec.argument.empty() ? defaultSoundFont() : spec.argument, error))
+      if (!sink->start(choice.argument.empty() ? defaultSoundFont() : choice.argument, error))
         return nullptr;
       return sink;
     }

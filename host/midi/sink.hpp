@@ -26,7 +26,7 @@ class MidiSink : public pc98::MidiOut {
 // The sink of a --mpu= or --serial= value; portName names its ALSA port.
 // None for `none`; for `log` a sink that drops the bytes. A sink that
 // cannot start gives nullptr and a message saying why.
-std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& spec, const std::string& portName,
+std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& choice, const std::string& portName,
                                        std::string& error);
 
 // The General MIDI sound font the distribution points at (Debian's

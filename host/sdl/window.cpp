@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/complain.hpp"
 #include "host/common/font_file.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/program_icon.hpp"
@@ -35,8 +36,6 @@ constexpr pc98::Time giveUpAfterClose = pc98::milliseconds(2000);
 // Events are taken from the display connection at most this often while
 // the program polls without pause; a poll that waits takes them at once.
 constexpr pc98::Time collectInterval = pc98::milliseconds(1);
-
-void complain(const std::string& message) { std::fprintf(stderr, "tavri: %s\n", message.c_str()); }
 
 // With TAVRI_WINDOW_TRACE=FILE, a line for each thing worth timing:
 // "MICROSECONDS WHAT", on the wall clock so that a script can set the lines

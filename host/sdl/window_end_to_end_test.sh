@@ -15,17 +15,14 @@
 #   OUT     where the screenshots stay (default: ./window_end_to_end)
 # Exit status 77 (skipped) when Xvfb cannot start.
 set -u
-tavri=$1 probe=$2 script=$3 data=$4
+tavri=$(realpath "$1") probe=$(realpath "$2") script=$(realpath "$3") data=$(realpath "$4")
 out=${5:-$PWD/window_end_to_end}
 rm -rf "$out" && mkdir -p "$out/headless" "$out/window"
+out=$(cd "$out" && pwd)
+. "$(dirname "$0")/../../testing/harness.sh"
 # A state folder of the test's own: songs the window keeps go there.
 export XDG_STATE_HOME="$out/state"
 recovered="$XDG_STATE_HOME/tavri/recovered"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -48,7 +45,7 @@ exec 3< <(Xvfb -displayfd 1 -screen 0 1600x1000x24 -nolisten tcp 2>"$out/xvfb.lo
 xvfbPid=$!
 read -r -t 10 display <&3 || { echo "SKIP: Xvfb cannot start: $(cat "$out/xvfb.log")"; exit 77; }
 export DISPLAY=:$display
-trap 'kill $xvfbPid 2>/dev/null; [ -n "${editorPid:-}" ] && kill $editorPid 2>/dev/null' EXIT
+at_exit 'kill $xvfbPid 2>/dev/null; [ -n "${editorPid:-}" ] && kill $editorPid 2>/dev/null'
 
 # The window, at the scale that fits the 1600 x 1000 desktop: 2.
 (cd "$out/window" && exec "$tavri" >stdout.txt 2>stderr.txt) &
@@ -325,5 +322,4 @@ for song in "$out"/window/*.SDT; do
   [ -e "$out/headless/$(basename "$song")" ] || fail "only the window wrote $(basename "$song")"
 done
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-exit $((failures > 0))
+finish

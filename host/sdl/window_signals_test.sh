@@ -6,14 +6,9 @@
 # cannot start.
 set -u
 tavri=$(realpath "$1")
-work=$(mktemp -d)
+. "$(dirname "$0")/../../testing/harness.sh"
 # State and settings of the test's own: a song kept at the end goes there.
 export XDG_STATE_HOME="$work/state" XDG_CONFIG_HOME="$work/config"
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -21,7 +16,7 @@ exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>"$work/xvfb.l
 xvfbPid=$!
 read -r -t 10 display <&3 || { echo "SKIP: Xvfb cannot start: $(cat "$work/xvfb.log")"; exit 77; }
 export DISPLAY=:$display
-trap 'kill $xvfbPid 2>/dev/null; [ -n "${editorPid:-}" ] && kill -KILL $editorPid 2>/dev/null; rm -rf "$work"' EXIT
+at_exit 'kill $xvfbPid 2>/dev/null; [ -n "${editorPid:-}" ] && kill -KILL $editorPid 2>/dev/null'
 
 for signal in HUP TERM INT; do
   rm -f "$work/run.wav"
@@ -44,5 +39,4 @@ for signal in HUP TERM INT; do
   grep -q "TAVRI.EXE Ver.1.06" "$work/stdout.txt" || fail "SIG$signal: the program did not end its own way"
 done
 
-echo "$((failures == 0 ? 1 : 0)) passed, $((failures > 0 ? 1 : 0)) failed"
-exit $((failures > 0))
+finish

@@ -31,7 +31,7 @@ std::string windowTitle(const std::string& sjisName, bool unsaved, const std::st
 std::string songsPlaceForTitle(const HostOptions& options, const MachinePlacement& placement,
                                const std::string& home) {
   if (options.disk.empty()) return folderForTitle(placement.folder, home);
-  const auto disk = diskSpec(options);
+  const auto disk = diskOfOptions(options);
   return folderForTitle(disk.image, home) + (disk.folder.empty() ? "" : ":" + disk.folder);
 }
 

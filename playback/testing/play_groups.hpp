@@ -11,7 +11,8 @@ namespace playtest {
 // Empty when the song does not compile.
 inline std::vector<PlayGroup> playGroupsFrom(int start = 0) {
   std::vector<PlayGroup> groups;
-  if (compileSongFrom(start) > 0) groups.assign(playbuf + 1, playbuf + 1 + groupCount);
+  if (compileSongFrom(start) > 0)
+    groups.assign(playBuffers.playbuf + 1, playBuffers.playbuf + 1 + playBuffers.groupCount);
   playReleaseBuffers();
   stepTablesRelease();
   return groups;

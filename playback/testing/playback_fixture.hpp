@@ -16,8 +16,8 @@ class OnPlaybackRig : public ::testing::Test {
  protected:
   void SetUp() override {
     attachMachine(&machine_);
-    ASSERT_TRUE(scoreCreate());
     resetRunState();
+    ASSERT_TRUE(scoreCreate());
   }
   void TearDown() override {
     playReleaseBuffers();

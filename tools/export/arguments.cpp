@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/session.hpp"
 #include "host/common/option_reader.hpp"
-#include "score/song.hpp"
 
 namespace songtools {
 

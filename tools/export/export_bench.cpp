@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/session.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
 

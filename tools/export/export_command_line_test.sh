@@ -5,21 +5,14 @@
 # MIDI File rendered by a real tool (FluidSynth) to as long a sound as the
 # song plays.
 set -uo pipefail
-export_tool="$1"
-songs="$2"
+export_tool=$(realpath "$1")
+songs=$(realpath "$2")
 soundfont=/usr/share/sounds/sf2/TimGM6mb.sf2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$(dirname "$0")/../../testing/harness.sh"
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# expect STATUS PATTERN ARGS...: the exit status and a line of standard
-# error matching the pattern.
-expect() {
+# says STATUS PATTERN ARGS...: the tool given ARGS ends with STATUS and
+# says, on a line of standard error, what PATTERN matches.
+says() {
   local status="$1" pattern="$2"
   shift 2
   "$export_tool" "$@" >"$work/out" 2>"$work/err"
@@ -32,7 +25,7 @@ cp "$songs/MINUET.SDT" "$work/MINUET.SDT"
 printf ' 120   0   0\r\n   15  e    0  0    0  0\r\n' >"$work/BROKEN.SDT"
 printf ' 120   0   0\r\n' >"$work/EMPTY.SDT"
 
-expect 2 "unknown option --loud for wav" wav "$work/MINUET.SDT" "$work/a.wav" --loud
+says 2 "unknown option --loud for wav" wav "$work/MINUET.SDT" "$work/a.wav" --loud
 # Help and version on standard output with status 0; nothing at all is the
 # usage and status 2.
 for option in -h --help -V --version; do
@@ -45,8 +38,8 @@ for option in -h --help -V --version; do
     *) grep -qx "tavri-export [0-9.]*" "$work/out" || fail "$option: $(cat "$work/out")" ;;
   esac
 done
-expect 2 "^usage: tavri-export" # no arguments
-expect 2 "unknown command" mp3 "$work/MINUET.SDT" "$work/a.mp3"
+says 2 "^usage: tavri-export" # no arguments
+says 2 "unknown command" mp3 "$work/MINUET.SDT" "$work/a.mp3"
 # A bad command line is its message and a line pointing at --help, not the
 # whole usage; an argument beginning with '-' is an option unless "--"
 # came before it, "-" is standard output.
@@ -71,29 +64,29 @@ cp "$work/MINUET.SDT" "$work/-m.SDT"
   fail "midi -- -m.SDT -: $(cat "$work/err")"
 cmp -s <(head -c 4 "$work/stdout.mid") <(printf MThd) || fail "midi to - wrote no MIDI file on standard output"
 for command in midi wav vgm png musicxml; do
-  expect 1 "cannot open $work/NONE.SDT" "$command" "$work/NONE.SDT" "$work/none.$command"
-  expect 1 "BROKEN.SDT is damaged: it can be read only in part" "$command" "$work/BROKEN.SDT" \
+  says 1 "cannot open $work/NONE.SDT" "$command" "$work/NONE.SDT" "$work/none.$command"
+  says 1 "BROKEN.SDT is damaged: it can be read only in part" "$command" "$work/BROKEN.SDT" \
     "$work/b.$command"
-  expect 1 "cannot write $work/no/such/folder/x.$command" "$command" "$work/MINUET.SDT" \
+  says 1 "cannot write $work/no/such/folder/x.$command" "$command" "$work/MINUET.SDT" \
     "$work/no/such/folder/x.$command"
   # An output where a folder stands: the rename fails, nothing is left.
   mkdir -p "$work/taken.$command"
-  expect 1 "cannot write $work/taken.$command" "$command" "$work/MINUET.SDT" "$work/taken.$command"
+  says 1 "cannot write $work/taken.$command" "$command" "$work/MINUET.SDT" "$work/taken.$command"
   [ -d "$work/taken.$command" ] || fail "$command replaced a folder"
 done
 # A glyph sheet beside the song comes first: a short one gives no picture.
 mkdir -p "$work/short"
 cp "$songs/MINUET.SDT" "$work/short/MINUET.SDT"
 head -c 1000 /dev/zero >"$work/short/TAVRI.GDT"
-expect 1 "TAVRI.GDT is damaged" png "$work/short/MINUET.SDT" "$work/short.png"
-expect 1 "EMPTY.SDT holds no notes" midi "$work/EMPTY.SDT" "$work/e.mid"
-expect 1 "--from takes a step 0..82" vgm "$work/MINUET.SDT" "$work/m.vgm" --from 83
+says 1 "TAVRI.GDT is damaged" png "$work/short/MINUET.SDT" "$work/short.png"
+says 1 "EMPTY.SDT holds no notes" midi "$work/EMPTY.SDT" "$work/e.mid"
+says 1 "--from takes a step 0..82" vgm "$work/MINUET.SDT" "$work/m.vgm" --from 83
 leftovers=$(find "$work" -name '*.part' -o -name 'none.*' -o -name 'b.*' -o -name 'e.mid' -o -name 'short.png' | head -5)
 [ -z "$leftovers" ] || fail "failed exports left: $leftovers"
 
 # A failed export keeps an older file of the same name as it was.
 echo old >"$work/kept.mid"
-expect 1 "is damaged" midi "$work/BROKEN.SDT" "$work/kept.mid"
+says 1 "is damaged" midi "$work/BROKEN.SDT" "$work/kept.mid"
 [ "$(cat "$work/kept.mid")" = old ] || fail "a failed export changed the older file"
 
 # The file beside has a name of its own: it takes no other file's place.
@@ -121,5 +114,4 @@ else
   fail "FluidSynth could not render the file"
 fi
 
-[ "$failures" -eq 0 ] && echo "all passed"
-exit "$failures"
+finish

@@ -10,10 +10,8 @@
 #include <filesystem>
 #include <set>
 
+#include "app/session.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "playback/compile.hpp"
-#include "playback/scheduler.hpp"
-#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
@@ -191,8 +189,7 @@ std::multiset<std::tuple<uint32_t, int, int>> checkAgainstPlay(const Exported& e
 
   // Group g (from 0, on log line g + 1) of tick t goes out at interrupt
   // 2t + g.
-  const double period = tickDivisor(e.tempo, false) * tickInterruptsPerCount(e.tempo, false) *
-                        1e6 / 2'457'600.0;  // us
+  const double period = double(sessionTimerClocks(e.tempo)) * 1e6 / 2'457'600.0;  // us
   const int64_t first = e.log[1].microseconds;
   size_t n = 0;
   for (size_t m = 0; m < fileMessages.size(); ++m) {

@@ -13,8 +13,8 @@
 #include <set>
 #include <tuple>
 
+#include "app/session.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/musicxml_writer.hpp"

@@ -10,12 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/headercontrols.hpp"
+#include "app/session.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/rendering.hpp"
-#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
-#include "tools/export/editor_session.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
 #include "tools/export/testing/headless_play.hpp"
@@ -78,7 +75,10 @@ class PngExport : public ::testing::Test {
     const Picture onFirst = screenshot(path, page, letters, 0);
     Picture picture = screenshot(path, page, letters, 1);
     EXPECT_FALSE(picture.rgb == onFirst.rgb) << "the cursor shows on the screen";
-    const int left = columnLeft(1), top = rowTop(0);
+    // Column 1 of the upper row: 24 pixels from x = 72, 176 from y = 16.
+    int16_t x = 0, y0 = 0;
+    sessionStaffPoint(1, 0, x, y0);
+    const int left = x - 24 / 2, top = y0 - 32;
     for (int y = top; y < top + 176; ++y) {
       const size_t at = (size_t(y) * 640 + size_t(left)) * 3;
       std::copy_n(onFirst.rgb.begin() + at, 24 * 3, picture.rgb.begin() + at);
@@ -124,11 +124,6 @@ TEST_F(PngExport, SchemesAreTheOptionLetters) {
     EXPECT_TRUE(picture.rgb == score(path, 2, c.letter).rgb) << "scheme " << c.scheme;
     EXPECT_FALSE(picture.rgb == analog.rgb) << "scheme " << c.scheme;
   }
-}
-
-// The page bar's y for each page chooses that page.
-TEST(PageBar, EveryPageHasItsY) {
-  for (int16_t page = 0; page < pageCount; ++page) EXPECT_EQ(pageBarPage(pageBarY(page)), page);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 // (the load command, the Play button, the start click).
 #include <gtest/gtest.h>
 
+#include "app/session.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/play_recording.hpp"

@@ -10,9 +10,9 @@
 
 #include <cmath>
 
+#include "app/session.hpp"
 #include "host/common/audio_mixer.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/play_recording.hpp"

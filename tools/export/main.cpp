@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
-#include "app/songfile.hpp"
-#include "base/hardware.hpp"
+#include "app/session.hpp"
 #include "machine/dos/dos.hpp"
+#include "machine/dos/dos_names.hpp"
 #include "machine/dos/image_folder.hpp"
 #include "machine/machine.hpp"
-#include "machine/dos/dos_names.hpp"
-#include "score/song.hpp"
+#include "machine/sjis.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/common/song_paths.hpp"
@@ -36,27 +36,25 @@ int info(const std::string& path) {
     tool.dos().serve(pc98::ImageFolder::open(where.disk, error));
   }
   attachMachine(&tool);
-  if (!scoreCreate()) {
-    songtools::complain("out of memory");
-    return songtools::exportFailed;
-  }
+  std::vector<uint16_t[slotsPerStep]> code(scoreCapacity);
+  std::vector<uint8_t[slotsPerStep]> place(scoreCapacity);
   SongHeader header;
-  const int16_t read = songFileRead(where.dosName.c_str(), score.code, score.place, header);
+  const int16_t read = songFileRead(where.dosName.c_str(), code.data(), place.data(), header);
   if (read == SongFileMissing) {
     songtools::complain("cannot open " + path);
-    scoreRelease();
+    attachMachine(nullptr);
     return songtools::exportFailed;
   }
   if (read == SongFileDamaged) songtools::complain(path + " is damaged; read up to the damage");
   if (read == SongFileTooLong) {
     songtools::complain(path + " holds more than 1920 steps; read the first 1920");
   }
-  const int length = songLength();
+  const int length = songLengthOf(code.data());
   int notes = 0, rests = 0, ties = 0, barLines = 0, keys = 0, other = 0;
   for (int s = 0; s < length; ++s) {
     for (int i = 0; i < slotsPerStep; ++i) {
-      const int kind = codeKind(score.code[s][i]);
-      if (score.code[s][i] == 0) continue;
+      const int kind = codeKind(code[size_t(s)][i]);
+      if (code[size_t(s)][i] == 0) continue;
       if (isNoteKind(kind)) ++notes;
       else if (isRestKind(kind)) ++rests;
       else if (kind == Tie) ++ties;
@@ -73,7 +71,6 @@ int info(const std::string& path) {
               barLines, keys);
   if (other) std::printf(", other symbols %d", other);
   std::printf("\n");
-  scoreRelease();
   attachMachine(nullptr);
   return 0;
 }

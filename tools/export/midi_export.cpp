@@ -1,10 +1,8 @@
 // tavri-export midi: the compilation Play makes, as a Standard MIDI File.
 #include <algorithm>
 
-#include "base/resources.hpp"
+#include "app/session.hpp"
 #include "tools/common/tool_output.hpp"
-#include "playback/compile.hpp"
-#include "score/song.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/smf_writer.hpp"
 #include "tools/export/song_session.hpp"
@@ -22,9 +20,9 @@ SmfMeta keyMeta(uint32_t tick, int key) {
 // the key the editor shows), and a marker "bar N" where measure N begins,
 // N counted from the start of the song.
 std::vector<SmfMeta> notationMetas(const ScoreTimeline& timeline, const PlayPlan& plan) {
-  const int from = editorState.playStartStep;
+  const int from = sessionEditorState().playStartStep;
   std::vector<SmfMeta> metas;
-  int key = from == 0 ? 0 : keyInRange(editorState.keySignature);
+  int key = from == 0 ? 0 : keyInRange(sessionEditorState().keySignature);
   metas.push_back(keyMeta(0, key));
   if (from == 0) {
     for (const TimelineKey& k : timeline.keys) {
@@ -109,7 +107,7 @@ int exportMidi(const ExportRequest& request) {
   SmfSong smf;
   smf.metas = notationMetas(timeline, plan);
   for (const TimelineNote& n : timeline.notes) {
-    if (n.step >= editorState.playStartStep)
+    if (n.step >= sessionEditorState().playStartStep)
       smf.endTick = std::max(smf.endTick, plan.stepTimes[size_t(n.step)] + uint32_t(n.length));
   }
   for (const SmfMeta& m : meterMetas(timeline, plan, smf.endTick)) smf.metas.push_back(m);
@@ -117,10 +115,10 @@ int exportMidi(const ExportRequest& request) {
                    [](const SmfMeta& a, const SmfMeta& b) { return a.tick < b.tick; });
   smf.events = plan.compiled.events;
   smf.eventCount = plan.compiled.eventCount;
-  smf.channel = uint8_t(playSettings.channel);
-  smf.voice = uint8_t(playSettings.voice);
-  smf.microsecondsPerQuarter = microsecondsPerQuarter(playSettings.tempo);
-  smf.name = songName;
+  smf.channel = uint8_t(plan.settings.channel);
+  smf.voice = uint8_t(plan.settings.voice);
+  smf.microsecondsPerQuarter = microsecondsPerQuarter(plan.settings.tempo);
+  smf.name = sessionSongName();
   if (!songtools::writeToolOutput(request.output, standardMidiFile(smf), error, true)) {
     complain(error);
     return exportFailed;

@@ -1,9 +1,8 @@
 // tavri-export musicxml: the song as staff notation for score editors.
 #include <algorithm>
 
+#include "app/session.hpp"
 #include "tools/common/tool_output.hpp"
-#include "playback/compile.hpp"
-#include "score/song.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/musicxml_writer.hpp"
 #include "tools/export/song_session.hpp"
@@ -25,11 +24,11 @@ int exportMusicXml(const ExportRequest& request) {
     complain(request.song + " holds no notes");
     return exportFailed;
   }
-  takePlaySettings();
+  const PlaySettings settings = sessionTakePlaySettings();
   song.title = session.songNameUtf8();
-  song.tempo = std::clamp(int(playSettings.tempo), tempoMinimum, tempoMaximum);
-  song.channel = playSettings.channel;
-  song.voice = playSettings.voice;
+  song.tempo = std::clamp(int(settings.tempo), tempoMinimum, tempoMaximum);
+  song.channel = settings.channel;
+  song.voice = settings.voice;
   const std::string text = musicXmlScore(song);
   if (!songtools::writeToolOutput(request.output, std::vector<uint8_t>(text.begin(), text.end()),
                                   error)) {

@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/session.hpp"
 #include "host/common/font_file.hpp"
 #include "host/common/png_writer.hpp"
 #include "machine/screen/screen.hpp"
-#include "score/song.hpp"
-#include "tools/export/editor_session.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/progress.hpp"
 #include "tools/export/song_session.hpp"

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
+#include "app/session.hpp"
 #include "machine/ym2203/ym2203.hpp"
-#include "playback/playcommand.hpp"
-#include "playback/scheduler.hpp"
 
 namespace songtools {
 
@@ -64,7 +63,7 @@ void PlayRecorder::poll(pc98::Machine& machine, pc98::Time now) {
   }
   if (now >= giveUpAt_ || sinkFailed_) throw pc98::RunEnded{1};
   if (sound_) mixBefore(now, pollChunk);
-  if (groups_ > 0) progress_.update(double(groupIndex.load()) / groups_);
+  if (groups_ > 0) progress_.update(double(sessionGroupsSent()) / groups_);
 }
 
 pc98::Time PlayRecorder::nextDeadline() const {
@@ -106,7 +105,7 @@ bool PlayRecorder::run(const FrameSink& sink, std::string& error) {
   pc98::Machine& machine = session_.machine();
   machine.setHost(this);
   try {
-    playSong(compileUnlimited);
+    sessionPlay(compileUnlimited);
   } catch (const pc98::RunEnded&) {
     machine.setHost(nullptr);
     error = sinkFailed_ ? "cannot write the output" : "the playback did not end";

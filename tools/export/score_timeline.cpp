@@ -2,16 +2,15 @@
 
 #include <algorithm>
 
-#include "playback/compile.hpp"
-#include "score/song.hpp"
+#include "app/session.hpp"
 
 namespace songtools {
 
 namespace {
 
 bool isNoteAt(int step, int slot, int position) {
-  return isNoteKind(codeKind(score.code[step][slot])) &&
-         positionInRange(placePosition(score.place[step][slot])) == position;
+  return isNoteKind(codeKind(sessionScore().code[step][slot])) &&
+         positionInRange(placePosition(sessionScore().place[step][slot])) == position;
 }
 
 
@@ -41,26 +40,6 @@ void pairTie(std::vector<TimelineNote>& notes, const std::vector<int>& index, in
 
 }  // namespace
 
-std::vector<uint32_t> stepTimesOfTables(int length) {
-  // As Play's second pass: the first sounding or resting entry of a step
-  // carries the step's length; a step with none takes no time.
-  std::vector<uint32_t> times(size_t(std::max(length, 0)));
-  uint32_t nextStart = 0, stepStart = 0;
-  for (int j = 0; j < length; ++j) {
-    bool emits = false;
-    for (int k = 0; k < slotsPerStep && !emits; ++k)
-      emits = stepGates[j][k] != 0 || stepNotes[j][k] != 0;
-    if (emits && stepTicks[j] != 0) {
-      times[size_t(j)] = nextStart;
-      stepStart = nextStart;
-      nextStart += stepTicks[j];
-    } else {
-      times[size_t(j)] = emits ? stepStart : nextStart;
-    }
-  }
-  return times;
-}
-
 int keyFifths(int key) {
   key = keyInRange(key);
   return key % 2 == 1 ? (key + 1) / 2 : -(key / 2);
@@ -68,6 +47,7 @@ int keyFifths(int key) {
 
 ScoreTimeline scoreTimeline(int length, const std::vector<uint32_t>& stepTimes) {
   ScoreTimeline t;
+  const Score& score = sessionScore();
   length = std::min(length, int(stepTimes.size()));
   int key = 0;  // as Play from step 0: the key symbols in slot order
   uint32_t measureStart = 0;

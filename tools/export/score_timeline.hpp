@@ -59,12 +59,8 @@ struct ScoreTimeline {
   uint32_t end = 0;               // where the last note or rest ends
 };
 
-// The tick at which each step of a compilation stands, from the step
-// tables Play's first pass has filled for `length` steps.
-std::vector<uint32_t> stepTimesOfTables(int length);
-
 // The timeline of the Score's first `length` steps, played from step 0
-// (`stepTimes` from stepTimesOfTables of that play).
+// (`stepTimes` from sessionStepTimes of that play).
 ScoreTimeline scoreTimeline(int length, const std::vector<uint32_t>& stepTimes);
 
 // Sharps (> 0) or flats (< 0) of a key 0..14.

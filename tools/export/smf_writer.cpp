@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "drivers/rs232c.hpp"
+#include "app/session.hpp"
 
 namespace songtools {
 
@@ -42,8 +42,9 @@ std::vector<uint8_t> standardMidiFile(const SmfSong& song) {
                              uint8_t(tempo)});
   // F0, then the length of the rest of the message, F7 included.
   track.insert(track.end(), {0x00, 0xF0});
-  putVariableLength(track, uint32_t(sizeof GsResetMessage - 1));
-  track.insert(track.end(), GsResetMessage + 1, GsResetMessage + sizeof GsResetMessage);
+  const std::vector<uint8_t> reset = sessionGsReset();
+  putVariableLength(track, uint32_t(reset.size() - 1));
+  track.insert(track.end(), reset.begin() + 1, reset.end());
   track.insert(track.end(), {0x00, uint8_t(programChangeStatus + (song.channel & 0x0F)),
                              uint8_t(song.voice & 0x7F)});
   uint32_t previous = 0, last = song.endTick;

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "playback/compile.hpp"
+#include "app/session.hpp"
 
 namespace songtools {
 

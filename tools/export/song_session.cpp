@@ -4,15 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/songfile.hpp"
-#include "base/hardware.hpp"
-#include "base/resources.hpp"
-#include "display/raster.hpp"
+#include "app/session.hpp"
 #include "machine/dos/dos.hpp"
 #include "machine/sjis.hpp"
-#include "playback/scheduler.hpp"
-#include "score/song.hpp"
-#include "tools/export/editor_session.hpp"
 
 namespace songtools {
 
@@ -92,12 +86,12 @@ bool SongSession::open(const std::string& songPath, const host::HostOptions& opt
                 : songPath + " is damaged: it can be read only in part";
     return false;
   }
-  length_ = songLength();
+  length_ = sessionSongLength();
   return true;
 }
 
 std::string SongSession::songNameUtf8() const {
-  auto name = pc98::sjisToUtf8(songName);
+  auto name = pc98::sjisToUtf8(sessionSongName());
   return name ? *name : std::string();
 }
 
@@ -119,40 +113,30 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
     error = path_ + " holds no notes";
     return false;
   }
-  if (!stepTablesFrom(editorState.playStartStep, false)) {
-    error = "out of memory";
-    return false;
-  }
-  out.stepTimes = stepTimesOfTables(length_);
-  takePlaySettings();
-  const CompileResult result =
-      compileSong(length_, playSettings.channel, compileUnlimited, out.compiled);
-  stepTablesRelease();
-  if (result != CompileDone) {
+  const int from = sessionEditorState().playStartStep;
+  if (sessionCompile(from, compileUnlimited, out.compiled, &out.stepTimes) != CompileDone) {
     error = "out of memory";
     return false;
   }
   if (out.compiled.groupCount == 0) {
-    error = path_ + " has nothing to play from step " + std::to_string(editorState.playStartStep);
+    error = path_ + " has nothing to play from step " + std::to_string(from);
     return false;
   }
   out.interrupts = 0;
   for (uint32_t g = 2; g <= out.compiled.groupCount; ++g)
     out.interrupts += groupDelay(out.compiled.groups[g]) + 1;
-  const int64_t clocks = int64_t(tickDivisor(playSettings.tempo, false)) *
-                         tickInterruptsPerCount(playSettings.tempo, false);
+  out.settings = sessionTakePlaySettings();
+  const int64_t clocks = sessionTimerClocks(out.settings.tempo);
   out.period = pc98::Time(clocks * pc98::nanosecondsPerSecond / fastTimerClock);
   return true;
 }
 
 bool SongSession::timeline(ScoreTimeline& out, std::string& error) {
-  if (!stepTablesObtain(std::max(length_, 1))) {
+  std::vector<uint32_t> times;
+  if (!sessionStepTimes(0, times)) {
     error = "out of memory";
     return false;
   }
-  buildStepTables(0, length_, false);
-  const std::vector<uint32_t> times = stepTimesOfTables(length_);
-  stepTablesRelease();
   out = scoreTimeline(length_, times);
   return true;
 }

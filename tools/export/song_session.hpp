@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/session.hpp"
 #include "host/common/machine_setup.hpp"
 #include "host/common/options.hpp"
-#include "playback/compile.hpp"
 #include "tools/common/song_paths.hpp"
 #include "tools/export/score_timeline.hpp"
 
@@ -26,6 +26,7 @@ struct PlayPlan {
   int64_t interrupts = 0;    // timer interrupts from group 1 to the last group
   pc98::Time period = 0;     // ns between two timer interrupts that count
   std::vector<uint32_t> stepTimes;  // the tick at which each step stands
+  PlaySettings settings;            // channel, voice and tempo the play takes
   ~PlayPlan();
 };
 

@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "base/hardware.hpp"
-#include "drivers/ym2203.hpp"
+#include "app/session.hpp"
 #include "machine/machine.hpp"
-#include "playback/compile.hpp"
 
 namespace {
 
@@ -76,14 +74,9 @@ ChordFigures analyse(const std::vector<float>& mono, int from, int held, int rel
 }
 
 void playNotes(pc98::Machine& m, std::vector<int> notes, int heldMs, int releasedMs) {
-  uint16_t blocks[4] = {}, fnums[4] = {};
-  for (size_t c = 0; c < notes.size() && c < 3; ++c) {
-    blocks[c] = fmNoteBlock(notes[c]);
-    fnums[c] = fmNoteFnum(notes[c]);
-  }
-  fmSetNotes(blocks, fnums);
+  sessionFmNotes(notes.data(), int(notes.size()));
   letTimePass(m, heldMs);
-  fmAllNotesOff();
+  sessionFmNotesOff();
   letTimePass(m, releasedMs);
 }
 
@@ -137,13 +130,12 @@ int main(int argc, char** argv) {
   for (int k : records) {
     pc98::Machine m(voiceMachine(dir));
     attachMachine(&m);
-    playSettings.voice = int16_t(k);
-    if (fmLoadVoice(playSettings.voice) != 0) {
+    resetRunState();  // the driver's last frequency bytes as for a fresh chip
+    int16_t voice = int16_t(k);
+    if (sessionLoadVoice(voice) != 0) {
       std::fprintf(stderr, "%s/FM.TDT: cannot be read\n", dir.c_str());
       return 1;
     }
-    for (auto& v : fmLastHigh) v = 0;
-    for (auto& v : fmLastLow) v = 0;
     letTimePass(m, 20);
     playNotes(m, {36}, 700, 500);
     for (int note : {60, 64, 67, 72}) playNotes(m, {note}, 350, 150);
@@ -167,7 +159,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s%s: cannot be written\n", outDir.c_str(), name);
       return 1;
     }
-    std::string voiceName = fmVoice.name;
+    std::string voiceName = sessionFmVoice().name;
     while (!voiceName.empty() && (voiceName.back() == '\n' || voiceName.back() == '\r')) voiceName.pop_back();
     std::printf("%3d  peak %5.1f  rms %5.1f  attack %4.0f ms  hold %5.1f dB  release %4.0f ms  bright %5.0f Hz  %s\n",
                 k, 20 * std::log10(peak + 1e-12), 20 * std::log10(rms + 1e-12), chord.attackMs, chord.holdDb,

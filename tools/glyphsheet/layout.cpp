@@ -1,6 +1,6 @@
 #include "tools/glyphsheet/layout.hpp"
 
-#include "base/imagerects.hpp"
+#include "app/session.hpp"
 
 namespace glyphsheet {
 namespace {

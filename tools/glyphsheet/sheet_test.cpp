@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/imagerects.hpp"
+#include "app/session.hpp"
 #include "tools/glyphsheet/bitmap.hpp"
 #include "tools/glyphsheet/layout.hpp"
 #include "tools/glyphsheet/sources.hpp"

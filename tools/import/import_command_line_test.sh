@@ -6,21 +6,14 @@
 # again as the same file, and the output rules (the input refused as
 # output, a read-only song kept, the mode kept, streams written into).
 set -uo pipefail
-import_tool="$1"
-export_tool="$2"
-songs="$3"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+import_tool=$(realpath "$1")
+export_tool=$(realpath "$2")
+songs=$(realpath "$3")
+. "$(dirname "$0")/../../testing/harness.sh"
 
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# expect STATUS PATTERN ARGS...: the exit status and a line of standard
-# error matching the pattern.
-expect() {
+# says STATUS PATTERN ARGS...: the tool given ARGS ends with STATUS and
+# says, on a line of standard error, what PATTERN matches.
+says() {
   local status="$1" pattern="$2"
   shift 2
   "$import_tool" "$@" >"$work/out" 2>"$work/err"
@@ -33,19 +26,19 @@ expect() {
 printf 'MThd\0\0\0\6\0\0\0\1\347\50' >"$work/smpte.mid"
 printf 'not a MIDI file' >"$work/text.mid"
 
-expect 2 "a MIDI file or a score and a song file" "$work/elise.mid"
-expect 2 "unknown option --quantise" "$work/elise.mid" "$work/E.SDT" --quantise
-expect 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 0
-expect 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
-expect 2 "--track takes a track number from 1, not ''" "$work/elise.mid" "$work/E.SDT" --track=
-expect 2 "--track needs a track number" "$work/elise.mid" "$work/E.SDT" --track
-expect 2 "unknown option -x" "$work/elise.mid" -x
-expect 2 "^tavri-import: run 'tavri-import --help' for the usage$" "$work/elise.mid" -x
-expect 1 "cannot open $work/none.mid" "$work/none.mid" "$work/N.SDT"
-expect 1 "SMPTE frames" "$work/smpte.mid" "$work/S.SDT"
-expect 1 "no Standard MIDI File" "$work/text.mid" "$work/T.SDT"
-expect 1 "there is no track 2" "$work/elise.mid" "$work/E.SDT" --track 2
-expect 1 "cannot write $work/no/such/folder/E.SDT" "$work/elise.mid" "$work/no/such/folder/E.SDT"
+says 2 "a MIDI file or a score and a song file" "$work/elise.mid"
+says 2 "unknown option --quantise" "$work/elise.mid" "$work/E.SDT" --quantise
+says 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 0
+says 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
+says 2 "--track takes a track number from 1, not ''" "$work/elise.mid" "$work/E.SDT" --track=
+says 2 "--track needs a track number" "$work/elise.mid" "$work/E.SDT" --track
+says 2 "unknown option -x" "$work/elise.mid" -x
+says 2 "^tavri-import: run 'tavri-import --help' for the usage$" "$work/elise.mid" -x
+says 1 "cannot open $work/none.mid" "$work/none.mid" "$work/N.SDT"
+says 1 "SMPTE frames" "$work/smpte.mid" "$work/S.SDT"
+says 1 "no Standard MIDI File" "$work/text.mid" "$work/T.SDT"
+says 1 "there is no track 2" "$work/elise.mid" "$work/E.SDT" --track 2
+says 1 "cannot write $work/no/such/folder/E.SDT" "$work/elise.mid" "$work/no/such/folder/E.SDT"
 
 # The usage and the version: on standard output with status 0, wherever
 # they stand and before anything is imported (the usage first when both
@@ -91,12 +84,12 @@ cmp -s "$work/ELISE.SDT" "$work/again/ELISE.SDT" || fail "the song imported agai
 # image a song goes into): status 2, the MIDI file as it was.
 cp "$work/elise.mid" "$work/keep.mid"
 for out in "$work/keep.mid" "$work/KEEP.MID" "$work/keep.mid::SONG.SDT"; do
-  expect 2 "is the MIDI file itself" "$work/keep.mid" "$out"
+  says 2 "is the MIDI file itself" "$work/keep.mid" "$out"
   cmp -s "$work/keep.mid" "$work/elise.mid" || fail "the import into $out changed its input"
 done
 # A read-only song is not replaced: status 1, the song as it was.
 printf 'mine' >"$work/LOCKED.SDT" && chmod 444 "$work/LOCKED.SDT"
-expect 1 "LOCKED.SDT is read-only" "$work/elise.mid" "$work/LOCKED.SDT"
+says 1 "LOCKED.SDT is read-only" "$work/elise.mid" "$work/LOCKED.SDT"
 [ "$(cat "$work/LOCKED.SDT")" = mine ] || fail "a read-only song was replaced"
 # A replaced song keeps its mode, and is a new file renamed over the old
 # (a second link to the old one keeps the old bytes).
@@ -117,5 +110,4 @@ cmp -s "$work/from-fifo" "$work/ELISE.SDT" || fail "the FIFO got another song"
 "$import_tool" "$work/elise.mid" /dev/null >/dev/null 2>&1 || fail "import into /dev/null"
 [ -c /dev/null ] || fail "/dev/null is no device any more"
 
-[ "$failures" -eq 0 ] && echo "all passed"
-exit $((failures > 0))
+finish

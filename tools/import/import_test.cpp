@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <tuple>
 
+#include "app/session.hpp"
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"

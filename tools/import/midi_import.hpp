@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "score/song.hpp"
+#include "app/session.hpp"
 #include "tools/import/smf_reader.hpp"
 
 namespace songtools {

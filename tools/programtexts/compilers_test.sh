@@ -7,8 +7,7 @@
 set -euo pipefail
 tool=$1 gxx=$2 clangxx=$3 root=$4
 shift 4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../../testing/harness.sh"
 
 "$tool" --listing original "$work/original.cpp" "$root" "$@"
 "$tool" --listing escaped "$work/escaped.cpp" "$root" "$@"

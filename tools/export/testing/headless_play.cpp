@@ -2,14 +2,8 @@
 
 #include <fstream>
 
-#include "app/main.hpp"
-#include "app/mainloop.hpp"
-#include "base/hardware.hpp"
+#include "app/session.hpp"
 #include "host/headless/runner.hpp"
-#include "playback/playcommand.hpp"
-#include "score/rendering.hpp"
-#include "score/song.hpp"
-#include "tools/export/editor_session.hpp"
 #include "tools/export/song_session.hpp"
 
 namespace exporttest {
@@ -41,11 +35,11 @@ int runEditorHeadless(const HeadlessRun& run) {
     if (status == 0) {
       if (run.page == 0) {
         if (run.fromStep > 0) sessionChooseStartStep(run.fromStep);
-        playSong();
+        sessionPlay(compileEditorLimits);
       } else if (run.page > 1) {
         sessionTurnToPage(int16_t(run.page - 1));
       }
-      mainLoop();  // the editor runs on until the runner's ESC after the script
+      sessionMainLoop();  // the editor runs on until the runner's ESC after the script
       sessionClose();
     }
     attachMachine(nullptr);
@@ -59,14 +53,20 @@ namespace {
 // A click at the middle of step `step`'s column on the page in view, at
 // pitch position 14 (C4 in the upper staff row).
 std::string clickOnStep(int step, const char* button) {
-  const int column = step % stepsPerPage % columnsPerRow;
-  const int row = step % stepsPerPage / columnsPerRow;
-  return "click " + std::to_string(columnLeft(int16_t(column)) + 12) + " " +
-         std::to_string(rowTop(int16_t(row)) + 32 + 4 * 14) + " " + button + "\n";
+  int16_t x = 0, y = 0;
+  sessionStaffPoint(step % stepsPerPage, 14, x, y);
+  return "click " + std::to_string(x) + " " + std::to_string(y) + " " + button + "\n";
+}
+
+// A point in the middle of a column of the upper staff row, at y = 100.
+std::string columnPoint(int column) {
+  int16_t x = 0, y = 0;
+  sessionStaffPoint(column, 14, x, y);
+  return std::to_string(x) + " 100";
 }
 
 std::string turnToPage(int page) {
-  return "click 630 " + std::to_string(pageBarY(int16_t(page))) + "\nwait 100\n";
+  return "click 630 " + std::to_string(sessionPageBarY(int16_t(page))) + "\nwait 100\n";
 }
 
 }  // namespace
@@ -89,8 +89,8 @@ int runEditorByClicks(const HeadlessRun& run) {
       "click 300 300\n"  // confirmed
       "wait 100\n"
       "move " +
-      std::to_string(columnLeft(int16_t(run.cursorColumn)) + 12) +
-      " 100\n"  // the column cursor to that column of the upper row
+      columnPoint(run.cursorColumn) +
+      "\n"  // the column cursor to that column of the upper row
       "wait 100\n";
   if (run.page > 0) {
     if (run.page > 1) script += turnToPage(run.page - 1);

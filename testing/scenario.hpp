@@ -48,9 +48,9 @@
 namespace apptest {
 
 struct ScenarioDirective {
-  int line = 0;                     // in the script, from 1
-  pc98::Time at = 0;                // the script's moment there
-  std::vector<std::string> words;   // "mark"/"watch"/"expect", then its arguments
+  int line = 0;                    // in the script, from 1
+  pc98::Time at = 0;               // the script's moment there
+  std::vector<std::string> words;  // "mark"/"watch"/"expect", then its arguments
 };
 
 class Scenario {

@@ -1,4 +1,4 @@
-#include "app/testing/scenario.hpp"
+#include "testing/scenario.hpp"
 
 #include <algorithm>
 #include <array>
@@ -40,11 +40,11 @@ const std::map<std::string, std::function<int()>>& editorValues() {
       {"octaveShift", [] { return editorState.octaveShift; }},
       {"editMode", [] { return editorState.editMode; }},
       {"playStartStep", [] { return editorState.playStartStep; }},
-      {"currentSymbol", [] { return currentSymbol; }},
-      {"paletteMode", [] { return paletteMode; }},
-      {"lastPaletteCell", [] { return lastPaletteCell; }},
-      {"cursorColumn", [] { return cursorColumn; }},
-      {"cursorPageStep", [] { return cursorPageStep; }},
+      {"currentSymbol", [] { return loopState.currentSymbol; }},
+      {"paletteMode", [] { return loopState.paletteMode; }},
+      {"lastPaletteCell", [] { return loopState.lastPaletteCell; }},
+      {"cursorColumn", [] { return loopState.cursorColumn; }},
+      {"cursorPageStep", [] { return loopState.cursorPageStep; }},
       {"songLength", [] { return score.code ? songLength() : -1; }},
   };
   return values;
@@ -103,7 +103,8 @@ bool wellFormed(const Words& w) {
            (w[2] == "arrow" || w[2] == "edit" || w[2] == "shown" || w[2] == "hidden");
   }
   if (what == "ended") return w.size() == 2;
-  if (what == "watched") return w.size() >= 4 && editorValues().count(w[2]) && numbersFrom(w, 3, w.size() - 3);
+  if (what == "watched")
+    return w.size() >= 4 && editorValues().count(w[2]) && numbersFrom(w, 3, w.size() - 3);
   return w.size() == 3 && editorValues().count(what) && isNumber(w[2]);
 }
 
@@ -146,8 +147,7 @@ class ScenarioHost : public pc98::MachineHost {
     runner_->poll(m, now);
   }
   pc98::Time nextDeadline() const override {
-    const pc98::Time mine =
-        next_ < s_.directives_.size() ? s_.directives_[next_].at : INT64_MAX;
+    const pc98::Time mine = next_ < s_.directives_.size() ? s_.directives_[next_].at : INT64_MAX;
     return std::min(mine, runner_->nextDeadline());
   }
   void idle(pc98::Time duration) override { runner_->idle(duration); }
@@ -171,7 +171,8 @@ class ScenarioHost : public pc98::MachineHost {
     Snapshot s;
     s.pixels.resize(640 * 400);
     for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 640; ++x) s.pixels[size_t(y * 640 + x)] = uint8_t(m.graphics().pixelIndex(0, x, y));
+      for (int x = 0; x < 640; ++x)
+        s.pixels[size_t(y * 640 + x)] = uint8_t(m.graphics().pixelIndex(0, x, y));
     }
     s.text = m.textRows();
     if (score.code) {
@@ -217,7 +218,8 @@ class ScenarioHost : public pc98::MachineHost {
     if (now.codes != then.codes || now.places != then.places) return "the Score changed";
     for (const auto& [name, value] : now.values) {
       if (value != then.values.at(name)) {
-        return name + " is " + std::to_string(value) + ", was " + std::to_string(then.values.at(name));
+        return name + " is " + std::to_string(value) + ", was " +
+               std::to_string(then.values.at(name));
       }
     }
     return "";
@@ -304,7 +306,8 @@ class ScenarioHost : public pc98::MachineHost {
       const pc98::Time latest =
           frames * pc98::Crtc::framePeriod + pc98::Crtc::retraceLength + pc98::milliseconds(2);
       if (changes[n] < earliest || changes[n] > latest) {
-        return "change " + std::to_string(n) + " not at frame " + w[n + 3] + "; changes at frames" + seen.str();
+        return "change " + std::to_string(n) + " not at frame " + w[n + 3] + "; changes at frames" +
+               seen.str();
       }
     }
     return "";
@@ -331,7 +334,8 @@ class ScenarioHost : public pc98::MachineHost {
     } else if (what == "inverted") {
       broken = comparePixels(m, w, [](int a, int b) { return (a & 7) == ((b & 7) ^ 7); });
     } else if (what == "changed") {
-      broken = comparePixels(m, w, [](int a, int b) { return a == b; }).empty() ? "nothing changed" : "";
+      broken =
+          comparePixels(m, w, [](int a, int b) { return a == b; }).empty() ? "nothing changed" : "";
     } else if (what == "glyph") {
       broken = checkGlyph(m, w);
     } else if (what == "pointer") {
@@ -380,12 +384,14 @@ bool Scenario::load(const std::string& path, std::string& error) {
   pc98::Time at = 0;
   for (int number = 1; std::getline(lines, line); ++number) {
     for (; step < steps.size() && steps[step].line < number; ++step) {
-      if (steps[step].kind == host::ScriptStep::Wait) at += pc98::milliseconds(steps[step].milliseconds);
+      if (steps[step].kind == host::ScriptStep::Wait)
+        at += pc98::milliseconds(steps[step].milliseconds);
     }
     const size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] != '#') continue;
     Words words = splitWords(line.substr(start + 1));
-    if (words.empty() || (words[0] != "mark" && words[0] != "watch" && words[0] != "expect")) continue;
+    if (words.empty() || (words[0] != "mark" && words[0] != "watch" && words[0] != "expect"))
+      continue;
     if (!wellFormed(words)) {
       error = path + ":" + std::to_string(number) + ": a check this scenario cannot make: " + line;
       return false;

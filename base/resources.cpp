@@ -1,0 +1,5 @@
+#include "base/resources.hpp"
+
+RunResources resources;
+
+void resourcesReset() { resources = {}; }
