@@ -62,7 +62,7 @@ bool meterOf(uint32_t length, uint8_t& beats, int& beatType) {
 // start, the last to `end`. The first measure shows 4/4 where its length
 // makes no signature.
 std::vector<SmfMeta> meterMetas(const ScoreTimeline& timeline, const PlayPlan& plan, uint32_t end) {
-  const int from = editorState.playStartStep;
+  const int from = sessionEditorState().playStartStep;
   std::vector<uint32_t> starts{0};
   for (const TimelineBar& bar : timeline.bars) {
     if (bar.step < from || bar.time >= timeline.end) continue;

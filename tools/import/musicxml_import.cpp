@@ -561,60 +561,78 @@ class Importer {
     }
   }
 
+  // A symbol placed in a step: where it stands and what it is written as.
+  struct Entry {
+    const Symbol* symbol = nullptr;
+    int position = -1;  // -1: left out
+    Value value;
+  };
+
+  static int freePosition(const bool (&used)[pitchPositions]) {
+    for (int candidate : restPositionsInOrder)
+      if (!used[candidate]) return candidate;
+    return -1;
+  }
+
+  // The places of the symbols starting at one moment: the notes first (a
+  // unison of two voices sounds once, held as long as the longer), then
+  // the rests, which give way to the notes and to each other.
+  std::vector<Entry> placeSymbols(Steps& steps, uint32_t t, const std::vector<const Symbol*>& here,
+                                  bool (&used)[pitchPositions]) {
+    std::vector<Entry> entries;
+    for (const Symbol* s : here) entries.push_back({s, -1, s->value});
+    for (Entry& e : entries) {
+      if (e.symbol->rest) continue;
+      const int position = e.symbol->spelling.position;
+      if (!used[position]) {
+        used[position] = true;
+        e.position = position;
+        continue;
+      }
+      auto same = std::find_if(entries.begin(), entries.end(), [&](const Entry& o) {
+        return !o.symbol->rest && o.position == position && o.symbol->midi == e.symbol->midi;
+      });
+      if (same == entries.end()) {
+        steps.report(t,
+                     noteName(e.symbol->midi) +
+                         " would share its place on the staff with another note; it is left out");
+      } else if (e.value.ticks > same->value.ticks) {
+        same->value = e.value;
+      }
+    }
+    for (Entry& e : entries) {
+      if (!e.symbol->rest) continue;
+      e.position =
+          used[e.symbol->spelling.position] ? freePosition(used) : e.symbol->spelling.position;
+      if (e.position >= 0) used[e.position] = true;
+    }
+    return entries;
+  }
+
   // One step of the symbols starting at `t`, a rest added where every
   // timer would run past the next moment, then the ties that start here.
   bool timedStep(Steps& steps, const std::vector<const Symbol*>& here, uint32_t t, uint32_t next) {
+    bool used[pitchPositions] = {};
+    const std::vector<Entry> entries = placeSymbols(steps, t, here, used);
     std::vector<ScoreSlot> slots, ties;
     std::vector<int> lengths;
-    bool used[pitchPositions] = {};
     int room = slotsPerStep - steps.running();
     int droppedNotes = 0;
-    for (const Symbol* s : here) {
-      int position = s->spelling.position;
-      if (used[position]) {
-        if (!s->rest) {
-          // The same note twice (a unison of two voices) sounds once, held
-          // as long as the longer.
-          const auto same = std::find_if(slots.begin(), slots.end(), [&](const ScoreSlot& o) {
-            return placePosition(o.place) == position && isNoteKind(codeKind(o.code));
-          });
-          const bool unison = same != slots.end() &&
-                              codeAccidental(same->code) == s->spelling.accidental &&
-                              codeOctaveShift(same->code) == s->spelling.shift;
-          if (unison) {
-            const size_t k = size_t(same - slots.begin());
-            if (s->value.ticks > lengths[k]) {
-              same->code = makeSymbolCode(s->value.kind, s->spelling.accidental, s->spelling.shift,
-                                          s->value.triplet);
-              lengths[k] = s->value.ticks;
-            }
-            continue;
-          }
-          steps.report(t,
-                       noteName(s->midi) +
-                           " would share its place on the staff with another note; it is left out");
-          continue;
-        }
-        position = -1;
-        for (int candidate : restPositionsInOrder)
-          if (!used[candidate]) {
-            position = candidate;
-            break;
-          }
-        if (position < 0) continue;
-      }
+    for (const Entry& e : entries) {
+      if (e.position < 0) continue;
+      const Symbol& s = *e.symbol;
       if (room <= 0) {
-        if (!s->rest) ++droppedNotes;
+        if (!s.rest) ++droppedNotes;
         continue;
       }
-      used[position] = true;
       --room;
-      const int kind = s->rest ? Rest + s->value.kind - 1 : s->value.kind;
-      slots.push_back({makeSymbolCode(kind, s->rest ? 0 : s->spelling.accidental,
-                                      s->rest ? 0 : s->spelling.shift, s->value.triplet ? 1 : 0),
-                       uint8_t(position | (s->stemDown ? 0x80 : 0))});
-      lengths.push_back(s->value.ticks);
-      if (s->tieOut) ties.push_back({Tie, uint8_t(position | (s->stemDown ? 0x80 : 0))});
+      const int kind = s.rest ? Rest + e.value.kind - 1 : e.value.kind;
+      const uint8_t place = uint8_t(e.position | (s.stemDown ? 0x80 : 0));
+      slots.push_back({makeSymbolCode(kind, s.rest ? 0 : s.spelling.accidental,
+                                      s.rest ? 0 : s.spelling.shift, e.value.triplet ? 1 : 0),
+                       place});
+      lengths.push_back(e.value.ticks);
+      if (s.tieOut) ties.push_back({Tie, place});
     }
     if (droppedNotes > 0)
       steps.report(t, "more than eight notes at once: " + std::to_string(droppedNotes) +
@@ -624,12 +642,7 @@ class Importer {
     for (int l : lengths) shortest = std::min(shortest, l);
     if (next != UINT32_MAX && next - t >= 4 && uint32_t(shortest) > next - t && room > 0) {
       const std::vector<Value> v = valuesMaking(int(std::min<uint32_t>(next - t, wholeTicks)) & ~1);
-      int position = -1;
-      for (int candidate : restPositionsInOrder)
-        if (!used[candidate]) {
-          position = candidate;
-          break;
-        }
+      const int position = freePosition(used);
       if (!v.empty() && position >= 0) {
         slots.push_back({makeSymbolCode(Rest + v.front().kind - 1, 0, 0, v.front().triplet),
                          uint8_t(position)});

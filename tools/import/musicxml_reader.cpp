@@ -244,149 +244,170 @@ class Reader {
     }
   }
 
+  // Where the reading of a part stands.
+  struct PartState {
+    int part = 0;
+    double divisions = 1;  // of a quarter note
+    Transposition transposition;
+    std::map<int, int> clefs;  // staff -> 0 G, 1 F, 2 C
+    int measure = 0;
+    double position = 0, longest = 0, chordStart = 0;  // ticks from the measure's start
+    double ticks(xmlNode* duration) const { return number(duration, 0) * quarter / divisions; }
+    void advance(double by) {
+      position = std::max(0.0, position + by);
+      longest = std::max(longest, position);
+    }
+  };
+
   // The part's notes, timed from the starts of their measures; the
   // measures' lengths kept for place().
   void readPart(xmlNode* part, int partIndex) {
-    double divisions = 1;
-    Transposition t;
-    std::map<int, int> clefs;  // staff -> 0 G, 1 F, 2 C
-    int measure = 0;
+    PartState st;
+    st.part = partIndex;
     for (xmlNode* m = part->children; m; m = m->next) {
       if (!named(m, "measure")) continue;
-      double position = 0, longest = 0, chordStart = 0;
-      auto ticks = [&](xmlNode* duration) { return number(duration, 0) * quarter / divisions; };
-      auto advance = [&](double by) {
-        position = std::max(0.0, position + by);
-        longest = std::max(longest, position);
-      };
+      st.position = st.longest = st.chordStart = 0;
       for (xmlNode* e = m->children; e; e = e->next) {
         if (named(e, "attributes")) {
-          if (xmlNode* d = child(e, "divisions"); d && number(d, 0) > 0) divisions = number(d, 1);
-          if (xmlNode* tr = child(e, "transpose")) {
-            t.diatonic = int(number(child(tr, "diatonic"), 0));
-            t.chromatic = int(number(child(tr, "chromatic"), 0));
-            t.octaves = int(number(child(tr, "octave-change"), 0));
-          }
-          for (xmlNode* c = e->children; c; c = c->next) {
-            if (named(c, "clef")) {
-              const std::string staff = attribute(c, "number");
-              const std::string sign = text(child(c, "sign"));
-              clefs[staff.empty() ? 1 : std::atoi(staff.c_str())] = sign == "F"   ? 1
-                                                                    : sign == "C" ? 2
-                                                                                  : 0;
-            }
-          }
-          if (xmlNode* k = child(e, "key"); k && child(k, "fifths"))
-            pendingKeys_.push_back({measure, position, partIndex,
-                                    transposedFifths(t, int(number(child(k, "fifths"), 0)))});
+          attributes(e, st);
         } else if (named(e, "backup")) {
-          position = std::max(0.0, position - ticks(child(e, "duration")));
+          st.position = std::max(0.0, st.position - st.ticks(child(e, "duration")));
         } else if (named(e, "forward")) {
-          advance(ticks(child(e, "duration")));
+          st.advance(st.ticks(child(e, "duration")));
         } else if (named(e, "note")) {
-          const bool chord = child(e, "chord") != nullptr;
-          if (child(e, "grace")) {
-            ++graceNotes_;
-            continue;
-          }
-          const double length = ticks(child(e, "duration"));
-          const double start = chord ? chordStart : position;
-          if (!chord) {
-            chordStart = position;
-            advance(length);
-          }
-          if (child(e, "cue")) {
-            ++cueNotes_;
-            continue;
-          }
-          XmlNote n;
-          n.start = start;
-          n.length = length;
-          n.part = partIndex;
-          n.measure = measure;
-          n.order = int(score_.notes.size());
-          if (xmlNode* v = child(e, "voice")) n.voice = int(number(v, 1));
-          if (xmlNode* s = child(e, "staff")) n.staff = std::max(1, int(number(s, 1)));
-          n.clef = clefs.count(n.staff) ? clefs[n.staff] : 0;
-          if (xmlNode* r = child(e, "rest")) {
-            n.rest = true;
-            n.measureRest = attribute(r, "measure") == "yes";
-            const int d = degreeOf(text(child(r, "display-step")));
-            if (d >= 0 && child(r, "display-octave")) {
-              n.restPlaced = true;
-              n.restDegree = d;
-              n.restOctave = int(number(child(r, "display-octave"), 4));
-            }
-          } else if (xmlNode* p = child(e, "pitch")) {
-            n.degree = degreeOf(text(child(p, "step")));
-            if (n.degree < 0) {
-              ++unpitched_;
-              continue;
-            }
-            n.alter = int(std::lround(number(child(p, "alter"), 0)));
-            n.octave = int(number(child(p, "octave"), 4));
-            transpose(t, n.degree, n.alter, n.octave);
-          } else {
-            ++unpitched_;
-            continue;
-          }
-          for (xmlNode* c = e->children; c; c = c->next) {
-            if (named(c, "tie")) {
-              (attribute(c, "type") == "start" ? n.tieStart : n.tieStop) = true;
-            } else if (named(c, "notations")) {
-              for (xmlNode* d = c->children; d; d = d->next) {
-                if (!named(d, "tied")) continue;
-                const std::string type = attribute(d, "type");
-                if (type == "start") n.tieStart = true;
-                if (type == "stop") n.tieStop = true;
-              }
-            }
-          }
-          static const std::map<std::string, int> TypeTicks = {
-              {"breve", 384}, {"whole", 192}, {"half", 96}, {"quarter", 48},
-              {"eighth", 24}, {"16th", 12},   {"32nd", 6},  {"64th", 3}};
-          if (auto type = TypeTicks.find(text(child(e, "type"))); type != TypeTicks.end())
-            n.typeTicks = type->second;
-          for (xmlNode* c = e->children; c; c = c->next) n.dots += named(c, "dot") ? 1 : 0;
-          if (xmlNode* tm = child(e, "time-modification"))
-            n.triplet = number(child(tm, "actual-notes"), 0) == 3 &&
-                        number(child(tm, "normal-notes"), 0) == 2;
-          const std::string stem = text(child(e, "stem"));
-          n.stem = stem == "up" ? 1 : stem == "down" ? 2 : 0;
-          const std::string a = text(child(e, "accidental"));
-          n.accidental = a.empty()        ? 0
-                         : a == "flat"    ? 1
-                         : a == "sharp"   ? 2
-                         : a == "natural" ? 3
-                                          : 4;
-          score_.notes.push_back(n);
+          note(e, st);
         } else if (named(e, "barline")) {
-          const std::string location = attribute(e, "location");
-          const std::string style = text(child(e, "bar-style"));
-          if (child(e, "repeat")) ++repeats_;
-          if (location.empty() || location == "right") {
-            pendingBars_.push_back({measure, style != "none", heavyStyle(style)});
-          } else if (location == "left" && measure > 0 && heavyStyle(style)) {
-            pendingBars_.push_back({measure - 1, true, true});
-          }
-        } else if (named(e, "direction")) {
-          double qpm = 0;
-          if (xmlNode* s = child(e, "sound"))
-            qpm = std::strtod(attribute(s, "tempo").c_str(), nullptr);
-          for (xmlNode* dt = e->children; dt && qpm <= 0; dt = dt->next) {
-            if (!named(dt, "direction-type")) continue;
-            if (xmlNode* mm = child(dt, "metronome")) qpm = metronome(mm);
-          }
-          if (qpm > 0) pendingTempos_.push_back({measure, position, qpm});
-        } else if (named(e, "sound")) {
-          const double qpm = std::strtod(attribute(e, "tempo").c_str(), nullptr);
-          if (qpm > 0) pendingTempos_.push_back({measure, position, qpm});
+          barline(e, st.measure);
+        } else if (named(e, "direction") || named(e, "sound")) {
+          const double qpm = tempoOf(e);
+          if (qpm > 0) pendingTempos_.push_back({st.measure, st.position, qpm});
         }
       }
-      if (size_t(measure) >= lengths_.size()) lengths_.resize(size_t(measure) + 1, 0);
-      lengths_[size_t(measure)] = std::max(lengths_[size_t(measure)], longest);
-      ++measure;
+      if (size_t(st.measure) >= lengths_.size()) lengths_.resize(size_t(st.measure) + 1, 0);
+      lengths_[size_t(st.measure)] = std::max(lengths_[size_t(st.measure)], st.longest);
+      ++st.measure;
     }
+  }
+
+  void attributes(xmlNode* e, PartState& st) {
+    if (xmlNode* d = child(e, "divisions"); d && number(d, 0) > 0) st.divisions = number(d, 1);
+    if (xmlNode* tr = child(e, "transpose")) {
+      st.transposition.diatonic = int(number(child(tr, "diatonic"), 0));
+      st.transposition.chromatic = int(number(child(tr, "chromatic"), 0));
+      st.transposition.octaves = int(number(child(tr, "octave-change"), 0));
+    }
+    for (xmlNode* c = e->children; c; c = c->next) {
+      if (!named(c, "clef")) continue;
+      const std::string staff = attribute(c, "number");
+      const std::string sign = text(child(c, "sign"));
+      st.clefs[staff.empty() ? 1 : std::atoi(staff.c_str())] = sign == "F"   ? 1
+                                                               : sign == "C" ? 2
+                                                                             : 0;
+    }
+    if (xmlNode* k = child(e, "key"); k && child(k, "fifths"))
+      pendingKeys_.push_back(
+          {st.measure, st.position, st.part,
+           transposedFifths(st.transposition, int(number(child(k, "fifths"), 0)))});
+  }
+
+  void note(xmlNode* e, PartState& st) {
+    const bool chord = child(e, "chord") != nullptr;
+    if (child(e, "grace")) {
+      ++graceNotes_;
+      return;
+    }
+    const double length = st.ticks(child(e, "duration"));
+    const double start = chord ? st.chordStart : st.position;
+    if (!chord) {
+      st.chordStart = st.position;
+      st.advance(length);
+    }
+    if (child(e, "cue")) {
+      ++cueNotes_;
+      return;
+    }
+    XmlNote n;
+    n.start = start;
+    n.length = length;
+    n.part = st.part;
+    n.measure = st.measure;
+    n.order = int(score_.notes.size());
+    if (xmlNode* v = child(e, "voice")) n.voice = int(number(v, 1));
+    if (xmlNode* s = child(e, "staff")) n.staff = std::max(1, int(number(s, 1)));
+    n.clef = st.clefs.count(n.staff) ? st.clefs[n.staff] : 0;
+    if (xmlNode* r = child(e, "rest")) {
+      n.rest = true;
+      n.measureRest = attribute(r, "measure") == "yes";
+      const int d = degreeOf(text(child(r, "display-step")));
+      if (d >= 0 && child(r, "display-octave")) {
+        n.restPlaced = true;
+        n.restDegree = d;
+        n.restOctave = int(number(child(r, "display-octave"), 4));
+      }
+    } else if (xmlNode* p = child(e, "pitch"); p && degreeOf(text(child(p, "step"))) >= 0) {
+      n.degree = degreeOf(text(child(p, "step")));
+      n.alter = int(std::lround(number(child(p, "alter"), 0)));
+      n.octave = int(number(child(p, "octave"), 4));
+      transpose(st.transposition, n.degree, n.alter, n.octave);
+    } else {
+      ++unpitched_;
+      return;
+    }
+    notation(e, n);
+    score_.notes.push_back(n);
+  }
+
+  // The note's ties, written value, stem and accidental.
+  static void notation(xmlNode* e, XmlNote& n) {
+    for (xmlNode* c = e->children; c; c = c->next) {
+      if (named(c, "tie")) {
+        (attribute(c, "type") == "start" ? n.tieStart : n.tieStop) = true;
+      } else if (named(c, "notations")) {
+        for (xmlNode* d = c->children; d; d = d->next) {
+          if (!named(d, "tied")) continue;
+          const std::string type = attribute(d, "type");
+          if (type == "start") n.tieStart = true;
+          if (type == "stop") n.tieStop = true;
+        }
+      } else if (named(c, "dot")) {
+        ++n.dots;
+      }
+    }
+    static const std::map<std::string, int> TypeTicks = {
+        {"breve", 384}, {"whole", 192}, {"half", 96}, {"quarter", 48},
+        {"eighth", 24}, {"16th", 12},   {"32nd", 6},  {"64th", 3}};
+    if (auto type = TypeTicks.find(text(child(e, "type"))); type != TypeTicks.end())
+      n.typeTicks = type->second;
+    if (xmlNode* tm = child(e, "time-modification"))
+      n.triplet =
+          number(child(tm, "actual-notes"), 0) == 3 && number(child(tm, "normal-notes"), 0) == 2;
+    const std::string stem = text(child(e, "stem"));
+    n.stem = stem == "up" ? 1 : stem == "down" ? 2 : 0;
+    const std::string a = text(child(e, "accidental"));
+    n.accidental = a.empty() ? 0 : a == "flat" ? 1 : a == "sharp" ? 2 : a == "natural" ? 3 : 4;
+  }
+
+  void barline(xmlNode* e, int measure) {
+    const std::string location = attribute(e, "location");
+    const std::string style = text(child(e, "bar-style"));
+    if (child(e, "repeat")) ++repeats_;
+    if (location.empty() || location == "right") {
+      pendingBars_.push_back({measure, style != "none", heavyStyle(style)});
+    } else if (location == "left" && measure > 0 && heavyStyle(style)) {
+      pendingBars_.push_back({measure - 1, true, true});
+    }
+  }
+
+  // The quarter notes a minute a <direction> or <sound> sets; 0 for none.
+  static double tempoOf(xmlNode* e) {
+    xmlNode* sound = named(e, "sound") ? e : child(e, "sound");
+    double qpm = sound ? std::strtod(attribute(sound, "tempo").c_str(), nullptr) : 0;
+    for (xmlNode* dt = named(e, "direction") ? e->children : nullptr; dt && qpm <= 0;
+         dt = dt->next) {
+      if (!named(dt, "direction-type")) continue;
+      if (xmlNode* mm = child(dt, "metronome")) qpm = metronome(mm);
+    }
+    return std::isfinite(qpm) && qpm > 0 ? qpm : 0;
   }
 
   // Quarter notes a minute of a metronome mark.
