@@ -68,7 +68,7 @@ tavri |c f m n r songs/ with\ space/
 tavri with|with\ space/
 tavri with\ space/|with\ space/S.SDT
 tavri -- -|
-tavri-export |audio info list midi musicxml png vgm wav
+tavri-export |audio info list midi musicxml png s98 vgm wav
 tavri-export -|--help --version -V -h
 tavri-export p|png
 tavri-export png songs/|songs/A.SDT songs/b.sdt songs/disk.d88:: songs/old/
@@ -84,7 +84,7 @@ tavri-export list songs/|songs/disk.d88 songs/old/
 tavri-import songs/|songs/band.MIDI songs/fugue.mxl songs/old/ songs/tune.mid
 tavri-import songs/tune.mid songs/d|songs/disk.d88::
 tavri-import songs/tune.mid --track 2 songs/disk.d88::S|SONG1.SDT SONG2.SDT
-tavri-import -|--help --part= --track= --version -V -h
+tavri-import -|--channel= --help --part= --track= --version -V -h
 TABLE
 
 # Every long option a program's --help names is offered (a drift between

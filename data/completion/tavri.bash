@@ -14,7 +14,7 @@ _tavri_options="--headless --script= --mpu= --serial= --fm= --midi-log= --fm-log
 _tavri_export_commands="info midi wav vgm s98 png musicxml audio list"
 _tavri_export_all_options="--from= --fm --synth --synth= --rate= --page= --all --scheme=
   --data-dir= --help --version -h -V"
-_tavri_import_options="--track= --part= --help --version -h -V"
+_tavri_import_options="--track= --channel= --part= --help --version -h -V"
 # The names disk images go by (raw dumps, d88, fdi, hdi, nhd).
 _tavri_image_pattern='*.@([dD]88|[dD]98|88[dD]|[fF][dD][iI]|[hH][dD][iI]|[nN][hH][dD]|[hH][dD][mM]|[iI][mM][gG]|[xX][dD][fF]|[tT][fF][dD]|[dD][uU][pP])'
 

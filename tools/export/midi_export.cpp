@@ -60,7 +60,9 @@ bool meterOf(uint32_t length, uint8_t& beats, int& beatType) {
 // Time signatures (FF 58) where a measure's length changes: the measures
 // between the bar lines of the played range, the first from the play's
 // start, the last to `end`. The first measure shows 4/4 where its length
-// makes no signature.
+// makes no signature; a last measure that no bar line closes keeps the
+// signature before it (so that the import tells the song's closing bar
+// line by its signature).
 std::vector<SmfMeta> meterMetas(const ScoreTimeline& timeline, const PlayPlan& plan, uint32_t end) {
   const int from = sessionEditorState().playStartStep;
   std::vector<uint32_t> starts{0};
@@ -69,6 +71,9 @@ std::vector<SmfMeta> meterMetas(const ScoreTimeline& timeline, const PlayPlan& p
     const uint32_t t = plan.stepTimes[size_t(bar.step)];
     if (t > starts.back() && t < end) starts.push_back(t);
   }
+  const bool closed =
+      std::any_of(timeline.bars.begin(), timeline.bars.end(),
+                  [&](const TimelineBar& b) { return b.step >= from && b.time == timeline.end; });
   std::vector<SmfMeta> metas;
   uint32_t shown = 0;  // the length the signature in force gives
   for (size_t m = 0; m < starts.size(); ++m) {
@@ -76,7 +81,8 @@ std::vector<SmfMeta> meterMetas(const ScoreTimeline& timeline, const PlayPlan& p
         (m + 1 < starts.size() ? starts[m + 1] : std::max(end, starts[m])) - starts[m];
     uint8_t beats = 4;
     int type = 4;
-    if (length == shown || (!meterOf(length, beats, type) && m > 0)) continue;
+    const bool open = m > 0 && m + 1 == starts.size() && !closed;
+    if (length == shown || open || (!meterOf(length, beats, type) && m > 0)) continue;
     uint8_t power = 0;
     while ((1 << power) < type) ++power;
     // MIDI clocks a beat (24 a quarter) and 32nds a quarter.

@@ -1,7 +1,7 @@
 // tavri-import: a Standard MIDI File or a MusicXML score as a song of
 // the editor.
 //
-//   tavri-import SONG.mid OUT.SDT [--track N]
+//   tavri-import SONG.mid OUT.SDT [--track N] [--channel N]
 //   tavri-import SCORE.musicxml|.xml|.mxl OUT.SDT [--part N]
 //   tavri-import INPUT IMAGE::[FOLDER/]OUT.SDT [options]
 //   tavri-import -h | --help | -V | --version
@@ -101,11 +101,13 @@ bool writeIntoImage(const std::shared_ptr<pc98::ImageFolder>& folder, const std:
   return ok;
 }
 
-enum ImportOptionId { OptTrack, OptPart, OptHelp, OptVersion };
+enum ImportOptionId { OptTrack, OptChannel, OptPart, OptHelp, OptVersion };
 
 constexpr host::OptionInfo ImportOptionTable[] = {
     {OptTrack, "--track", nullptr, host::OptionValue::Required, "N",
-     "the track to take (1 = the first); else the first with notes"},
+     "a MIDI file's track to take (1 = the first); else every track"},
+    {OptChannel, "--channel", nullptr, host::OptionValue::Required, "N",
+     "a MIDI file's channel to take (1..16); else every channel"},
     {OptPart, "--part", nullptr, host::OptionValue::Required, "N",
      "a score's part to take (1 = the first); else every part"},
     {OptHelp, "--help", "-h", host::OptionValue::None, nullptr, "this text"},
@@ -113,7 +115,7 @@ constexpr host::OptionInfo ImportOptionTable[] = {
 };
 
 std::string usage() {
-  return "usage: tavri-import SONG.mid OUT.SDT [--track N]\n"
+  return "usage: tavri-import SONG.mid OUT.SDT [--track N] [--channel N]\n"
          "       tavri-import SCORE.musicxml|.xml|.mxl OUT.SDT [--part N]\n"
          "       tavri-import INPUT IMAGE::[FOLDER/]OUT.SDT [options]\n"
          "       tavri-import -h | --help | -V | --version\n"
@@ -192,6 +194,11 @@ int main(int argc, char** argv) {
     if (w.option && w.option->id == OptTrack) {
       if (!numberFrom1(w, "track", options.track, message)) return badUsage(message);
       trackGiven = true;
+    } else if (w.option && w.option->id == OptChannel) {
+      if (!numberFrom1(w, "channel", options.channel, message)) return badUsage(message);
+      if (options.channel > 16)
+        return badUsage("--channel takes a channel number from 1 to 16, not '" + w.value + "'");
+      trackGiven = true;
     } else if (w.option && w.option->id == OptPart) {
       if (!numberFrom1(w, "part", scoreOptions.part, message)) return badUsage(message);
       partGiven = true;
@@ -205,8 +212,10 @@ int main(int argc, char** argv) {
   }
   if (fileCount != 2) return badUsage("a MIDI file or a score and a song file to write are needed");
   const bool isScore = isScoreFile(files[0]);
-  if (isScore && trackGiven) return badUsage("--track is for MIDI files; a score takes --part");
-  if (!isScore && partGiven) return badUsage("--part is for scores; a MIDI file takes --track");
+  if (isScore && trackGiven)
+    return badUsage("--track and --channel are for MIDI files; a score takes --part");
+  if (!isScore && partGiven)
+    return badUsage("--part is for scores; a MIDI file takes --track or --channel");
   if (songtools::outputIsInput(files[0], songtools::hostFileOf(files[1]))) {
     complain(files[1] + (isScore ? " is the score itself" : " is the MIDI file itself") +
              ": choose another output");
