@@ -8,7 +8,7 @@
 #include <zip.h>
 
 #include "machine/testing/recording_machine.hpp"
-#include "score/song.hpp"
+#include "app/session.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/testing/files.hpp"
