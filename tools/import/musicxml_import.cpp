@@ -15,6 +15,9 @@ constexpr int quarter = 48;  // the score's ticks a quarter note
 constexpr int wholeTicks = 192;
 // A step lasts a whole note at most, so 1,920 steps never reach further.
 constexpr uint32_t reachableTicks = uint32_t(scoreCapacity) * wholeTicks;
+// Longer notes are held for eight whole notes, tied (longer silences are
+// filled with rests all the same).
+constexpr int longestNote = 8 * wholeTicks;
 // Where a rest goes when the score does not place it: the middle lines
 // first, then outwards.
 constexpr int restPositionsInOrder[] = {8, 20, 4, 24, 10, 18, 6,  22, 12, 16, 2,  26, 14, 0, 28,
@@ -469,7 +472,14 @@ class Importer {
                                          : noteName(midiOf(n.degree, n.alter, n.octave))) +
                                      " moved by " + std::to_string(std::lround(start - n.start)) +
                                      " ticks onto the grid"});
-      const int ticks = std::max(int(end) - int(start), 4);
+      int ticks = std::max(int(end) - int(start), 4);
+      if (ticks > longestNote) {
+        if (!n.rest)
+          later_.push_back({start, noteName(midiOf(n.degree, n.alter, n.octave)) + " of " +
+                                       std::to_string(ticks) + " ticks is held for " +
+                                       std::to_string(longestNote) + ", eight whole notes"});
+        ticks = longestNote;
+      }
       if (n.rest) {
         if (n.part != restPart) {
           restsHeld.insert(restsOfPart.begin(), restsOfPart.end());

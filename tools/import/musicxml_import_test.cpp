@@ -245,6 +245,10 @@ TEST(MusicXmlImport, ReadsWhatScoreEditorsWrite) {
                "<time><beats>6</beats><beat-type>4</beat-type></time>"),
        "1:a \n15:a \n3:a \n17:17 \n",
        {}},
+      {"a note longer than eight whole notes is held for eight",
+       scoreOf({m1 + pitched("C", 4, 16 * 9, "whole") + end}),
+       "1:e \n15:e \n1:e \n15:e \n1:e \n15:e \n1:e \n15:e \n1:e \n15:e \n1:e \n15:e \n1:e \n15:e \n1:e \n",
+       {"bar 1 beat 1: C4 of 1728 ticks is held for 1536, eight whole notes"}},
       {"a quintuplet moved onto the grid; a grace note and a cue note left out, and said so",
        scoreOf({m1 +
                 "<attributes><divisions>5</divisions></attributes>"
