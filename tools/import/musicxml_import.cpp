@@ -146,7 +146,8 @@ struct Symbol {
 class Places {
  public:
   explicit Places(const std::vector<double>& starts) {
-    for (double s : starts) starts_.push_back(uint32_t(std::lround(s)));
+    for (double s : starts)
+      starts_.push_back(uint32_t(std::isfinite(s) ? std::clamp(std::round(s), 0.0, 4e9) : 4e9));
   }
   std::string where(uint32_t t) const {
     auto after = std::upper_bound(starts_.begin(), starts_.end(), t);
@@ -312,7 +313,7 @@ class Importer {
     out_.header.voice = int16_t(std::max(part.program, 0));
     // Play's quarter lasts 57,600,000 / tempo µs: tempo = quarters a
     // minute × 24/25. A score without a mark plays at 120 a minute.
-    auto tempoOf = [](double qpm) { return int(std::lround(qpm * 24 / 25)); };
+    auto tempoOf = [](double qpm) { return int(std::lround(std::clamp(qpm, 1.0, 1e6) * 24 / 25)); };
     const int tempo =
         score_.tempos.empty() ? tempoOf(120) : tempoOf(score_.tempos.front().quartersPerMinute);
     out_.header.tempo = int16_t(std::clamp(tempo, tempoMinimum, tempoMaximum));
@@ -356,6 +357,7 @@ class Importer {
   // A moment of the score on the grid: exact where it lies on an even
   // tick, else the nearest point of the straight or the triplet grid.
   static uint32_t grid(double t) {
+    if (!std::isfinite(t) || t > reachableTicks) return reachableTicks + 2;
     const double r = std::round(t);
     if (std::abs(t - r) < 1e-6 && int64_t(r) % 2 == 0)
       return uint32_t(std::clamp(r, 0.0, reachableTicks + 2.0));

@@ -86,6 +86,13 @@ double number(xmlNode* node, double otherwise) {
   return s.empty() || *end != '\0' || !std::isfinite(v) ? otherwise : v;
 }
 
+// A whole number of an element, kept in lowest..highest; `otherwise`
+// when the element holds none.
+int integer(xmlNode* node, int otherwise, int lowest, int highest) {
+  const double v = number(node, otherwise);
+  return int(std::lround(std::clamp(v, double(lowest), double(highest))));
+}
+
 struct XmlDocCloser {
   void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
 };
@@ -292,9 +299,9 @@ class Reader {
   void attributes(xmlNode* e, PartState& st) {
     if (xmlNode* d = child(e, "divisions"); d && number(d, 0) > 0) st.divisions = number(d, 1);
     if (xmlNode* tr = child(e, "transpose")) {
-      st.transposition.diatonic = int(number(child(tr, "diatonic"), 0));
-      st.transposition.chromatic = int(number(child(tr, "chromatic"), 0));
-      st.transposition.octaves = int(number(child(tr, "octave-change"), 0));
+      st.transposition.diatonic = integer(child(tr, "diatonic"), 0, -28, 28);
+      st.transposition.chromatic = integer(child(tr, "chromatic"), 0, -48, 48);
+      st.transposition.octaves = integer(child(tr, "octave-change"), 0, -4, 4);
     }
     for (xmlNode* c = e->children; c; c = c->next) {
       if (!named(c, "clef")) continue;
@@ -307,7 +314,7 @@ class Reader {
     if (xmlNode* k = child(e, "key"); k && child(k, "fifths"))
       pendingKeys_.push_back(
           {st.measure, st.position, st.part,
-           transposedFifths(st.transposition, int(number(child(k, "fifths"), 0)))});
+           transposedFifths(st.transposition, integer(child(k, "fifths"), 0, -7, 7))});
   }
 
   void note(xmlNode* e, PartState& st) {
@@ -332,8 +339,8 @@ class Reader {
     n.part = st.part;
     n.measure = st.measure;
     n.order = int(score_.notes.size());
-    if (xmlNode* v = child(e, "voice")) n.voice = int(number(v, 1));
-    if (xmlNode* s = child(e, "staff")) n.staff = std::max(1, int(number(s, 1)));
+    if (xmlNode* v = child(e, "voice")) n.voice = integer(v, 1, 0, 1000000);
+    if (xmlNode* s = child(e, "staff")) n.staff = integer(s, 1, 1, 1000000);
     n.clef = st.clefs.count(n.staff) ? st.clefs[n.staff] : 0;
     if (xmlNode* r = child(e, "rest")) {
       n.rest = true;
@@ -342,12 +349,12 @@ class Reader {
       if (d >= 0 && child(r, "display-octave")) {
         n.restPlaced = true;
         n.restDegree = d;
-        n.restOctave = int(number(child(r, "display-octave"), 4));
+        n.restOctave = integer(child(r, "display-octave"), 4, -1, 10);
       }
     } else if (xmlNode* p = child(e, "pitch"); p && degreeOf(text(child(p, "step"))) >= 0) {
       n.degree = degreeOf(text(child(p, "step")));
-      n.alter = int(std::lround(number(child(p, "alter"), 0)));
-      n.octave = int(number(child(p, "octave"), 4));
+      n.alter = integer(child(p, "alter"), 0, -2, 2);
+      n.octave = integer(child(p, "octave"), 4, -1, 10);
       transpose(st.transposition, n.degree, n.alter, n.octave);
     } else {
       ++unpitched_;
