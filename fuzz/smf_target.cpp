@@ -13,7 +13,7 @@ namespace {
 
 constexpr bool isStoredKind(int kind) {
   return isNoteKind(kind) || isRestKind(kind) || kind == Tie || kind == BarLine1 ||
-         kind == KeySignature;
+         kind == BarLine2 || kind == KeySignature;
 }
 
 // The steps keep the rules note entry keeps: known symbols only, on the
@@ -30,9 +30,9 @@ void checkSteps(const songtools::ImportedSong& song) {
       ++symbols;
       const int kind = codeKind(s.code);
       check(isStoredKind(kind), "an imported step holds only symbols the editor writes");
-      if (kind == BarLine1 || kind == KeySignature) {
+      if (kind == BarLine1 || kind == BarLine2 || kind == KeySignature) {
         check(i == 0, "a bar line or key signature stands in slot 0");
-        check(kind == BarLine1 ? s.place == BarLine1 : s.place < keyCount,
+        check(kind == KeySignature ? s.place < keyCount : s.place == kind,
               "a bar line or key signature has its place byte");
         continue;
       }
@@ -44,25 +44,14 @@ void checkSteps(const songtools::ImportedSong& song) {
     }
     check(symbols > 0, "no imported step is empty");
     const int kind0 = codeKind(step[0].code);
-    if (kind0 == BarLine1 || kind0 == KeySignature) check(symbols == 1, "a bar line stands alone");
+    if (kind0 == BarLine1 || kind0 == BarLine2 || kind0 == KeySignature)
+      check(symbols == 1, "a bar line stands alone");
   }
 }
 
 }  // namespace
 
-void smfImportTarget(const uint8_t* data, size_t size) {
-  songtools::Smf smf;
-  std::string error;
-  if (!songtools::readSmf(std::vector<uint8_t>(data, data + size), smf, error)) {
-    check(!error.empty(), "a refused file is refused with a reason");
-    return;
-  }
-  check(smf.division > 0 && smf.division < 0x8000, "a file read counts ticks a quarter note");
-  songtools::ImportedSong song;
-  if (!songtools::importSmf(smf, {}, song, error)) {
-    check(!error.empty(), "a refused import is refused with a reason");
-    return;
-  }
+void checkImportedSong(const songtools::ImportedSong& song) {
   checkSteps(song);
   // The editor reads the song as written, whole and step for step.
   fuzzMachine();
@@ -81,6 +70,22 @@ void smfImportTarget(const uint8_t* data, size_t size) {
     for (int i = 0; i < slotsPerStep; ++i)
       check(code[s][i] == song.steps[s][size_t(i)].code, "the editor reads the imported symbols");
   }
+}
+
+void smfImportTarget(const uint8_t* data, size_t size) {
+  songtools::Smf smf;
+  std::string error;
+  if (!songtools::readSmf(std::vector<uint8_t>(data, data + size), smf, error)) {
+    check(!error.empty(), "a refused file is refused with a reason");
+    return;
+  }
+  check(smf.division > 0 && smf.division < 0x8000, "a file read counts ticks a quarter note");
+  songtools::ImportedSong song;
+  if (!songtools::importSmf(smf, {}, song, error)) {
+    check(!error.empty(), "a refused import is refused with a reason");
+    return;
+  }
+  checkImportedSong(song);
 }
 
 }  // namespace fuzzing

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace songtools {
+struct ImportedSong;
+}
+
 namespace fuzzing {
 
 using Target = void (*)(const uint8_t* data, size_t size);
@@ -32,6 +36,12 @@ void dosNameTarget(const uint8_t* data, size_t size);
 // A Standard MIDI File: read, imported as a song, and the song read back
 // by the editor's song reader.
 void smfImportTarget(const uint8_t* data, size_t size);
+// A MusicXML score (text, or an .mxl archive): read, imported as a song,
+// and the song read back by the editor's song reader.
+void musicXmlImportTarget(const uint8_t* data, size_t size);
+// The checks of an imported song shared by the import targets: the steps
+// keep note entry's rules, and the editor reads the song back as written.
+void checkImportedSong(const songtools::ImportedSong& song);
 
 // A disk image's container: its header read into where its sectors lie,
 // every one of them within the image.
@@ -50,11 +60,18 @@ struct NamedTarget {
   Target run;
 };
 constexpr NamedTarget Targets[] = {
-    {"song", songFileTarget},     {"voice", voiceFileTarget},   {"glyph", glyphSheetTarget},
-    {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
-    {"container", diskContainerTarget}, {"d88", d88Target},     {"fat", fatWalkTarget},
+    {"song", songFileTarget},
+    {"voice", voiceFileTarget},
+    {"glyph", glyphSheetTarget},
+    {"script", scriptTarget},
+    {"options", optionsTarget},
+    {"dosname", dosNameTarget},
+    {"container", diskContainerTarget},
+    {"d88", d88Target},
+    {"fat", fatWalkTarget},
     {"diskimage", diskImageTarget},
     {"smf", smfImportTarget},
+    {"musicxml", musicXmlImportTarget},
 };
 
 }  // namespace fuzzing

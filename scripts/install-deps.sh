@@ -16,6 +16,7 @@ packages=(
   emscripten node-acorn nodejs chromium
   desktop-file-utils appstream man-db groff-base shared-mime-info xdg-user-dirs
   libsndfile1-dev lilypond musescore3
+  libxml2-dev libzip-dev
   dpkg-dev lintian bash-completion
 )
 # npm drives the browser test; a node that brings its own npm needs no

@@ -34,7 +34,7 @@ replies() {
 mkdir -p "$work/here"
 cd "$work/here" || exit 1
 mkdir -p songs/old "with space"
-touch songs/A.SDT songs/b.sdt songs/notes.txt songs/tune.mid songs/band.MIDI "with space/S.SDT"
+touch songs/A.SDT songs/b.sdt songs/notes.txt songs/tune.mid songs/band.MIDI songs/fugue.mxl "with space/S.SDT"
 if mkfs.fat -C songs/disk.d88 1440 -F 12 >/dev/null 2>&1; then
   echo x >"$work/x"
   for name in SONG1.SDT SONG2.SDT README.TXT; do
@@ -68,7 +68,7 @@ tavri |c f m n r songs/ with\ space/
 tavri with|with\ space/
 tavri with\ space/|with\ space/S.SDT
 tavri -- -|
-tavri-export |audio info list midi musicxml png vgm wav
+tavri-export |audio info list midi musicxml png s98 vgm wav
 tavri-export -|--help --version -V -h
 tavri-export p|png
 tavri-export png songs/|songs/A.SDT songs/b.sdt songs/disk.d88:: songs/old/
@@ -81,10 +81,10 @@ tavri-export wav --synth songs/A|songs/A.SDT
 tavri-export midi songs/A.SDT --from |
 tavri-export info songs/A.SDT -|
 tavri-export list songs/|songs/disk.d88 songs/old/
-tavri-import songs/|songs/band.MIDI songs/old/ songs/tune.mid
+tavri-import songs/|songs/band.MIDI songs/fugue.mxl songs/old/ songs/tune.mid
 tavri-import songs/tune.mid songs/d|songs/disk.d88::
 tavri-import songs/tune.mid --track 2 songs/disk.d88::S|SONG1.SDT SONG2.SDT
-tavri-import -|--help --track= --version -V -h
+tavri-import -|--channel= --help --part= --track= --version -V -h
 TABLE
 
 # Every long option a program's --help names is offered (a drift between

@@ -11,17 +11,17 @@
 _tavri_options="--headless --script= --mpu= --serial= --fm= --midi-log= --fm-log= --wav=
   --mouse= --timer-clock= --data-dir= --scale= --disk= --partition= --disk-write --recovery=
   --songs= --audio= --list-devices --help --version -h -V"
-_tavri_export_commands="info midi wav vgm png musicxml audio list"
+_tavri_export_commands="info midi wav vgm s98 png musicxml audio list"
 _tavri_export_all_options="--from= --fm --synth --synth= --rate= --page= --all --scheme=
   --data-dir= --help --version -h -V"
-_tavri_import_options="--track= --help --version -h -V"
+_tavri_import_options="--track= --channel= --part= --help --version -h -V"
 # The names disk images go by (raw dumps, d88, fdi, hdi, nhd).
 _tavri_image_pattern='*.@([dD]88|[dD]98|88[dD]|[fF][dD][iI]|[hH][dD][iI]|[nN][hH][dD]|[hH][dD][mM]|[iI][mM][gG]|[xX][dD][fF]|[tT][fF][dD]|[dD][uU][pP])'
 
 # The options tavri-export takes after COMMAND.
 _tavri_export_options() {
   case $1 in
-    midi | vgm) echo "--from= --data-dir=" ;;
+    midi | vgm | s98) echo "--from= --data-dir=" ;;
     wav | audio) echo "--fm --synth --synth= --rate= --from= --data-dir=" ;;
     png) echo "--page= --all --scheme= --data-dir=" ;;
     musicxml) echo "--data-dir=" ;;
@@ -192,7 +192,7 @@ _tavri_complete() {
         fi ;;
       tavri-import)
         if [ "$files" -eq 0 ]; then
-          _tavri_add_files "$cur" '*.@([mM][iI][dD]|[mM][iI][dD][iI])'
+          _tavri_add_files "$cur" '*.@([mM][iI][dD]|[mM][iI][dD][iI]|[mM][uU][sS][iI][cC][xX][mM][lL]|[xX][mM][lL]|[mM][xX][lL])'
         elif [ "$files" -eq 1 ]; then
           _tavri_add_songs "$cur" tools
         fi ;;

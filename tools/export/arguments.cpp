@@ -25,13 +25,10 @@ bool commandOf(const std::string& word, ExportRequest::Command& command) {
   static const struct {
     const char* word;
     ExportRequest::Command command;
-  } Commands[] = {{"info", ExportRequest::Info},
-                  {"midi", ExportRequest::Midi},
-                  {"wav", ExportRequest::Wav},
-                  {"vgm", ExportRequest::Vgm},
-                  {"png", ExportRequest::Png},
-                  {"musicxml", ExportRequest::MusicXml},
-                  {"audio", ExportRequest::Audio},
+  } Commands[] = {{"info", ExportRequest::Info},         {"midi", ExportRequest::Midi},
+                  {"wav", ExportRequest::Wav},           {"vgm", ExportRequest::Vgm},
+                  {"s98", ExportRequest::S98},           {"png", ExportRequest::Png},
+                  {"musicxml", ExportRequest::MusicXml}, {"audio", ExportRequest::Audio},
                   {"list", ExportRequest::List}};
   for (const auto& c : Commands) {
     if (word == c.word) {
@@ -93,6 +90,7 @@ std::string exportUsage() {
          "       tavri-export wav  SONG.SDT OUT.wav [--fm | --synth[=SF2]] [--rate=HZ]\n"
          "                         [--from STEP]\n"
          "       tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]\n"
+         "       tavri-export s98  SONG.SDT OUT.S98 [--from STEP]\n"
          "       tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]\n"
          "       tavri-export musicxml SONG.SDT OUT.musicxml\n"
          "       tavri-export audio SONG.SDT OUT.{wav,flac,ogg,opus,mp3} [the options of wav]\n"
@@ -104,6 +102,7 @@ std::string exportUsage() {
          "         built-in GM synthesizer (--synth, with a sound font of your choice);\n"
          "         48,000 samples a second unless --rate=HZ (8000..192000)\n"
          "  vgm    the YM2203 register writes of the FM playback as a VGM file\n"
+         "  s98    the same writes at the same moments as an S98 sound log (version 3)\n"
          "  png    page N (1..40, default 1) as the editor shows it, or --all used pages\n"
          "         one below the other; display scheme 0, 1 (letter n) or 2 (letter c)\n"
          "  audio  as wav, in the format the extension names: WAV, FLAC, Ogg Vorbis,\n"
@@ -135,7 +134,8 @@ bool parseExportArguments(int argc, const char* const* argv, ExportRequest& r, s
   }
   const std::string command = words[0].text;
   const bool sound = r.command == ExportRequest::Wav || r.command == ExportRequest::Audio;
-  const bool playing = r.command == ExportRequest::Midi || sound || r.command == ExportRequest::Vgm;
+  const bool playing = r.command == ExportRequest::Midi || sound ||
+                       r.command == ExportRequest::Vgm || r.command == ExportRequest::S98;
   const bool png = r.command == ExportRequest::Png;
   int files = 0;
   bool soundChosen = false, page = false;

@@ -5,6 +5,7 @@
 //   tavri-export wav  SONG.SDT OUT.wav [--fm | --synth[=SF2]] [--rate=HZ] [--from STEP]
 //   tavri-export audio SONG.SDT OUT.{wav,flac,ogg,opus,mp3} [the options of wav]
 //   tavri-export vgm  SONG.SDT OUT.vgm [--from STEP]
+//   tavri-export s98  SONG.SDT OUT.S98 [--from STEP]
 //   tavri-export png  SONG.SDT OUT.png [--page=N | --all] [--scheme=0|1|2]
 //   tavri-export musicxml SONG.SDT OUT.musicxml
 //   tavri-export list IMAGE[::FOLDER]
@@ -24,7 +25,19 @@
 namespace songtools {
 
 struct ExportRequest {
-  enum Command { Info, Midi, Wav, Vgm, Png, MusicXml, Audio, List, Help, Version } command = Info;
+  enum Command {
+    Info,
+    Midi,
+    Wav,
+    Vgm,
+    Png,
+    MusicXml,
+    Audio,
+    List,
+    S98,
+    Help,
+    Version
+  } command = Info;
   std::string song;        // host path of the .SDT file (list: of the disk image)
   std::string output;      // file to write
   int fromStep = 0;        // step Play starts from

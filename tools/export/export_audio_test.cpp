@@ -22,6 +22,7 @@ using exporttest::Step;
 struct Sound {
   int rate = 0, channels = 0;
   std::vector<short> samples;
+  std::string title, software;  // the file's tags
   double rms() const {
     double sum = 0;
     for (short s : samples) sum += double(s) * s;
@@ -36,6 +37,10 @@ bool readSound(const std::string& path, Sound& out) {
   if (!f) return false;
   out.rate = info.samplerate;
   out.channels = info.channels;
+  const char* title = sf_get_string(f, SF_STR_TITLE);
+  const char* software = sf_get_string(f, SF_STR_SOFTWARE);
+  out.title = title ? title : "";
+  out.software = software ? software : "";
   std::vector<short> chunk(4096 * size_t(info.channels));
   sf_count_t n;
   while ((n = sf_readf_short(f, chunk.data(), 4096)) > 0)
@@ -82,6 +87,14 @@ TEST_F(AudioExport, EachFormatHoldsTheSoundOfTheWav) {
     ASSERT_TRUE(readSound(folder_.file(c.output), s));
     EXPECT_EQ(s.rate, c.rate);
     EXPECT_EQ(s.channels, 2);
+    // The song's name as the title, the program as the software
+    // (libsndfile adds its own name to it; an MP3's ID3 tag of version 1
+    // has no place for it).
+    EXPECT_EQ(s.title, "SCALE");
+    const bool mp3 = std::string(c.output).find(".mp3") != std::string::npos;
+    if (!mp3) {
+      EXPECT_EQ(s.software.substr(0, 13), "tavri-export ") << s.software;
+    }
     if (c.lossless) {
       EXPECT_EQ(s.samples, wav.samples);
       continue;

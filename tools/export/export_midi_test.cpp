@@ -279,11 +279,21 @@ TEST_F(MidiExport, KeySignaturesAndBarMarkers) {
     uint32_t end;
   } Cases[] = {
       {0,
-       {{0, 0x59, {2, 0}}, {96, 0x59, {char(0xFF), 0}}, {96, 0x06, "bar 2"}, {192, 0x06, "bar 3"}},
+       {{0, 0x59, {2, 0}},
+        {0, 0x58, {2, 2, 24, 8}},
+        {96, 0x59, {char(0xFF), 0}},
+        {96, 0x06, "bar 2"},
+        {192, 0x06, "bar 3"},
+        {192, 0x58, {1, 2, 24, 8}}},
        240},
       // From a later step the key is the page's (its last key symbol) and
       // stays; the measures keep their numbers.
-      {5, {{0, 0x59, {char(0xFF), 0}}, {96, 0x06, "bar 3"}}, 144},
+      {5,
+       {{0, 0x59, {char(0xFF), 0}},
+        {0, 0x58, {2, 2, 24, 8}},
+        {96, 0x06, "bar 3"},
+        {96, 0x58, {1, 2, 24, 8}}},
+       144},
   };
   for (const auto& c : Cases) {
     Exported e;
@@ -291,12 +301,35 @@ TEST_F(MidiExport, KeySignaturesAndBarMarkers) {
     checkAgainstPlay(e);
     std::vector<Meta> metas;
     for (const auto& ev : e.smf.events.at(0)) {
-      if (ev.status == 0xFF && (ev.metaType == 0x59 || ev.metaType == 0x06))
+      if (ev.status == 0xFF && (ev.metaType == 0x59 || ev.metaType == 0x06 || ev.metaType == 0x58))
         metas.push_back({ev.tick, ev.metaType, std::string(ev.data.begin(), ev.data.end())});
     }
     EXPECT_EQ(metas, c.metas) << "from " << c.from;
     EXPECT_EQ(e.smf.events[0].back().tick, c.end) << "from " << c.from;
   }
+}
+
+// Time signatures where a measure's length changes, as the MusicXML
+// export writes them: in quarters, else in the shortest value that makes
+// the length; a length no value makes keeps the signature before it, and
+// so does a last measure that no bar line closes.
+TEST_F(MidiExport, TimeSignaturesWhereTheMeasuresChange) {
+  const std::vector<Step> steps{
+      {{note(DottedHalf), 14}}, {{BarLine1, BarLine1}},   {{note(DottedEighth), 14}},
+      {{note(Quarter), 13}},    {{BarLine1, BarLine1}},   {{makeSymbolCode(Quarter, 0, 0, 1), 12}},
+      {{BarLine1, BarLine1}},   {{note(DottedHalf), 12}}, {{BarLine1, BarLine1}},
+      {{note(Whole), 11}}};
+  Exported e;
+  exportAndPlay(song("METER.SDT", exporttest::songText(120, 0, 0, steps)), 0, e);
+  std::vector<std::pair<uint32_t, std::string>> meters;
+  for (const auto& ev : e.smf.events.at(0)) {
+    if (ev.status == 0xFF && ev.metaType == 0x58)
+      meters.push_back({ev.tick, std::string(ev.data.begin(), ev.data.end())});
+  }
+  // 3/4, 7/16, (32 ticks: none), 3/4 again, the open whole note: none.
+  const std::vector<std::pair<uint32_t, std::string>> expected{
+      {0, {3, 2, 24, 8}}, {144, {7, 4, 6, 8}}, {260, {3, 2, 24, 8}}};
+  EXPECT_EQ(meters, expected);
 }
 
 // A song beyond the editor's 6,553 events exports whole.

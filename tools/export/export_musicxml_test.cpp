@@ -238,6 +238,12 @@ TEST_P(MusicXmlExport, LilyPondEngravesIt) {
   const std::string said(text.begin(), text.end());
   EXPECT_EQ(said.find("error"), std::string::npos) << said;
   EXPECT_GT(exporttest::readBytes(folder_.path() + "/score.png").size(), 1000u);
+  // The eighths and shorter engrave beamed, and the song ends with the
+  // thin and thick bar line the editor draws.
+  const auto ly = exporttest::readBytes(folder_.path() + "/score.ly");
+  const std::string engraved(ly.begin(), ly.end());
+  EXPECT_NE(engraved.find("["), std::string::npos);
+  EXPECT_NE(engraved.find("\\bar \"|.\""), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Songs, MusicXmlExport,
@@ -291,7 +297,7 @@ TEST(MusicXmlScore, MeasuresVoicesSignaturesAndTies) {
       if (at == std::string::npos) break;
       keys.push_back(m + ":" + fifths);
     }
-    if (body.find("light-light") != std::string::npos) doubleBars.push_back(m);
+    if (body.find("light-heavy") != std::string::npos) doubleBars.push_back(m);
     // The notes, forwards and backups in order: every voice ends where the
     // first one does.
     int position = 0, length = -1;
@@ -326,6 +332,54 @@ TEST(MusicXmlScore, MeasuresVoicesSignaturesAndTies) {
   // The tied half and its pieces across the bar line.
   EXPECT_EQ(tieStarts, tieStops);
   EXPECT_EQ(tieStarts, 3);
+}
+
+// Beams by beat: eighths and shorter notes that follow one another inside
+// a quarter-note beat are beamed, a beam for each flag, a hook where a
+// note alone has one more; a rest, a quarter or the beat's end breaks the
+// group, and a lone eighth takes none.
+TEST(MusicXmlScore, BeamsByBeat) {
+  const std::vector<Step> steps{
+      {{note(Eighth), 10}},       {{note(Eighth), 9}},     // beat 1: one beam
+      {{note(DottedEighth), 10}}, {{note(Sixteenth), 9}},  // beat 2: a hook
+      {{note(Sixteenth), 10}},    {{note(Sixteenth), 9}},  // beat 3: two beams
+      {{note(ThirtySecond), 8}},  {{note(ThirtySecond), 7}},
+      {{note(Eighth), 10}},       {{rest(Eighth), 10}},  // beat 4: alone
+      {{note(Eighth), 10}},       {{note(Quarter), 9}},  // across beats 5 and 6
+      {{note(Eighth), 10}},       {{BarLine1, BarLine1}}};
+  pc98::TemporaryFolder folder;
+  folder.write("BEAMS.SDT", exporttest::songText(120, 0, 0, steps));
+  songtools::ExportRequest request;
+  request.command = songtools::ExportRequest::MusicXml;
+  request.song = folder.file("BEAMS.SDT");
+  request.output = folder.file("beams.musicxml");
+  ASSERT_EQ(songtools::exportMusicXml(request), 0);
+  const auto bytes = exporttest::readBytes(request.output);
+  const std::string xml(bytes.begin(), bytes.end());
+  std::vector<std::string> beams;  // per note or rest: its beams, level by level
+  for (size_t at = xml.find("<note>"); at != std::string::npos; at = xml.find("<note>", at + 1)) {
+    const std::string body = xml.substr(at, xml.find("</note>", at) - at);
+    std::string b;
+    for (size_t k = body.find("<beam number="); k != std::string::npos;
+         k = body.find("<beam number=", k + 1)) {
+      const size_t from = body.find('>', k) + 1;
+      b += (b.empty() ? "" : "+") + body.substr(from, body.find('<', from) - from);
+    }
+    if (body.find("<rest") == std::string::npos || !b.empty()) beams.push_back(b);
+  }
+  const std::vector<std::string> expected{"begin",
+                                          "end",
+                                          "begin",
+                                          "end+backward hook",
+                                          "begin+begin",
+                                          "continue+continue",
+                                          "continue+continue+begin",
+                                          "end+end+end",
+                                          "",
+                                          "",
+                                          "",
+                                          ""};
+  EXPECT_EQ(beams, expected);
 }
 
 // Durations as written values: plain ones where whole 64ths make them,

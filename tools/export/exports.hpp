@@ -9,6 +9,7 @@ namespace songtools {
 int exportMidi(const ExportRequest& request);
 int exportWav(const ExportRequest& request);
 int exportVgm(const ExportRequest& request);
+int exportS98(const ExportRequest& request);
 int exportPng(const ExportRequest& request);
 int exportMusicXml(const ExportRequest& request);
 

@@ -154,6 +154,8 @@ int main(int argc, char** argv) {
     case songtools::ExportRequest::Midi: return songtools::exportMidi(request);
     case songtools::ExportRequest::Wav: return songtools::exportWav(request);
     case songtools::ExportRequest::Vgm: return songtools::exportVgm(request);
+    case songtools::ExportRequest::S98:
+      return songtools::exportS98(request);
     case songtools::ExportRequest::Png: return songtools::exportPng(request);
     case songtools::ExportRequest::MusicXml: return songtools::exportMusicXml(request);
     case songtools::ExportRequest::Audio: return songtools::exportWav(request);

@@ -54,11 +54,13 @@ struct Piece {
   uint32_t start = 0;
   WrittenValue value;
   bool rest = false;
+  int position = 0;                        // a rest's pitch position
   std::vector<const TimelineNote*> notes;  // chord members, lowest slot first
   std::vector<bool> tieStart, tieStop;     // per member
   bool firstOfNote = true;                 // shows the written accidental
   bool stemDown = false;
   bool tupletStart = false, tupletStop = false;
+  std::vector<const char*> beams;  // per beam level from 1: begin, continue, ...
   uint32_t end() const { return start + uint32_t(value.ticks); }
 };
 
@@ -67,6 +69,7 @@ struct Item {
   uint32_t start = 0;
   int length = 0;
   bool rest = false;
+  int position = 0;  // a rest's pitch position
   WrittenValue value;
   std::vector<const TimelineNote*> notes;
   uint32_t end() const { return start + uint32_t(length); }
@@ -93,6 +96,7 @@ std::vector<Item> itemsOfStaff(const ScoreTimeline& t, int staff) {
     item.start = n.start;
     item.length = n.length;
     item.rest = n.rest;
+    item.position = n.position;
     item.value = v;
     if (!n.rest) item.notes.push_back(&n);
     items.push_back(item);
@@ -125,6 +129,7 @@ std::vector<Piece> piecesOf(const Segment& s) {
     p.start = at;
     p.value = values[k];
     p.rest = item.rest;
+    p.position = item.position;
     p.notes = item.notes;
     p.firstOfNote = at == item.start;
     if (!item.notes.empty()) p.stemDown = item.notes.front()->stemDown;
@@ -165,6 +170,53 @@ void markTuplets(std::vector<Piece>& pieces) {
   }
 }
 
+// The beams a value takes: one for an eighth, two for a 16th, ...
+int beamCount(const WrittenValue& v) {
+  static constexpr struct {
+    const char* type;
+    int beams;
+  } Counts[] = {{"eighth", 1}, {"16th", 2}, {"32nd", 3}, {"64th", 4}, {"128th", 5}};
+  for (const auto& c : Counts)
+    if (std::string(v.type) == c.type) return c.beams;
+  return 0;
+}
+
+// Beams over the notes of a voice grouped by beat: the notes of eighths
+// and shorter that follow one another without a rest or a gap inside one
+// quarter-note beat of the measure (which starts at `measureStart`) are
+// beamed together; a shorter note alone at its level takes a hook.
+void markBeams(std::vector<Piece>& pieces, uint32_t measureStart) {
+  auto beatOf = [&](uint32_t t) { return (t - measureStart) / divisionsPerQuarter; };
+  for (size_t first = 0; first < pieces.size();) {
+    size_t last = first;
+    auto beamable = [&](const Piece& p) { return !p.rest && beamCount(p.value) > 0; };
+    if (beamable(pieces[first])) {
+      const uint32_t beat = beatOf(pieces[first].start);
+      while (last + 1 < pieces.size() && beamable(pieces[last + 1]) &&
+             pieces[last + 1].start == pieces[last].end() &&
+             beatOf(pieces[last + 1].start) == beat && beatOf(pieces[last + 1].end() - 1) == beat)
+        ++last;
+      if (beatOf(pieces[first].end() - 1) != beat) last = first;
+    }
+    if (last > first) {
+      const size_t n = last - first + 1;
+      for (int level = 1; level <= 5; ++level) {
+        auto has = [&](size_t i) { return beamCount(pieces[first + i].value) >= level; };
+        for (size_t i = 0; i < n; ++i) {
+          if (!has(i)) continue;
+          const bool before = i > 0 && has(i - 1), after = i + 1 < n && has(i + 1);
+          pieces[first + i].beams.push_back(before && after ? "continue"
+                                            : after         ? "begin"
+                                            : before        ? "end"
+                                            : i == 0        ? "forward hook"
+                                                            : "backward hook");
+        }
+      }
+    }
+    first = last + 1;
+  }
+}
+
 class Writer {
  public:
   explicit Writer(const MusicXmlSong& song) : song_(song) {}
@@ -199,9 +251,13 @@ class Writer {
       bool first = true;
       for (int staff = 1; staff <= 2; ++staff)
         writeStaff(staff, staves[staff - 1], a, b, first, inside);
+      // The second bar-line glyph is drawn thin and thick; a single bar
+      // line that closes the song is written, so that the song's end
+      // shows it.
       if (closing && closing->doubleBar)
-        out_ +=
-            "      <barline location=\"right\"><bar-style>light-light</bar-style></barline>\n";
+        out_ += "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n";
+      else if (closing && b == t.end)
+        out_ += "      <barline location=\"right\"><bar-style>regular</bar-style></barline>\n";
       out_ += "    </measure>\n";
     }
     out_ += "  </part>\n</score-partwise>\n";
@@ -304,6 +360,7 @@ class Writer {
         pieces.insert(pieces.end(), more.begin(), more.end());
       }
       markTuplets(pieces);
+      markBeams(pieces, a);
       if (!first) out_ += "      <backup><duration>" + std::to_string(b - a) + "</duration></backup>\n";
       uint32_t at = a;
       const int number = voiceNumber(staff, voice);
@@ -346,7 +403,11 @@ class Writer {
       out_ += "      <note>\n";
       if (k > 0) out_ += "        <chord/>\n";
       if (p.rest) {
-        out_ += "        <rest/>\n";
+        // Where the editor draws it, as a pitch of the staff's clef.
+        const int steps = 28 - p.position;
+        out_ += std::string("        <rest><display-step>") + StepLetters[steps % 7] +
+                "</display-step><display-octave>" + std::to_string(steps / 7 + 2) +
+                "</display-octave></rest>\n";
       } else {
         const TimelineNote& n = *p.notes[k];
         out_ += "        <pitch><step>";
@@ -374,6 +435,9 @@ class Writer {
       if (!p.rest && std::string(p.value.type) != "whole")
         out_ += std::string("        <stem>") + (p.stemDown ? "down" : "up") + "</stem>\n";
       out_ += "        <staff>" + std::to_string(staff) + "</staff>\n";
+      for (size_t level = 0; k == 0 && level < p.beams.size(); ++level)
+        out_ += "        <beam number=\"" + std::to_string(level + 1) + "\">" + p.beams[level] +
+                "</beam>\n";
       std::string notations;
       if (tieStop) notations += "<tied type=\"stop\"/>";
       if (tieStart) notations += "<tied type=\"start\"/>";

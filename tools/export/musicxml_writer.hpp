@@ -4,7 +4,9 @@
 // note, the score's own tick.
 //
 // - Measures are the spans between the song's bar lines; the second
-//   bar-line glyph ends its measure with a double bar (light-light).
+//   bar-line glyph ends its measure as the editor draws it, thin and
+//   thick (light-heavy); a single bar line that closes the song is
+//   written as one (regular).
 // - The song has no time signature of its own. Each measure shows its own
 //   length as one, written where the length changes: in quarters (3/4),
 //   or in eighths, sixteenths, 32nds or 64ths when the length needs them
@@ -15,7 +17,12 @@
 //   applied; the pitch is the one Play sounds. Stems go as drawn.
 // - Each of the ten values with its dot, and its triplet (3 in the time of
 //   2) as a tuplet; a note or rest that runs past the end of its measure
-//   goes on tied into the next. Ties as Play pairs them.
+//   goes on tied into the next. Ties as Play pairs them. Rests stand where
+//   the editor draws them (display-step and display-octave: the pitch
+//   position read in the staff's clef).
+// - Beams by beat: the eighths and shorter notes of a voice that follow
+//   one another inside one quarter-note beat of their measure are beamed,
+//   one beam for each flag (a hook where a note alone has more).
 // - Notes of one staff that start together with one value form a chord;
 //   notes of one staff that overlap otherwise are put in further voices
 //   (1..4 treble, 5..8 bass).

@@ -104,6 +104,12 @@ bool SoundFileWriter::open(const std::string& path, SoundFormat format, int rate
   return true;
 }
 
+void SoundFileWriter::tag(const std::string& title, const std::string& software) {
+  if (!file_) return;
+  if (!title.empty()) sf_set_string(file_, SF_STR_TITLE, title.c_str());
+  if (!software.empty()) sf_set_string(file_, SF_STR_SOFTWARE, software.c_str());
+}
+
 bool SoundFileWriter::write(const float* frames, int count) {
   if (!file_ || count <= 0) return file_ != nullptr && !failed_;
   std::vector<short> samples(size_t(count) * channels);

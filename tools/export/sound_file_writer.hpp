@@ -30,6 +30,9 @@ class SoundFileWriter {
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
   bool open(const std::string& path, SoundFormat format, int rate, std::string& error);
+  // The file's title and software tags (UTF-8), set after open and before
+  // the first write; an empty one is left out.
+  void tag(const std::string& title, const std::string& software);
   // Interleaved left, right, full scale +-1.0; beyond it is clipped. The
   // samples are rounded to 16 bits as the WAV writer rounds them.
   bool write(const float* frames, int count);

@@ -1,5 +1,5 @@
-// tavri-export vgm: the register writes of an FM Play of the song as a VGM
-// file. The writes before the start click (the voice, the key-offs) open
+// tavri-export vgm and s98: the register writes of an FM Play of the song
+// as a VGM file or an S98 sound log, the same writes at the same moments. The writes before the start click (the voice, the key-offs) open
 // the file at sample 0; from the first group on every write keeps its
 // distance from the first group, and the file lasts until the sound has
 // died away, as the WAV of the same song does. No sound is computed: the
@@ -13,6 +13,7 @@
 #include "tools/export/fm_release.hpp"
 #include "tools/export/play_recording.hpp"
 #include "tools/export/song_session.hpp"
+#include "tools/export/s98_writer.hpp"
 #include "tools/export/vgm_writer.hpp"
 
 namespace songtools {
@@ -86,23 +87,36 @@ bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& ex
 
 }  // namespace
 
-int exportVgm(const ExportRequest& request) {
-  std::string error;
-  VgmSong vgm;
+static bool recordRegisterLog(const ExportRequest& request, VgmSong& log, std::string& error) {
   bool exact = true;
-  bool played = playForVgm(request, false, vgm, exact, error);
+  bool played = playForVgm(request, false, log, exact, error);
   // SSG-EG envelopes: the end comes from the sound itself.
-  if (played && !exact) played = playForVgm(request, true, vgm, exact, error);
-  if (!played) {
+  if (played && !exact) {
+    log = {};
+    played = playForVgm(request, true, log, exact, error);
+  }
+  return played;
+}
+
+// The log written as one of its file formats.
+static int exportRegisterLog(const ExportRequest& request,
+                             std::vector<uint8_t> (*format)(const VgmSong&)) {
+  std::string error;
+  VgmSong log;
+  if (!recordRegisterLog(request, log, error)) {
     complain(error);
     return exportFailed;
   }
   songtools::ToolOutput output(request.output, true);
-  if (!output.create(error) || !output.write(vgmFile(vgm), error) || !output.commit(error)) {
+  if (!output.create(error) || !output.write(format(log), error) || !output.commit(error)) {
     complain(error);
     return exportFailed;
   }
   return 0;
 }
+
+int exportVgm(const ExportRequest& request) { return exportRegisterLog(request, vgmFile); }
+
+int exportS98(const ExportRequest& request) { return exportRegisterLog(request, s98File); }
 
 }  // namespace songtools

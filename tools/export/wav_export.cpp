@@ -94,6 +94,7 @@ int exportWav(const ExportRequest& request) {
     complain("cannot write " + request.output);
     return exportFailed;
   }
+  if (format != SoundFormat::Wav) compressed.tag(session.songNameUtf8(), "tavri-export");
   auto put = [&](const float* frames, int count) {
     return format == SoundFormat::Wav ? wav.write(frames, count)
                                       : compressed.write(frames, count);

@@ -26,7 +26,7 @@ says() {
 printf 'MThd\0\0\0\6\0\0\0\1\347\50' >"$work/smpte.mid"
 printf 'not a MIDI file' >"$work/text.mid"
 
-says 2 "a MIDI file and a song file" "$work/elise.mid"
+says 2 "a MIDI file or a score and a song file" "$work/elise.mid"
 says 2 "unknown option --quantise" "$work/elise.mid" "$work/E.SDT" --quantise
 says 2 "--track takes a track number" "$work/elise.mid" "$work/E.SDT" --track 0
 says 2 "--track takes a track number from 1, not 'x'" "$work/elise.mid" "$work/E.SDT" --track=x
@@ -39,6 +39,24 @@ says 1 "SMPTE frames" "$work/smpte.mid" "$work/S.SDT"
 says 1 "no Standard MIDI File" "$work/text.mid" "$work/T.SDT"
 says 1 "there is no track 2" "$work/elise.mid" "$work/E.SDT" --track 2
 says 1 "cannot write $work/no/such/folder/E.SDT" "$work/elise.mid" "$work/no/such/folder/E.SDT"
+says 2 "--channel takes a channel number from 1 to 16, not '17'" "$work/elise.mid" "$work/E.SDT" --channel 17
+says 1 "channel 2 holds no notes" "$work/elise.mid" "$work/E.SDT" --channel 2
+says 2 "--part is for scores; a MIDI file takes --track or --channel" "$work/elise.mid" "$work/E.SDT" --part 1
+
+# A score: by its name, read as MusicXML; what tavri-export writes comes
+# back as the same song.
+"$export_tool" musicxml "$songs/ELISE.SDT" "$work/elise.musicxml" || fail "MusicXML export of ELISE.SDT"
+cp "$work/elise.musicxml" "$work/elise.XML"
+printf '<score-partwise>' >"$work/cut.mxl"
+says 2 "--track and --channel are for MIDI files; a score takes --part" "$work/elise.musicxml" "$work/E.SDT" --track 1
+says 1 "there is no part 2" "$work/elise.musicxml" "$work/E.SDT" --part 2
+says 1 "not well-formed XML" "$work/cut.mxl" "$work/E.SDT"
+for score in elise.musicxml elise.XML; do
+  "$import_tool" "$work/$score" "$work/SCORE.SDT" >"$work/out" 2>"$work/err" || fail "import of $score"
+  cmp -s "$work/SCORE.SDT" "$songs/ELISE.SDT" || fail "$score did not come back as ELISE.SDT"
+  grep -q "^54 steps written to $work/SCORE.SDT$" "$work/out" || fail "$score: $(cat "$work/out")"
+  rm "$work/SCORE.SDT"
+done
 
 # The usage and the version: on standard output with status 0, wherever
 # they stand and before anything is imported (the usage first when both
@@ -56,7 +74,7 @@ while IFS='|' read -r args status stream pattern; do
   grep -q -- "$pattern" "$work/$stream" || fail "'$args' printed on std$stream: $(head -1 "$work/$stream")"
   [ -s "$work/$other" ] && fail "'$args' printed on std$other: $(head -1 "$work/$other")"
 done <<TABLE
---help|0|out|^usage: tavri-import SONG.mid OUT.SDT \[--track N\]$
+--help|0|out|^usage: tavri-import SONG.mid OUT.SDT \[--track N\] \[--channel N\]$
 -h|0|out|^  --track N
 --version|0|out|^tavri-import $version\$
 -V|0|out|^tavri-import $version\$

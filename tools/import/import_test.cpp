@@ -191,7 +191,8 @@ TEST(MidiImport, TempoKeyMeterAndSpellingFromTheFile) {
 }
 
 // Silence and the time between onsets become rests, a note longer than a
-// whole note is tied, triplets are found on their own grid.
+// whole note is tied, triplets are found on their own grid, a note that
+// runs past a bar line is split at it and tied.
 TEST(MidiImport, RestsTiesAndTriplets) {
   const songtools::ImportedSong song =
       imported(file(0, 96, {notes({{0, 60, 90},                      // a quarter, an eighth's rest
@@ -208,18 +209,102 @@ TEST(MidiImport, RestsTiesAndTriplets) {
       {{makeSymbolCode(Quarter, 0, 0, 1), up(10)}},
       {{makeSymbolCode(Quarter, 0, 0, 1), up(10)}},
       {{makeSymbolCode(Quarter, 0, 0, 1), up(10)}},
-      // The whole note runs past the bar line: a rest beside it ends the
-      // step there.
-      {{makeSymbolCode(Whole, 0, 0, 0), down(7)}, {makeSymbolCode(Rest + Half - 1, 0, 0, 0), 8}},
-      {{BarLine1, BarLine1}},
-      {{makeSymbolCode(Rest + Half - 1, 0, 0, 0), 8}},
-      {{Tie, 7}},
+      // The note of a whole and a half runs past the bar line: it is
+      // split there, a half tied to a whole.
       {{makeSymbolCode(Half, 0, 0, 0), down(7)}},
+      {{BarLine1, BarLine1}},
+      {{Tie, 7}},
+      {{makeSymbolCode(Whole, 0, 0, 0), down(7)}},
       {{BarLine1, BarLine1}},
   };
   ASSERT_EQ(song.steps.size(), expected.size());
   for (size_t s = 0; s < expected.size(); ++s) EXPECT_EQ(slotsOf(song, s), expected[s]) << s;
   EXPECT_TRUE(song.report.empty()) << song.report.front();
+}
+
+// Every track and channel goes in by default (notes sounding together
+// share a step, the higher first); --track and --channel choose.
+TEST(MidiImport, EveryTrackAndChannelOrTheOneAskedFor) {
+  const Bytes bytes =
+      file(1, 96, {notes({{0, 72, 90}, {96, 74, 90}}).chunk(), notes({{0, 48, 186}}, 1).chunk()});
+  const struct {
+    int track, channel;
+    std::vector<Slots> steps;
+    int songChannel;
+  } Cases[] = {
+      {0,
+       0,
+       {{{makeSymbolCode(Quarter, 0, 0, 0), down(7)}, {makeSymbolCode(Half, 0, 0, 0), up(21)}},
+        {{makeSymbolCode(Quarter, 0, 0, 0), down(6)}}},
+       0},
+      {2, 0, {{{makeSymbolCode(Half, 0, 0, 0), up(21)}}}, 1},
+      {0, 2, {{{makeSymbolCode(Half, 0, 0, 0), up(21)}}}, 1},
+      {1,
+       1,
+       {{{makeSymbolCode(Quarter, 0, 0, 0), down(7)}},
+        {{makeSymbolCode(Quarter, 0, 0, 0), down(6)}}},
+       0},
+  };
+  for (const auto& c : Cases) {
+    SCOPED_TRACE("--track " + std::to_string(c.track) + " --channel " + std::to_string(c.channel));
+    songtools::Smf smf;
+    std::string error;
+    ASSERT_TRUE(songtools::readSmf(bytes, smf, error)) << error;
+    songtools::ImportedSong song;
+    ASSERT_TRUE(songtools::importSmf(smf, {.track = c.track, .channel = c.channel}, song, error))
+        << error;
+    ASSERT_EQ(song.steps.size(), c.steps.size());
+    for (size_t s = 0; s < c.steps.size(); ++s) EXPECT_EQ(slotsOf(song, s), c.steps[s]) << s;
+    EXPECT_EQ(song.header.channel, c.songChannel);
+    EXPECT_TRUE(song.report.empty()) << song.report.front();
+  }
+  songtools::Smf smf;
+  std::string error;
+  ASSERT_TRUE(songtools::readSmf(bytes, smf, error));
+  songtools::ImportedSong song;
+  EXPECT_FALSE(songtools::importSmf(smf, {.track = 2, .channel = 1}, song, error));
+  EXPECT_EQ(error, "channel 1 holds no notes in track 2");
+}
+
+// A key struck twice keeps what is heard: a unison of two tracks is one
+// note, as long as the longer; a note-on before the note-off of the same
+// moment begins a second note (not one of no length); a key struck again
+// while it sounds ends the first note there and holds the second to its
+// own note-off.
+TEST(MidiImport, OneKeyStruckTwiceKeepsWhatIsHeard) {
+  Track onBeforeOff;
+  onBeforeOff.at(0, {0x90, 60, 80})
+      .at(96, {0x90, 60, 80})
+      .at(96, {0x90, 60, 0})
+      .at(192, {0x90, 60, 0});
+  Track restrike;
+  restrike.at(0, {0x90, 60, 80})
+      .at(96, {0x90, 60, 80})
+      .at(192, {0x90, 60, 0})
+      .at(288, {0x90, 60, 0});
+  const struct {
+    const char* what;
+    Bytes bytes;
+    std::vector<Slots> steps;
+  } Cases[] = {
+      {"unison",
+       file(1, 96, {notes({{0, 60, 186}}).chunk(), notes({{0, 60, 90}}).chunk()}),
+       {{{makeSymbolCode(Half, 0, 0, 0), up(14)}}}},
+      {"note-on first",
+       file(0, 96, {onBeforeOff.chunk()}),
+       {{{makeSymbolCode(Quarter, 0, 0, 0), up(14)}},
+        {{makeSymbolCode(Quarter, 0, 0, 0), up(14)}}}},
+      {"struck again",
+       file(0, 96, {restrike.chunk()}),
+       {{{makeSymbolCode(Quarter, 0, 0, 0), up(14)}}, {{makeSymbolCode(Half, 0, 0, 0), up(14)}}}},
+  };
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.what);
+    const songtools::ImportedSong song = imported(c.bytes);
+    ASSERT_EQ(song.steps.size(), c.steps.size());
+    for (size_t s = 0; s < c.steps.size(); ++s) EXPECT_EQ(slotsOf(song, s), c.steps[s]) << s;
+    EXPECT_TRUE(song.report.empty()) << song.report.front();
+  }
 }
 
 // What does not fit is reported with its bar and beat, and the nearest
@@ -323,7 +408,8 @@ class ImportRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 // Song -> MIDI file -> song: the same notes at the same ticks, each as
 // long within the two ticks a tie costs, with the tempo, the channel, the
-// key signatures and the measures.
+// key signatures and the measures, every bar line (the last one closing
+// the song too).
 TEST_P(ImportRoundTrip, DemoSongGivesBackItsNotes) {
   pc98::TemporaryFolder folder;
   const auto text = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/data/songs/" + GetParam());
@@ -338,6 +424,18 @@ TEST_P(ImportRoundTrip, DemoSongGivesBackItsNotes) {
   EXPECT_TRUE(song.report.empty()) << song.report.front();
   folder.write("BACK.SDT", songtools::songFileText(song));
   const Exported after = exportedNotes(folder.file("BACK.SDT"));
+  // Every bar line comes back, the song's last one too.
+  auto barLines = [](const std::string& songText) {
+    int n = 0;
+    for (size_t at = songText.find("\r\n"); at != std::string::npos;
+         at = songText.find("\r\n", at + 2)) {
+      const std::string code = songText.substr(at + 2, 5);
+      n += code == "   16" || code == "   17";
+    }
+    return n;
+  };
+  EXPECT_EQ(barLines(songtools::songFileText(song)),
+            barLines(std::string(text.begin(), text.end())));
 
   EXPECT_EQ(after.tempo, before.tempo);
   EXPECT_EQ(after.metas, before.metas);

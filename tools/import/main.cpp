@@ -1,7 +1,9 @@
-// tavri-import: a Standard MIDI File as a song of the editor.
+// tavri-import: a Standard MIDI File or a MusicXML score as a song of
+// the editor.
 //
-//   tavri-import SONG.mid OUT.SDT [--track N]
-//   tavri-import SONG.mid IMAGE::[FOLDER/]OUT.SDT [--track N]
+//   tavri-import SONG.mid OUT.SDT [--track N] [--channel N]
+//   tavri-import SCORE.musicxml|.xml|.mxl OUT.SDT [--part N]
+//   tavri-import INPUT IMAGE::[FOLDER/]OUT.SDT [options]
 //   tavri-import -h | --help | -V | --version
 //
 // What did not fit is printed on standard output, a line each with its
@@ -12,7 +14,9 @@
 // read-only song is not replaced), 2 for the command line (also when it is
 // empty), for an output that is the MIDI file itself and for a disk image
 // that cannot be served. The song is written as tavri-export writes
-// (tools/common/tool_output.hpp).
+// (tools/common/tool_output.hpp). A file named .musicxml, .xml or .mxl is
+// read as a score, any other as a MIDI file.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,8 @@
 #include "tools/common/song_paths.hpp"
 #include "tools/common/tool_output.hpp"
 #include "tools/import/midi_import.hpp"
+#include "tools/import/musicxml_import.hpp"
+#include "tools/import/musicxml_reader.hpp"
 #include "tools/import/smf_reader.hpp"
 
 namespace {
@@ -95,23 +101,57 @@ bool writeIntoImage(const std::shared_ptr<pc98::ImageFolder>& folder, const std:
   return ok;
 }
 
-enum ImportOptionId { OptTrack, OptHelp, OptVersion };
+enum ImportOptionId { OptTrack, OptChannel, OptPart, OptHelp, OptVersion };
 
 constexpr host::OptionInfo ImportOptionTable[] = {
     {OptTrack, "--track", nullptr, host::OptionValue::Required, "N",
-     "the track to take (1 = the first); else the first with notes"},
+     "a MIDI file's track to take (1 = the first); else every track"},
+    {OptChannel, "--channel", nullptr, host::OptionValue::Required, "N",
+     "a MIDI file's channel to take (1..16); else every channel"},
+    {OptPart, "--part", nullptr, host::OptionValue::Required, "N",
+     "a score's part to take (1 = the first); else every part"},
     {OptHelp, "--help", "-h", host::OptionValue::None, nullptr, "this text"},
     {OptVersion, "--version", "-V", host::OptionValue::None, nullptr, "the version"},
 };
 
 std::string usage() {
-  return "usage: tavri-import SONG.mid OUT.SDT [--track N]\n"
-         "       tavri-import SONG.mid IMAGE::[FOLDER/]OUT.SDT [--track N]\n"
+  return "usage: tavri-import SONG.mid OUT.SDT [--track N] [--channel N]\n"
+         "       tavri-import SCORE.musicxml|.xml|.mxl OUT.SDT [--part N]\n"
+         "       tavri-import INPUT IMAGE::[FOLDER/]OUT.SDT [options]\n"
          "       tavri-import -h | --help | -V | --version\n"
-         "  a Standard MIDI File (format 0 or 1) quantised onto the editor's grid;\n"
-         "  IMAGE::OUT.SDT the song saved into a PC-98 disk image\n" +
+         "  a Standard MIDI File (format 0 or 1) quantised onto the editor's grid, or\n"
+         "  a MusicXML score (.mxl compressed) with its spelling, every part merged\n"
+         "  onto the grand staff; IMAGE::OUT.SDT the song saved into a PC-98 disk image\n" +
          host::optionHelp(ImportOptionTable, 17, ' ') +
          "Options take their value as --name=VALUE or --name VALUE; -- ends them.\n";
+}
+
+// Whether a file is read as a MusicXML score: by its name.
+bool isScoreFile(const std::string& path) {
+  std::string lower;
+  for (char c : path) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* e : {".musicxml", ".xml", ".mxl"}) {
+    const size_t n = std::strlen(e);
+    if (lower.size() > n && lower.compare(lower.size() - n, n, e) == 0) return true;
+  }
+  return false;
+}
+
+// A number option's value from 1; false with the message for the usage.
+bool numberFrom1(const host::CommandWord& w, const char* what, int& out, std::string& message) {
+  const std::string name = w.option->name;
+  if (!w.hasValue) {
+    message = name + " needs a " + what + " number";
+    return false;
+  }
+  char* end = nullptr;
+  const long n = std::strtol(w.value.c_str(), &end, 10);
+  if (w.value.empty() || *end != '\0' || n < 1 || n > 65535) {
+    message = name + " takes a " + what + " number from 1, not '" + w.value + "'";
+    return false;
+  }
+  out = int(n);
+  return true;
 }
 
 // A bad command line's message, and a line pointing at --help.
@@ -147,15 +187,21 @@ int main(int argc, char** argv) {
   std::string files[2];
   int fileCount = 0;
   songtools::ImportOptions options;
+  songtools::MusicXmlImportOptions scoreOptions;
+  bool trackGiven = false, partGiven = false;
   for (const host::CommandWord& w : words) {
+    std::string message;
     if (w.option && w.option->id == OptTrack) {
-      if (!w.hasValue) return badUsage("--track needs a track number");
-      char* end = nullptr;
-      const long n = std::strtol(w.value.c_str(), &end, 10);
-      if (w.value.empty() || *end != '\0' || n < 1 || n > 65535) {
-        return badUsage("--track takes a track number from 1, not '" + w.value + "'");
-      }
-      options.track = int(n);
+      if (!numberFrom1(w, "track", options.track, message)) return badUsage(message);
+      trackGiven = true;
+    } else if (w.option && w.option->id == OptChannel) {
+      if (!numberFrom1(w, "channel", options.channel, message)) return badUsage(message);
+      if (options.channel > 16)
+        return badUsage("--channel takes a channel number from 1 to 16, not '" + w.value + "'");
+      trackGiven = true;
+    } else if (w.option && w.option->id == OptPart) {
+      if (!numberFrom1(w, "part", scoreOptions.part, message)) return badUsage(message);
+      partGiven = true;
     } else if (w.isOption) {
       return badUsage("unknown option " + w.text);
     } else if (fileCount == 2) {
@@ -164,9 +210,15 @@ int main(int argc, char** argv) {
       files[fileCount++] = w.text;
     }
   }
-  if (fileCount != 2) return badUsage("a MIDI file and a song file to write are needed");
+  if (fileCount != 2) return badUsage("a MIDI file or a score and a song file to write are needed");
+  const bool isScore = isScoreFile(files[0]);
+  if (isScore && trackGiven)
+    return badUsage("--track and --channel are for MIDI files; a score takes --part");
+  if (!isScore && partGiven)
+    return badUsage("--part is for scores; a MIDI file takes --track or --channel");
   if (songtools::outputIsInput(files[0], songtools::hostFileOf(files[1]))) {
-    complain(files[1] + " is the MIDI file itself: choose another output");
+    complain(files[1] + (isScore ? " is the score itself" : " is the MIDI file itself") +
+             ": choose another output");
     return songtools::exitOutputIsInput;
   }
   // A disk image that cannot be served is told before anything is read.
@@ -183,9 +235,18 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                    std::istreambuf_iterator<char>()};
-  songtools::Smf smf;
   songtools::ImportedSong imported;
-  if (!songtools::readSmf(bytes, smf, error) || !songtools::importSmf(smf, options, imported, error)) {
+  bool read = false;
+  if (isScore) {
+    songtools::XmlScore xml;
+    read = songtools::readMusicXml(bytes, xml, error) &&
+           songtools::importMusicXml(xml, scoreOptions, imported, error);
+  } else {
+    songtools::Smf smf;
+    read = songtools::readSmf(bytes, smf, error) &&
+           songtools::importSmf(smf, options, imported, error);
+  }
+  if (!read) {
     complain(files[0] + ": " + error);
     return 1;
   }

@@ -22,6 +22,7 @@ constexpr int restPositionsInOrder[] = {8, 20, 4, 24, 10, 18, 6, 22, 12, 16, 2, 
 struct FileNote {
   uint32_t on = 0, off = 0;  // file ticks
   int key = 0;
+  int channel = 0;
 };
 
 // A written value: a note kind 1..10 and the triplet flag.
@@ -265,57 +266,67 @@ int chooseTrack(const Smf& smf, const ImportOptions& options, std::string& error
 // The notes of the file that are taken, by onset, with the events they
 // come from.
 struct FileNotes {
-  int channel = -1;                    // of the chosen track's first note
+  int channel = -1;                    // of the first note taken: the song's
   std::vector<const SmfEvent*> track;  // the events taken, by tick
   std::vector<FileNote> notes;         // by onset
-  int otherChannels = 0;               // note-ons left out
 };
 
-// The channel of the chosen track's first note. Without --track every
-// track's notes on that channel are taken (a score editor writes each
-// staff of a part as a track of its own).
+bool isNoteOn(const SmfEvent& e) {
+  return (e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] != 0;
+}
+
+// The events of the track asked for, else of every track (a score editor
+// writes each staff or part as a track or channel of its own); the song's
+// channel is that of the first note taken.
 void takeTrack(const Smf& smf, const ImportOptions& options, int chosen, FileNotes& in) {
-  for (const SmfEvent& e : smf.events[size_t(chosen)]) {
-    if ((e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] != 0) {
-      in.channel = e.status & 0x0F;
-      break;
-    }
-  }
   for (size_t t = 0; t < smf.events.size(); ++t) {
     if (options.track != 0 && int(t) != chosen) continue;
     for (const SmfEvent& e : smf.events[t]) in.track.push_back(&e);
   }
   std::stable_sort(in.track.begin(), in.track.end(),
                    [](const SmfEvent* a, const SmfEvent* b) { return a->tick < b->tick; });
+  for (const SmfEvent* e : in.track) {
+    if (isNoteOn(*e) && (options.channel == 0 || (e->status & 0x0F) == options.channel - 1)) {
+      in.channel = e->status & 0x0F;
+      break;
+    }
+  }
 }
 
-// The notes, each to its note-off (or to the next note-on of its key, or
-// to the end of the track).
-void takeNotes(FileNotes& in) {
-  std::map<int, size_t> open;  // key -> index in notes
+// The notes of the channel asked for, else of every channel, each to its
+// note-off. A note-off ends the earliest note of its key and channel
+// still sounding (a key struck again while it sounds keeps both notes;
+// placeNotes ends the first where the second begins); a note without one
+// lasts to the end of the track. The same key struck at once on two
+// channels or tracks (a unison of two voices) is one note, as long as the
+// longer.
+void takeNotes(const ImportOptions& options, FileNotes& in) {
+  std::map<std::pair<int, int>, std::vector<size_t>> open;  // (channel, key) -> notes, oldest first
   const uint32_t trackEnd = in.track.empty() ? 0 : in.track.back()->tick;
   for (const SmfEvent* event : in.track) {
     const SmfEvent& e = *event;
     const int kind = e.status & 0xF0;
     if ((kind != 0x90 && kind != 0x80) || e.data.size() != 2) continue;
-    const bool on = kind == 0x90 && e.data[1] != 0;
-    if ((e.status & 0x0F) != in.channel) {
-      if (on) ++in.otherChannels;
-      continue;
-    }
-    const int key = e.data[0];
-    auto it = open.find(key);
-    if (it != open.end()) {
-      in.notes[it->second].off = e.tick;
-      open.erase(it);
-    }
-    if (on) {
-      open[key] = in.notes.size();
-      in.notes.push_back({e.tick, trackEnd, key});
+    const int channel = e.status & 0x0F;
+    if (options.channel != 0 && channel != options.channel - 1) continue;
+    std::vector<size_t>& sounding = open[{channel, e.data[0]}];
+    if (isNoteOn(e)) {
+      sounding.push_back(in.notes.size());
+      in.notes.push_back({e.tick, trackEnd, e.data[0], channel});
+    } else if (!sounding.empty()) {
+      in.notes[sounding.front()].off = e.tick;
+      sounding.erase(sounding.begin());
     }
   }
-  std::stable_sort(in.notes.begin(), in.notes.end(),
-                   [](const FileNote& a, const FileNote& b) { return a.on < b.on; });
+  std::stable_sort(in.notes.begin(), in.notes.end(), [](const FileNote& a, const FileNote& b) {
+    return a.on != b.on ? a.on < b.on : a.key != b.key ? a.key < b.key : a.off > b.off;
+  });
+  // Of notes of one key and onset the first, the longest, stays.
+  in.notes.erase(std::unique(in.notes.begin(), in.notes.end(),
+                             [](const FileNote& a, const FileNote& b) {
+                               return a.on == b.on && a.key == b.key;
+                             }),
+                 in.notes.end());
 }
 
 // The file's ticks on the score's grid.
@@ -495,6 +506,13 @@ std::vector<uint32_t> barStartsOf(const std::vector<uint32_t>& markers,
     for (uint32_t m : markers) {
       if (m > barStarts.back() && m <= songEnd) barStarts.push_back(m);
     }
+    // The last measure closes at the song's end where the time signature
+    // in force there is as long (the export writes the last measure's
+    // own only when a bar line closes it).
+    int length = 0;
+    for (const auto& [t, l] : meters)
+      if (t <= barStarts.back()) length = l;
+    if (length > 0 && songEnd == barStarts.back() + uint32_t(length)) barStarts.push_back(songEnd);
     return barStarts;
   }
   if (meters.empty() || meters.front().first != 0) meters.insert(meters.begin(), {0, wholeTicks});
@@ -511,6 +529,42 @@ std::vector<uint32_t> barStartsOf(const std::vector<uint32_t>& markers,
       (songEnd - meters.back().first) % uint32_t(meters.back().second) == 0)
     barStarts.push_back(songEnd);
   return barStarts;
+}
+
+// The values that make `ticks` (even, 4 or more) exactly, longest first;
+// empty when they cannot.
+std::vector<Value> valuesMaking(int ticks) {
+  std::vector<Value> values;
+  while (ticks >= 4) {
+    const Value v = restValue(ticks);
+    if (v.ticks == 0) break;
+    values.push_back(v);
+    ticks -= v.ticks;
+  }
+  if (ticks != 0) values.clear();
+  return values;
+}
+
+// A note that runs past a bar line is split there and tied, each part
+// written in the values that make it (where a part can be written).
+void splitAtBars(std::vector<Placed>& placed, const std::vector<uint32_t>& barStarts) {
+  for (Placed& p : placed) {
+    uint32_t end = p.on;
+    for (const Value& v : p.segments) end += uint32_t(v.ticks);
+    std::vector<Value> segments;
+    uint32_t from = p.on;
+    for (auto b = std::upper_bound(barStarts.begin(), barStarts.end(), p.on);
+         b != barStarts.end() && *b < end; ++b) {
+      const std::vector<Value> part = valuesMaking(int(*b - from));
+      if (part.empty() || valuesMaking(int(end - *b)).empty()) continue;
+      segments.insert(segments.end(), part.begin(), part.end());
+      from = *b;
+    }
+    if (from == p.on) continue;
+    const std::vector<Value> last = valuesMaking(int(end - from));
+    segments.insert(segments.end(), last.begin(), last.end());
+    p.segments = segments;
+  }
 }
 
 // The key: the file's first, else the one that leaves the fewest
@@ -536,18 +590,15 @@ int songKey(const std::vector<std::pair<uint32_t, int>>& keyChanges,
   return key;
 }
 
-// The header, and what of the file's tempo and channels it leaves out.
-void writeHeader(const FileNotes& in, const FileMetas& metas, const Placement& placement,
-                 ImportedSong& out, StepWriter& writer) {
+// The header, and what of the file's tempo it leaves out.
+void writeHeader(const FileMetas& metas, const Placement& placement, ImportedSong& out,
+                 StepWriter& writer) {
   if (metas.tempo != out.header.tempo)
     writer.report(0, "tempo " + std::to_string(metas.tempo) + " lies outside 16..208; it is " +
                          std::to_string(out.header.tempo));
   for (const auto& [t, value] : metas.tempoChanges)
     writer.report(t, "the tempo changes to " + std::to_string(value) +
                          "; the song keeps one tempo, " + std::to_string(out.header.tempo));
-  if (in.otherChannels)
-    writer.report(0, std::to_string(in.otherChannels) + " notes on channels other than " +
-                         std::to_string(in.channel + 1) + " are left out");
   for (const auto& [t, what] : placement.report) writer.report(t, what);
 }
 
@@ -735,23 +786,29 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
   if (chosen < 0) return false;
   FileNotes in;
   takeTrack(smf, options, chosen, in);
-  takeNotes(in);
+  if (in.channel < 0) {
+    error = "channel " + std::to_string(options.channel) + " holds no notes" +
+            (options.track ? " in track " + std::to_string(options.track) : std::string());
+    return false;
+  }
+  takeNotes(options, in);
   const Grid grid = gridOf(smf, in.notes);
   const FileMetas metas = metasOf(smf, in, grid);
-  const Placement placement = placeNotes(in.notes, grid);
+  Placement placement = placeNotes(in.notes, grid);
   if (placement.placed.empty()) {
     error = "the file's notes all begin later than a song of 1,920 steps reaches";
     return false;
   }
   const std::vector<uint32_t> barStarts =
       barStartsOf(metas.markers, metas.meters, placement.songEnd);
+  splitAtBars(placement.placed, barStarts);
   const int key = songKey(metas.keyChanges, placement.placed);
 
   out.header.tempo = int16_t(std::clamp(metas.tempo, tempoMinimum, tempoMaximum));
   out.header.channel = int16_t(in.channel);
   out.header.voice = int16_t(metas.program);
   StepWriter writer(out, barStarts);
-  writeHeader(in, metas, placement, out, writer);
+  writeHeader(metas, placement, out, writer);
   PointWriter(writer, placement.placed.size())
       .write(pointsOf(placement.placed, metas.keyChanges, key, barStarts));
   return true;
