@@ -50,6 +50,8 @@ bool SoundFileWriter::open(const std::string&, SoundFormat, int, std::string& er
 
 bool SoundFileWriter::write(const float*, int) { return false; }
 
+void SoundFileWriter::tag(const std::string&, const std::string&) {}
+
 bool SoundFileWriter::close(std::string&) { return true; }
 
 }  // namespace songtools
