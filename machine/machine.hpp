@@ -15,11 +15,19 @@
 // waited; afterwards the machine's time is the later of that and its own.
 //
 // With the real clock a timer thread sleeps until the next due time and
-// runs the handler holding the machine's lock, with the due time as the
-// handler's time. Each service call holds the lock for its length, as an
-// instruction is never interrupted halfway; CLI takes it until STI, so the
-// thread waits while interrupts are off. Polls that find nothing new let
-// the host idle briefly.
+// runs the handler, with the due time as the handler's time. The machine's
+// state belongs to the thread that built it, which runs the program on it:
+// that thread holds the machine all along (no lock is taken for a port, a
+// plane or any other call of the program's) and lets go of it only at its
+// polls (while the host polls, and while it waits) and, when another
+// thread asks for the machine, at the start of its next call with
+// interrupts on, as an instruction is never interrupted halfway. The timer
+// thread asks when an interrupt falls due, and runs the handler once it has
+// the machine; with interrupts off (CLI until STI) the machine is not let
+// go. A host takes the machine once for a batch of calls (Hold: the input
+// of a poll, a frame); any other thread that calls in takes it for the
+// call. With the virtual clock there is one thread and nothing is locked.
+// Polls that find nothing new let the host idle briefly.
 //
 // Devices always see time run forward.
 #pragma once
@@ -110,6 +118,8 @@ void systemTimerHandler();
 
 class Machine : public MachineInterface {
  public:
+  // With the real clock, the thread that builds the machine is the one that
+  // runs the program on it, and the one that destroys it.
   explicit Machine(MachineConfig config = {});
   ~Machine() override;
   Machine(const Machine&) = delete;
@@ -206,10 +216,43 @@ class Machine : public MachineInterface {
   // program's thread, during its run); none: the copies are dropped.
   void setSongKeeper(std::function<void(const SongCopy&)> keeper) { songKeeper_ = std::move(keeper); }
 
- private:
-  using Lock = std::lock_guard<std::recursive_mutex>;
+  // The machine held by the calling thread for as long as it lives: a
+  // host's batch of calls (the input of a poll) takes it once. Nothing when
+  // the thread holds it already, or with the virtual clock. Every call of
+  // the machine holds it so for its length.
+  class Hold {
+   public:
+    explicit Hold(const Machine& m) : machine_(m) {
+      if (m.steady_) enter();
+    }
+    ~Hold() {
+      if (taken_ || counted_) leave();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
 
+   private:
+    void enter();
+    void leave();
+
+    const Machine& machine_;
+    bool taken_ = false;    // taken for this hold
+    bool counted_ = false;  // a call of the program's thread, which held it already
+  };
+
+ private:
   void buildBoards();
+  // The machine's lock, as the thread calling takes and gives it: the
+  // program's thread its standing hold, any other a hold of its own.
+  bool heldHere() const;
+  void take() const;
+  void give() const;
+  // The program's thread lets another that asks have the machine.
+  void handOver() const;
+  // Lets go of the machine while it lives (a host's poll or wait), taking
+  // it back at its end.
+  class LetGo;
+  void setNextRise(int64_t n);
   Time accessTime();
   void passTime(Time duration);
   void runTo(Time t);
@@ -255,7 +298,13 @@ class Machine : public MachineInterface {
   std::unique_ptr<Ym2203> fm_;
   std::function<void(const SongCopy&)> songKeeper_;
   SongCopy songCopy_;  // the copy being handed over
-  std::vector<std::pair<uint16_t, PortDevice*>> devices_;  // attached, by port
+  // The attached devices by port: open addressing on the port number.
+  struct AttachedPort {
+    uint16_t port = 0;
+    PortDevice* device = nullptr;  // nullptr: a free slot
+  };
+  static constexpr size_t attachedSlots = 64;
+  AttachedPort attached_[attachedSlots];
 
   InterruptHandler vectors_[256] = {};
   bool interruptsEnabled_ = true;  // the processor's interrupt flag
@@ -263,6 +312,7 @@ class Machine : public MachineInterface {
   Time handlerTime_ = 0;           // ns: the running handler's time
   Time lastTime_ = 0;              // ns: the latest moment a device was shown
   int64_t nextRise_ = 1;           // counter 0's next output rise not yet taken
+  Time nextRequest_ = never;       // ns: when that rise comes (never: counter 0 not periodic)
 
   struct MouseReading {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
@@ -274,14 +324,22 @@ class Machine : public MachineInterface {
   std::string standardInput_;  // the rest of a line typed for standard input
   std::bitset<65536> reportedPorts_;
 
-  mutable std::recursive_mutex lock_;
-  bool cliHeld_ = false;  // the foreground holds lock_ for CLI
+  // Real clock only. Whoever holds lock_ may touch the machine's state.
+  mutable std::mutex lock_;
+  const std::thread::id owner_;          // the program's thread
+  mutable bool ownerHolds_ = false;      // owner_ holds lock_ (owner_ alone reads and writes it)
+  mutable int ownerDepth_ = 0;           // owner_'s calls in progress (owner_ alone)
+  mutable std::atomic<int> waiting_{0};  // other threads asking for lock_
+  mutable std::atomic<std::thread::id> guest_{};  // the other thread holding lock_, if one does
+  bool cliHeld_ = false;  // interrupts off in the foreground: the machine is not let go
   std::thread thread_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;
   uint64_t wakeups_ = 0;  // guarded by wakeMutex_
   std::atomic<bool> stopping_{false};
-  // Calls that may change what the screen shows; written under lock_.
+  // nextRequest_ for the timer thread, which reads it without the machine.
+  std::atomic<Time> timerDue_{never};
+  // Calls that may change what the screen shows; written by the holder.
   std::atomic<uint64_t> shownChanges_{0};
 };
 
