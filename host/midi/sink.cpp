@@ -2,8 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "host/midi/alsa_sink.hpp"
-#include "host/midi/synth_sink.hpp"
+#include "host/common/modules.hpp"
 
 namespace host {
 
@@ -28,17 +27,11 @@ std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& spec, const std::st
   switch (spec.kind) {
     case MidiSinkChoice::None: return nullptr;
     case MidiSinkChoice::Log: return std::make_unique<DroppingSink>();
-    case MidiSinkChoice::Alsa: {
-      auto sink = std::make_unique<AlsaSink>();
-      if (!sink->start(portName, spec.argument, error)) return nullptr;
-      return sink;
-    }
-    case MidiSinkChoice::Synth: {
-      auto sink = std::make_unique<SynthSink>();
-      if (!sink->start(spec.argument.empty() ? defaultSoundFont() : spec.argument, error))
-        return nullptr;
-      return sink;
-    }
+    case MidiSinkChoice::Alsa:
+      return modules::openAlsaSink(portName, spec.argument, error);
+    case MidiSinkChoice::Synth:
+      return modules::openSynthSink(spec.argument.empty() ? defaultSoundFont() : spec.argument,
+                                    error);
   }
   return nullptr;
 }

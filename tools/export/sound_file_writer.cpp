@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -38,28 +37,7 @@ const char* formatName(SoundFormat format) {
 
 }  // namespace
 
-bool soundFormatOf(const std::string& path, SoundFormat& format) {
-  const size_t dot = path.rfind('.');
-  const size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  static const struct {
-    const char* ext;
-    SoundFormat format;
-  } Extensions[] = {{"wav", SoundFormat::Wav},     {"flac", SoundFormat::Flac},
-                    {"ogg", SoundFormat::Vorbis},  {"oga", SoundFormat::Vorbis},
-                    {"opus", SoundFormat::Opus},   {"mp3", SoundFormat::Mp3}};
-  for (const auto& e : Extensions) {
-    if (ext == e.ext) {
-      format = e.format;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string soundFormatRefusal(SoundFormat format, int rate) {
+std::string libsndfileRefusal(SoundFormat format, int rate) {
   // The encoders take these rates only, which libsndfile's format check
   // does not know.
   static constexpr int OpusRates[] = {8000, 12000, 16000, 24000, 48000};
