@@ -38,11 +38,18 @@ bool parseLine(std::string_view line, uint32_t& code, uint8_t* bytes, size_t& by
 
 }  // namespace
 
+// The compact form: the glyph count and the skipped lines (4 bytes each,
+// little-endian), then for every glyph in code order its code point (2
+// bytes) and width (1), then their rows in the same order.
+constexpr size_t countsBytes = 8;
+constexpr size_t recordBytes = 3;
+
 Font Font::fromHex(std::string_view text) {
-  Font font;
-  font.index_.assign(0x10000, 0);
-  font.wide_.assign(0x10000, 0);
-  font.bits_.reserve(text.size() / 2);
+  std::vector<uint32_t> index(0x10000, 0);  // per code point: offset into bits + 1, 0 = none
+  std::vector<uint8_t> wide(0x10000, 0);
+  std::vector<uint8_t> bits;
+  bits.reserve(text.size() / 2);
+  size_t count = 0, skipped = 0;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -54,75 +61,113 @@ Font Font::fromHex(std::string_view text) {
     uint8_t bytes[32];
     size_t byteCount = 0;
     if (!parseLine(line, code, bytes, byteCount)) {
-      ++font.skipped_;
+      ++skipped;
       continue;
     }
-    if (!font.index_[code]) ++font.count_;
-    font.index_[code] = uint32_t(font.bits_.size() + 1);
-    font.wide_[code] = byteCount == 32;
-    font.bits_.insert(font.bits_.end(), bytes, bytes + byteCount);
+    if (!index[code]) ++count;
+    index[code] = uint32_t(bits.size() + 1);
+    wide[code] = byteCount == 32;
+    bits.insert(bits.end(), bytes, bytes + byteCount);
   }
+  std::string out;
+  auto put = [&out](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out += char(v >> (8 * i) & 0xFF);
+  };
+  put(uint32_t(count), 4);
+  put(uint32_t(skipped), 4);
+  for (uint32_t c = 0; c < index.size(); ++c) {
+    if (!index[c]) continue;
+    put(c, 2);
+    put(wide[c] ? 16 : 8, 1);
+  }
+  for (uint32_t c = 0; c < index.size(); ++c) {
+    if (!index[c]) continue;
+    out.append(reinterpret_cast<const char*>(bits.data() + index[c] - 1), wide[c] ? 32 : 16);
+  }
+  Font font;
+  font.owned_ = std::move(out);
+  font.index(font.owned_);
   return font;
 }
 
-// Glyph count and skipped lines (4 bytes each, little-endian), then for
-// every glyph in code order its code point (2 bytes) and width (1), then
-// their rows in the same order.
 std::string Font::toBytes() const {
-  std::string out;
-  auto put = [&out](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i) & 0xFF);
-  };
-  put(uint32_t(count_), 4);
-  put(uint32_t(skipped_), 4);
-  for (uint32_t c = 0; c < index_.size(); ++c) {
-    if (!index_[c]) continue;
-    put(c, 2);
-    put(wide_[c] ? 16 : 8, 1);
-  }
-  for (uint32_t c = 0; c < index_.size(); ++c) {
-    if (!index_[c]) continue;
-    out.append(reinterpret_cast<const char*>(bits_.data() + index_[c] - 1), wide_[c] ? 32 : 16);
-  }
-  return out;
+  return std::string(reinterpret_cast<const char*>(bytes()), size_);
 }
 
 bool Font::fromBytes(std::string_view bytes, Font& font) {
-  auto get = [&bytes](size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
-    return v;
-  };
-  if (bytes.size() < 8) return false;
-  const size_t count = get(0, 4);
-  if (count > 0x10000 || bytes.size() < 8 + 3 * count) return false;
   Font f;
-  f.index_.assign(0x10000, 0);
-  f.wide_.assign(0x10000, 0);
-  f.skipped_ = get(4, 4);
-  const size_t rows = 8 + 3 * count;  // where the glyphs' rows begin
-  size_t offset = 0;
-  uint32_t previous = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t code = get(8 + 3 * i, 2);
-    const uint32_t width = get(8 + 3 * i + 2, 1);
-    if ((i > 0 && code <= previous) || (width != 8 && width != 16)) return false;
-    previous = code;
-    f.index_[code] = uint32_t(offset + 1);
-    f.wide_[code] = width == 16;
-    offset += width * 2;
-  }
-  if (rows + offset != bytes.size()) return false;
-  f.bits_.resize(offset);
-  std::memcpy(f.bits_.data(), bytes.data() + rows, offset);
-  f.count_ = count;
+  f.owned_ = std::string(bytes);
+  if (!f.index(f.owned_)) return false;
   font = std::move(f);
   return true;
 }
 
+bool Font::view(std::string_view bytes, Font& font) {
+  Font f;
+  f.external_ = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!f.index(bytes)) return false;
+  font = std::move(f);
+  return true;
+}
+
+uint32_t Font::code(uint32_t record) const {
+  const uint8_t* r = bytes() + countsBytes + recordBytes * record;
+  return uint32_t(r[0] | r[1] << 8);
+}
+
+uint32_t Font::width(uint32_t record) const {
+  return bytes()[countsBytes + recordBytes * record + 2];
+}
+
+// Checks the compact form (codes rising, widths 8 or 16, rows for every
+// glyph and nothing after them) and makes the tables glyph() looks in.
+bool Font::index(std::string_view form) {
+  auto get = [&form](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(form[at + size_t(i)])) << (8 * i);
+    return v;
+  };
+  size_ = form.size();
+  if (form.size() < countsBytes) return false;
+  const size_t count = get(0, 4);
+  if (count > 0x10000 || form.size() < countsBytes + recordBytes * count) return false;
+  pageFirst_.assign(257, uint32_t(count));
+  rowsAt_.clear();
+  rowsAt_.reserve(count / rowsEvery + 1);
+  size_t offset = 0;
+  uint32_t previous = 0;
+  uint32_t page = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const size_t at = countsBytes + recordBytes * i;
+    const uint32_t c = get(at, 2), w = get(at + 2, 1);
+    if ((i > 0 && c <= previous) || (w != 8 && w != 16)) return false;
+    previous = c;
+    while (page <= c >> 8) pageFirst_[page++] = uint32_t(i);
+    if (i % rowsEvery == 0) rowsAt_.push_back(uint32_t(offset));
+    offset += w * 2;
+  }
+  if (countsBytes + recordBytes * count + offset != form.size()) return false;
+  count_ = count;
+  skipped_ = get(4, 4);
+  return true;
+}
+
 Glyph Font::glyph(char32_t c) const {
-  if (c >= index_.size() || !index_[c]) return {};
-  return {bits_.data() + index_[c] - 1, wide_[c] ? 16 : 8};
+  if (c >= 0x10000 || pageFirst_.empty()) return {};
+  // The page's records, searched by code.
+  uint32_t low = pageFirst_[c >> 8], high = pageFirst_[(c >> 8) + 1];
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (code(middle) < c) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low >= count_ || code(low) != c) return {};
+  uint32_t offset = rowsAt_[low / rowsEvery];
+  for (uint32_t r = low - low % rowsEvery; r < low; ++r) offset += width(r) * 2;
+  return {bytes() + countsBytes + recordBytes * count_ + offset, int(width(low))};
 }
 
 }  // namespace pc98

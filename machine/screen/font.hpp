@@ -2,6 +2,10 @@
 // text (unifont_jp.hex: the Japanese forms): one glyph a line, "XXXX:"
 // then 32 hex digits (8 x 16 pixels, two digits a row) or 64 (16 x 16,
 // four digits a row), the most significant bit leftmost.
+//
+// The font is kept in its compact form (toBytes), which a cache of it
+// holds as it stands: a font can so be used in place over a cache file
+// mapped into memory (view), touching only the glyphs it draws.
 #pragma once
 
 #include <cstdint>
@@ -22,18 +26,34 @@ class Font {
   // Lines that are not a glyph of the basic plane are skipped and counted.
   static Font fromHex(std::string_view text);
   // The glyphs in a compact form for a cache of the font, and back: false
-  // for bytes that are not such a form (damaged, cut short).
+  // for bytes that are not such a form (damaged, cut short). fromBytes
+  // copies them; view uses them where they are, so they must outlive the
+  // font (a cache file mapped for the program's life).
   std::string toBytes() const;
   static bool fromBytes(std::string_view bytes, Font& font);
+  static bool view(std::string_view bytes, Font& font);
 
   Glyph glyph(char32_t c) const;
   size_t glyphCount() const { return count_; }
   size_t skippedLines() const { return skipped_; }
 
  private:
-  std::vector<uint32_t> index_;  // per code point: offset into bits_ + 1, 0 = none
-  std::vector<uint8_t> wide_;    // per code point: 1 for a 16 x 16 glyph
-  std::vector<uint8_t> bits_;
+  // Records every `rowsEvery` records where the rows of the first of them
+  // begin.
+  static constexpr uint32_t rowsEvery = 32;
+
+  bool index(std::string_view bytes);
+  const uint8_t* bytes() const {
+    return external_ ? external_ : reinterpret_cast<const uint8_t*>(owned_.data());
+  }
+  uint32_t code(uint32_t record) const;
+  uint32_t width(uint32_t record) const;
+
+  std::string owned_;                  // the compact form, when the font holds it
+  const uint8_t* external_ = nullptr;  // the compact form, when it lies elsewhere
+  size_t size_ = 0;
+  std::vector<uint32_t> pageFirst_;  // for each 256 code points, their first record; then the count
+  std::vector<uint32_t> rowsAt_;     // offset of the rows of every rowsEvery-th record
   size_t count_ = 0;
   size_t skipped_ = 0;
 };
