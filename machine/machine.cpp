@@ -88,6 +88,11 @@ void Machine::renderScreen(const Font& font, Frame& frame, bool pointer) const {
   pc98::renderScreen(ScreenSources{graphics_, text_, mouse_}, font, frame, pointer);
 }
 
+void Machine::renderScreen(const Font& font, IndexedFrame& frame, bool pointer) const {
+  Hold hold(*this);
+  pc98::renderScreen(ScreenSources{graphics_, text_, mouse_}, font, frame, pointer);
+}
+
 std::string Machine::textRows() const {
   Hold hold(*this);
   return text_.rowsUtf8();

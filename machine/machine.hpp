@@ -70,6 +70,7 @@ namespace pc98 {
 
 class Font;
 struct Frame;
+struct IndexedFrame;
 class SteadyClock;
 
 constexpr uint16_t PortDelay = 0x5F;
@@ -197,6 +198,7 @@ class Machine : public MachineInterface {
   void runUntil(Time t);
   // The screen as shown now (machine/screen).
   void renderScreen(const Font& font, Frame& frame, bool pointer) const;
+  void renderScreen(const Font& font, IndexedFrame& frame, bool pointer) const;
   // The text layer's 25 rows as UTF-8 lines.
   std::string textRows() const;
 
