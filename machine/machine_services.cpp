@@ -14,9 +14,15 @@ constexpr uint8_t crtBiosSetMode = 0x42;
 
 // ---- memory, BIOS, mouse ----
 
+// Called four times a pixel where the program draws dots: no more than it
+// must (with the virtual clock, no hold to take at all).
 uint8_t* Machine::plane(int index) {
-  Hold hold(*this);
-  noteShownChange();  // the program draws through the pointer
+  if (steady_) {
+    Hold hold(*this);
+    noteShownChange();  // the program draws through the pointer
+    return graphics_.drawingPlane(index);
+  }
+  noteShownChange();
   return graphics_.drawingPlane(index);
 }
 

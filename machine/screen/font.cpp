@@ -122,33 +122,32 @@ uint32_t Font::width(uint32_t record) const {
 // Checks the compact form (codes rising, widths 8 or 16, rows for every
 // glyph and nothing after them) and makes the tables glyph() looks in.
 bool Font::index(std::string_view form) {
-  auto get = [&form](size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(form[at + size_t(i)])) << (8 * i);
-    return v;
-  };
+  const auto* b = reinterpret_cast<const uint8_t*>(form.data());
   size_ = form.size();
   if (form.size() < countsBytes) return false;
-  const size_t count = get(0, 4);
+  const size_t count = size_t(b[0] | b[1] << 8 | b[2] << 16) | size_t(b[3]) << 24;
   if (count > 0x10000 || form.size() < countsBytes + recordBytes * count) return false;
   pageFirst_.assign(257, uint32_t(count));
-  rowsAt_.clear();
-  rowsAt_.reserve(count / rowsEvery + 1);
+  rowsAt_.resize((count + rowsEvery - 1) / rowsEvery);
+  uint32_t* const pageFirst = pageFirst_.data();
+  uint32_t* const rowsAt = rowsAt_.data();
   size_t offset = 0;
-  uint32_t previous = 0;
+  uint32_t next = 0;  // the least code the next record may have
   uint32_t page = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const size_t at = countsBytes + recordBytes * i;
-    const uint32_t c = get(at, 2), w = get(at + 2, 1);
-    if ((i > 0 && c <= previous) || (w != 8 && w != 16)) return false;
-    previous = c;
-    while (page <= c >> 8) pageFirst_[page++] = uint32_t(i);
-    if (i % rowsEvery == 0) rowsAt_.push_back(uint32_t(offset));
+  const uint8_t* r = b + countsBytes;
+  for (uint32_t i = 0; i < count; ++i, r += recordBytes) {
+    const uint32_t c = uint32_t(r[0] | r[1] << 8), w = r[2];
+    if (c < next || (w != 8 && w != 16)) return false;
+    next = c + 1;
+    if (page <= c >> 8) {
+      while (page <= c >> 8) pageFirst[page++] = i;
+    }
+    if (i % rowsEvery == 0) rowsAt[i / rowsEvery] = uint32_t(offset);
     offset += w * 2;
   }
   if (countsBytes + recordBytes * count + offset != form.size()) return false;
   count_ = count;
-  skipped_ = get(4, 4);
+  skipped_ = size_t(b[4] | b[5] << 8 | b[6] << 16) | size_t(b[7]) << 24;
   return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace pc98 {
 
@@ -123,6 +126,12 @@ class IndexCanvas {
     return Pixel(c.size() - 1);
   }
   Pixel inverted(Pixel p) { return pixel(frame_.colours[p] ^ cursorInversion); }
+  // The graphics palette's colours as indices 0 to 15 (before any other):
+  // the planes' own colour numbers are then the pixels.
+  void takePalette(const Graphics& g) {
+    frame_.colours.clear();
+    for (int i = 0; i < 16; ++i) frame_.colours.push_back(g.colour(i));
+  }
 
  private:
   IndexedFrame& frame_;
@@ -148,8 +157,10 @@ void drawGraphics(const Graphics& g, Canvas& canvas) {
     for (int y = 0; y < Frame::height; ++y) std::fill_n(canvas.row(y), Frame::width, off);
     return;
   }
+  constexpr bool indices = std::is_same_v<Canvas, IndexCanvas>;
   Pixel palette[16];
-  for (int i = 0; i < 16; ++i) palette[i] = canvas.pixel(g.colour(i));
+  if constexpr (indices) canvas.takePalette(g);
+  for (int i = 0; i < 16; ++i) palette[i] = indices ? Pixel(i) : canvas.pixel(g.colour(i));
   const auto& page = g.pages[size_t(g.displayPage)];
   for (int y = 0; y < Frame::height; ++y) {
     const int line = g.lines == 200 ? y / 2 : y;
@@ -158,10 +169,16 @@ void drawGraphics(const Graphics& g, Canvas& canvas) {
       const size_t o = size_t(line * 80 + x);
       // The eight pixels' indices, one a byte: blue, red, green, fourth as
       // bits 0 to 3.
-      const uint64_t indices = spreadBits[page[PlaneBlue][o]] | spreadBits[page[PlaneRed][o]] << 1 |
-                               spreadBits[page[PlaneGreen][o]] << 2 |
-                               spreadBits[page[PlaneFourth][o]] << 3;
-      for (int i = 0; i < 8; ++i) *out++ = palette[indices >> (8 * i) & 15];
+      const uint64_t eight = spreadBits[page[PlaneBlue][o]] | spreadBits[page[PlaneRed][o]] << 1 |
+                             spreadBits[page[PlaneGreen][o]] << 2 |
+                             spreadBits[page[PlaneFourth][o]] << 3;
+      if constexpr (indices) {
+        static_assert(std::endian::native == std::endian::little);  // the leftmost pixel first
+        std::memcpy(out, &eight, 8);
+        out += 8;
+      } else {
+        for (int i = 0; i < 8; ++i) *out++ = palette[eight >> (8 * i) & 15];
+      }
     }
   }
 }
