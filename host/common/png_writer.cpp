@@ -118,6 +118,7 @@ class PngOut {
       for (uint32_t p : palette)
         colours.push_back({png_byte(p >> 16), png_byte(p >> 8), png_byte(p)});
       png_set_PLTE(png_, info_, colours.data(), int(colours.size()));
+      png_set_check_for_invalid_index(png_, 0);  // every index is one of the palette's
       // Room for the whole deflated picture, so that it goes out as one
       // chunk (the buffer's pages beyond what is written are never touched).
       png_set_compression_buffer_size(png_, compressBound(uLong((rowBytes_ + 1) * height)) + 64);
@@ -189,24 +190,46 @@ void encode(FILE* file, const Picture& picture) {
 // palette in the order the colours first appear (so the same screen gives
 // the same bytes either way).
 void encodeIndexed(FILE* file, const pc98::IndexedFrame& frame) {
-  int order[256];
-  std::fill(std::begin(order), std::end(order), -1);
+  uint8_t order[256] = {};  // each index's entry in the palette
   std::vector<uint32_t> palette;
-  for (uint8_t p : frame.pixels) {
-    if (order[p] < 0) {
-      // Two indices of one colour take one entry, as the colour's would.
-      const uint32_t colour = frame.colours[p] & 0xFFFFFF;
-      const auto same = std::find(palette.begin(), palette.end(), colour);
-      order[p] = int(same - palette.begin());
-      if (same == palette.end()) palette.push_back(colour);
+  const uint8_t* pixels = frame.pixels.data();
+  const size_t count = frame.pixels.size();
+  // Where each index first appears (memchr looks at many bytes a step).
+  std::vector<std::pair<size_t, uint8_t>> firsts;
+  for (size_t index = 0; index < frame.colours.size() && index < 256; ++index) {
+    if (const void* at = std::memchr(pixels, int(index), count)) {
+      firsts.emplace_back(size_t(static_cast<const uint8_t*>(at) - pixels), uint8_t(index));
     }
+  }
+  std::sort(firsts.begin(), firsts.end());
+  for (const auto& [at, index] : firsts) {
+    // Two indices of one colour take one entry, as the colour's would.
+    const uint32_t colour = frame.colours[index] & 0xFFFFFF;
+    const auto same = std::find(palette.begin(), palette.end(), colour);
+    order[index] = uint8_t(same - palette.begin());
+    if (same == palette.end()) palette.push_back(colour);
   }
   PngOut png(file, frame.width, frame.height, palette);
   std::vector<png_byte> row(png.rowBytes());
+  const bool nibbles = palette.size() <= 16;
+  static_assert(pc98::IndexedFrame::width % 8 == 0);
   for (int y = 0; y < frame.height; ++y) {
-    const uint8_t* in = &frame.pixels[size_t(y * frame.width)];
-    packRow(frame.width, palette.size() <= 16, row.data(),
-            [&](uint32_t x) { return unsigned(order[in[x]]); });
+    const uint8_t* in = pixels + size_t(y) * size_t(frame.width);
+    if (nibbles) {
+      for (int x = 0; x < frame.width; x += 8) {
+        // Eight pixels of one index (the most of a screen) as four bytes.
+        uint64_t eight;
+        std::memcpy(&eight, in + x, 8);
+        if (eight == 0x0101010101010101u * in[x]) {
+          std::memset(&row[size_t(x / 2)], order[in[x]] * 0x11, 4);
+          continue;
+        }
+        for (int i = x; i < x + 8; i += 2)
+          row[size_t(i / 2)] = png_byte(order[in[i]] << 4 | order[in[i + 1]]);
+      }
+    } else {
+      for (int x = 0; x < frame.width; ++x) row[size_t(x)] = order[in[x]];
+    }
     png.write(row.data());
   }
   png.finish();
