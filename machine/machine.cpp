@@ -5,6 +5,8 @@
 // machine_services.cpp.
 #include "machine/machine.hpp"
 
+#include <new>
+
 #include "machine/screen/screen.hpp"
 #include "machine/steady_clock.hpp"
 
@@ -17,6 +19,7 @@ Machine::Machine(MachineConfig config)
       dos_(config_.dos),
       heap_(config_.heapBytes),
       owner_(std::this_thread::get_id()) {
+  if (!attached_) throw std::bad_alloc();
   if (config_.realTime) {
     auto clock = std::make_unique<SteadyClock>();
     steady_ = clock.get();

@@ -33,9 +33,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <bitset>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -186,8 +187,8 @@ class Machine : public MachineInterface {
   // must never wait on the program (the audio callback).
   Time clockNow() const { return clock_->now(); }
   // Counts the calls that may have changed what the screen shows (drawing
-  // on the planes, ports, the text layer, the pointer): while it stands
-  // still, the screen is as it was. Any thread.
+  // on the planes, the machine's own ports, the text layer, the pointer):
+  // while it stands still, the screen is as it was. Any thread.
   uint64_t shownChanges() const { return shownChanges_.load(std::memory_order_relaxed); }
   bool realTime() const { return !virtual_; }
   void moveMouse(int x, int y);
@@ -228,7 +229,7 @@ class Machine : public MachineInterface {
       if (m.steady_) enter();
     }
     ~Hold() {
-      if (taken_ || counted_) leave();
+      if (state_ != Free) leave();
     }
     Hold(const Hold&) = delete;
     Hold& operator=(const Hold&) = delete;
@@ -238,8 +239,11 @@ class Machine : public MachineInterface {
     void leave();
 
     const Machine& machine_;
-    bool taken_ = false;    // taken for this hold
-    bool counted_ = false;  // a call of the program's thread, which held it already
+    enum State : uint8_t {
+      Free,     // nothing done (the virtual clock, or held here by another thread's hold)
+      Taken,    // taken for this hold
+      Counted,  // a call of the program's thread, which held it already
+    } state_ = Free;
   };
 
  private:
@@ -255,8 +259,22 @@ class Machine : public MachineInterface {
   // it back at its end.
   class LetGo;
   void setNextRise(int64_t n);
-  Time accessTime();
-  void passTime(Time duration);
+  // The moment of an access: the handler's time inside a handler, else the
+  // clock's, never before the last one shown.
+  Time accessTime() {
+    Time t = inHandler_ ? handlerTime_ : virtual_ ? virtual_->now() : clock_->now();
+    if (t < lastTime_) t = lastTime_;
+    lastTime_ = t;
+    return t;
+  }
+  void passTime(Time duration) {
+    if (inHandler_) {
+      handlerTime_ += duration;
+    } else {
+      passTimeOutside(duration);
+    }
+  }
+  void passTimeOutside(Time duration);
   void runTo(Time t);
   void pollHost();
   void idleUntil(Time until);
@@ -300,13 +318,14 @@ class Machine : public MachineInterface {
   std::unique_ptr<Ym2203> fm_;
   std::function<void(const SongCopy&)> songKeeper_;
   SongCopy songCopy_;  // the copy being handed over
-  // The attached devices by port: open addressing on the port number.
-  struct AttachedPort {
-    uint16_t port = 0;
-    PortDevice* device = nullptr;  // nullptr: a free slot
+  // The attached device of every port (nullptr: none), memory calloc hands
+  // out cleared: only the pages of the ports in use are ever touched.
+  struct FreeTable {
+    void operator()(PortDevice** table) const { std::free(table); }
   };
-  static constexpr size_t attachedSlots = 64;
-  AttachedPort attached_[attachedSlots];
+  std::unique_ptr<PortDevice* [], FreeTable> attached_ {
+    static_cast<PortDevice**>(std::calloc(65536, sizeof(PortDevice*)))
+  };
 
   InterruptHandler vectors_[256] = {};
   bool interruptsEnabled_ = true;  // the processor's interrupt flag

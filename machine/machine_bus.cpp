@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 
 namespace pc98 {
 
@@ -71,36 +70,14 @@ constexpr BusOwner ownerOf(uint16_t port) {
 static_assert(ownerOf(PortCrtcStatus) == BusOwner::Retrace &&
               ownerOf(PortPalette04) == BusOwner::Graphics);
 
-// Where an attached port's search starts in Machine::attached_ (64 slots).
-constexpr size_t attachedSlot(uint16_t port) { return (port ^ port >> 6 ^ port >> 12) & 63; }
-
 }  // namespace
 
 void Machine::attachPorts(PortDevice& device, std::initializer_list<uint16_t> ports) {
   Hold hold(*this);
-  static_assert(attachedSlots == 64);
-  for (uint16_t port : ports) {
-    size_t slot = attachedSlot(port), probes = 0;
-    while (attached_[slot].device && attached_[slot].port != port) {
-      slot = (slot + 1) % attachedSlots;
-      if (++probes == attachedSlots) {
-        std::fprintf(stderr, "machine: no room on the bus for port %04x\n", port);
-        std::abort();
-      }
-    }
-    attached_[slot] = {port, &device};
-  }
+  for (uint16_t port : ports) attached_[port] = &device;
 }
 
-PortDevice* Machine::attached(uint16_t port) const {
-  size_t slot = attachedSlot(port);
-  for (size_t probes = 0; probes < attachedSlots; ++probes, slot = (slot + 1) % attachedSlots) {
-    const AttachedPort& a = attached_[slot];
-    if (!a.device) return nullptr;
-    if (a.port == port) return a.device;
-  }
-  return nullptr;
-}
+PortDevice* Machine::attached(uint16_t port) const { return attached_[port]; }
 
 void Machine::reportUnclaimed(const char* what, unsigned number) {
 #ifndef NDEBUG
@@ -118,17 +95,41 @@ void Machine::reportUnclaimed(const char* what, unsigned number) {
 
 // ---- the bus ----
 
+// The boards' ports and the delay port first: a driver's busy waits and
+// delays are most of the program's accesses.
 uint8_t Machine::in(uint16_t port) {
   Hold hold(*this);
-  if (ownerOf(port) == BusOwner::Retrace) return readRetrace();
-  const Time t = accessTime();
-  return readPort(port, t);
+  const BusOwner owner = ownerOf(port);
+  if (owner == BusOwner::None) {
+    if (PortDevice* device = attached_[port]) {
+      const Time t = accessTime();
+      const uint8_t value = device->read(port, t);
+      if (device->waiting(port, t)) passTime(ioCycle);
+      return value;
+    }
+  }
+  if (owner == BusOwner::Retrace) return readRetrace();
+  return readPort(port, accessTime());
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
   Hold hold(*this);
+  const Time t = accessTime();
+  const BusOwner owner = ownerOf(port);
+  // (Only the machine's own devices show anything: the boards and the
+  // delay port leave the screen as it was.)
+  if (owner == BusOwner::None) {
+    if (PortDevice* device = attached_[port]) {
+      device->write(port, value, t);
+      return;
+    }
+  } else if (owner == BusOwner::Delay) {
+    if (PortDevice* device = attached_[port]) device->write(port, value, t);
+    passTime(delayPortWrite);
+    return;
+  }
   noteShownChange();
-  writePort(port, value, accessTime());
+  writePort(port, value, t);
 }
 
 Time Machine::inputPollStep() {

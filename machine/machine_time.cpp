@@ -72,7 +72,7 @@ void Machine::Hold::enter() {
     // The program's own call. Another thread that asks for the machine
     // gets it first, at the start of a call from the foreground with
     // interrupts on.
-    counted_ = true;
+    state_ = Counted;
     if (m.ownerDepth_++ == 0 && m.waiting_.load(std::memory_order_relaxed) != 0 &&
         m.interruptsEnabled_ && !m.inHandler_ && !m.cliHeld_)
       m.handOver();
@@ -80,11 +80,11 @@ void Machine::Hold::enter() {
   }
   if (m.heldHere()) return;
   m.take();
-  taken_ = true;
+  state_ = Taken;
 }
 
 void Machine::Hold::leave() {
-  if (taken_) {
+  if (state_ == Taken) {
     machine_.give();
   } else {
     --machine_.ownerDepth_;
@@ -99,18 +99,7 @@ Time Machine::now() const {
   return std::max(clock_->now(), lastTime_);
 }
 
-Time Machine::accessTime() {
-  Time t = inHandler_ ? handlerTime_ : virtual_ ? virtual_->now() : clock_->now();
-  if (t < lastTime_) t = lastTime_;
-  lastTime_ = t;
-  return t;
-}
-
-void Machine::passTime(Time duration) {
-  if (inHandler_) {
-    handlerTime_ += duration;
-    return;
-  }
+void Machine::passTimeOutside(Time duration) {
   if (virtual_) {
     runTo(accessTime() + duration);
     // A program that waits on a device for long still meets the host's

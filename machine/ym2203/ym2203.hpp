@@ -59,6 +59,10 @@ class Ym2203 : public PortDevice {
   // Called with every write the chip takes (value < 0: address alone).
   using WriteHook = std::function<void(Time when, uint8_t reg, int value)>;
   void setWriteHook(WriteHook hook) { hook_ = std::move(hook); }
+  // Where the writes go (the sound model); nullptr for a run that computes
+  // no sound and so keeps none of them.
+  FmWriteSink* sink() const { return sink_; }
+  void setSink(FmWriteSink* sink) { sink_ = sink; }
 
   bool busy(Time now) const { return now < busyUntil_; }
   uint8_t address() const { return address_; }
