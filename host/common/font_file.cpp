@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <fstream>
 
+#ifndef TAVRI_DATA_INSTALL_DIR
 #include "host/common/install_paths.hpp"
+#endif
 
 namespace host {
 
@@ -39,7 +41,11 @@ bool readWhole(const std::string& path, std::string& bytes) {
 // Where the cache is installed (beside the data, as the program finds it
 // from its own folder), then where the build left it.
 std::vector<std::string> cachePaths() {
+#ifdef TAVRI_DATA_INSTALL_DIR  // a host that names its data folder (the web page's)
+  return {TAVRI_DATA_INSTALL_DIR "/unifont_jp.glyphs", TAVRI_FONT_CACHE};
+#else
   return {installedDataFolder() + "/unifont_jp.glyphs", TAVRI_FONT_CACHE};
+#endif
 }
 
 // The cache file mapped into memory for the program's life: the font is
