@@ -16,7 +16,7 @@ namespace host {
 
 namespace {
 
-constexpr const char* cacheMagic = "TAVRI glyphs 1\n";
+constexpr const char* cacheMagic = "TAVRI glyphs 2\n";
 
 // The .hex file's identity as the cache records it: size and time.
 bool sourceStamp(const std::string& hexPath, std::string& stamp) {

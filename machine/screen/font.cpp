@@ -40,9 +40,26 @@ bool parseLine(std::string_view line, uint32_t& code, uint8_t* bytes, size_t& by
 
 // The compact form: the glyph count and the skipped lines (4 bytes each,
 // little-endian), then for every glyph in code order its code point (2
-// bytes) and width (1), then their rows in the same order.
+// bytes) and width (1), then their rows in the same order, then what
+// glyph() looks in (4 bytes each, little-endian): for each 256 code points
+// their first record, and the glyph count; and where the rows of every
+// rowsEvery-th record begin.
 constexpr size_t countsBytes = 8;
 constexpr size_t recordBytes = 3;
+
+namespace {
+
+uint32_t u32At(const uint8_t* p) {
+  return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
+}
+
+void put(std::string& out, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) out += char(v >> (8 * i) & 0xFF);
+}
+
+}  // namespace
+
+size_t Font::tablesBytes(size_t count) { return 4 * (257 + (count + rowsEvery - 1) / rowsEvery); }
 
 Font Font::fromHex(std::string_view text) {
   std::vector<uint32_t> index(0x10000, 0);  // per code point: offset into bits + 1, 0 = none
@@ -70,23 +87,33 @@ Font Font::fromHex(std::string_view text) {
     bits.insert(bits.end(), bytes, bytes + byteCount);
   }
   std::string out;
-  auto put = [&out](uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) out += char(v >> (8 * i) & 0xFF);
-  };
-  put(uint32_t(count), 4);
-  put(uint32_t(skipped), 4);
+  put(out, uint32_t(count), 4);
+  put(out, uint32_t(skipped), 4);
+  std::vector<uint32_t> pageFirst(257, uint32_t(count)), rowsAt;
+  uint32_t record = 0, offset = 0;
   for (uint32_t c = 0; c < index.size(); ++c) {
     if (!index[c]) continue;
-    put(c, 2);
-    put(wide[c] ? 16 : 8, 1);
+    put(out, c, 2);
+    put(out, wide[c] ? 16 : 8, 1);
+    if (pageFirst[c >> 8] == count) {
+      for (uint32_t page = c >> 8; page < 257 && pageFirst[page] == count; --page) {
+        pageFirst[page] = record;
+        if (page == 0) break;
+      }
+    }
+    if (record % rowsEvery == 0) rowsAt.push_back(offset);
+    offset += wide[c] ? 32 : 16;
+    ++record;
   }
   for (uint32_t c = 0; c < index.size(); ++c) {
     if (!index[c]) continue;
     out.append(reinterpret_cast<const char*>(bits.data() + index[c] - 1), wide[c] ? 32 : 16);
   }
+  for (uint32_t v : pageFirst) put(out, v, 4);
+  for (uint32_t v : rowsAt) put(out, v, 4);
   Font font;
   font.owned_ = std::move(out);
-  font.index(font.owned_);
+  font.index(font.owned_, true);
   return font;
 }
 
@@ -97,7 +124,7 @@ std::string Font::toBytes() const {
 bool Font::fromBytes(std::string_view bytes, Font& font) {
   Font f;
   f.owned_ = std::string(bytes);
-  if (!f.index(f.owned_)) return false;
+  if (!f.index(f.owned_, true)) return false;
   font = std::move(f);
   return true;
 }
@@ -105,7 +132,7 @@ bool Font::fromBytes(std::string_view bytes, Font& font) {
 bool Font::view(std::string_view bytes, Font& font) {
   Font f;
   f.external_ = reinterpret_cast<const uint8_t*>(bytes.data());
-  if (!f.index(bytes)) return false;
+  if (!f.index(bytes, false)) return false;
   font = std::move(f);
   return true;
 }
@@ -119,42 +146,67 @@ uint32_t Font::width(uint32_t record) const {
   return bytes()[countsBytes + recordBytes * record + 2];
 }
 
-// Checks the compact form (codes rising, widths 8 or 16, rows for every
-// glyph and nothing after them) and makes the tables glyph() looks in.
-bool Font::index(std::string_view form) {
+uint32_t Font::pageFirst(uint32_t page) const { return u32At(bytes() + tables_ + 4 * page); }
+
+uint32_t Font::rowsAt(uint32_t block) const { return u32At(bytes() + tables_ + 4 * (257 + block)); }
+
+// Checks the compact form: the parts' sizes and the tables' own order
+// (glyph() keeps every look inside the rows); `whole` also every record
+// (codes rising, widths 8 or 16), the rows (one glyph's each) and the
+// tables (what the records give).
+bool Font::index(std::string_view form, bool whole) {
   const auto* b = reinterpret_cast<const uint8_t*>(form.data());
   size_ = form.size();
   if (form.size() < countsBytes) return false;
-  const size_t count = size_t(b[0] | b[1] << 8 | b[2] << 16) | size_t(b[3]) << 24;
-  if (count > 0x10000 || form.size() < countsBytes + recordBytes * count) return false;
-  pageFirst_.assign(257, uint32_t(count));
-  rowsAt_.resize((count + rowsEvery - 1) / rowsEvery);
-  uint32_t* const pageFirst = pageFirst_.data();
-  uint32_t* const rowsAt = rowsAt_.data();
-  size_t offset = 0;
+  const size_t count = u32At(b);
+  if (count > 0x10000 || form.size() < countsBytes + recordBytes * count + tablesBytes(count))
+    return false;
+  rows_ = countsBytes + recordBytes * count;
+  tables_ = form.size() - tablesBytes(count);
+  const size_t rowBytes = tables_ - rows_;
+  count_ = count;
+  skipped_ = u32At(b + 4);
+  uint32_t previous = 0;
+  for (uint32_t page = 0; page < 257; ++page) {
+    const uint32_t first = pageFirst(page);
+    if (first < previous || first > count) return false;
+    previous = first;
+  }
+  if (pageFirst(256) != count) return false;
+  previous = 0;
+  for (uint32_t block = 0; block < (count + rowsEvery - 1) / rowsEvery; ++block) {
+    const uint32_t at = rowsAt(block);
+    if (at < previous || at > rowBytes) return false;
+    previous = at;
+  }
+  if (!whole) return true;
   uint32_t next = 0;  // the least code the next record may have
   uint32_t page = 0;
+  size_t offset = 0;
   const uint8_t* r = b + countsBytes;
   for (uint32_t i = 0; i < count; ++i, r += recordBytes) {
     const uint32_t c = uint32_t(r[0] | r[1] << 8), w = r[2];
     if (c < next || (w != 8 && w != 16)) return false;
     next = c + 1;
-    if (page <= c >> 8) {
-      while (page <= c >> 8) pageFirst[page++] = i;
+    while (page <= c >> 8) {
+      if (pageFirst(page++) != i) return false;
     }
-    if (i % rowsEvery == 0) rowsAt[i / rowsEvery] = uint32_t(offset);
+    if (i % rowsEvery == 0 && rowsAt(i / rowsEvery) != offset) return false;
     offset += w * 2;
   }
-  if (countsBytes + recordBytes * count + offset != form.size()) return false;
-  count_ = count;
-  skipped_ = size_t(b[4] | b[5] << 8 | b[6] << 16) | size_t(b[7]) << 24;
-  return true;
+  while (page < 256) {
+    if (pageFirst(page++) != count) return false;
+  }
+  return offset == rowBytes;
 }
 
+// A glyph of a form that was not checked whole may be damaged: every look
+// stays inside its records and rows, and what is no glyph reads as none.
 Glyph Font::glyph(char32_t c) const {
-  if (c >= 0x10000 || pageFirst_.empty()) return {};
+  if (c >= 0x10000 || size_ == 0) return {};
   // The page's records, searched by code.
-  uint32_t low = pageFirst_[c >> 8], high = pageFirst_[(c >> 8) + 1];
+  uint32_t low = pageFirst(c >> 8), high = pageFirst((c >> 8) + 1);
+  const uint32_t end = high;
   while (low < high) {
     const uint32_t middle = low + (high - low) / 2;
     if (code(middle) < c) {
@@ -163,10 +215,12 @@ Glyph Font::glyph(char32_t c) const {
       high = middle;
     }
   }
-  if (low >= count_ || code(low) != c) return {};
-  uint32_t offset = rowsAt_[low / rowsEvery];
+  if (low >= end || code(low) != c) return {};
+  const uint32_t w = width(low);
+  size_t offset = rowsAt(low / rowsEvery);
   for (uint32_t r = low - low % rowsEvery; r < low; ++r) offset += width(r) * 2;
-  return {bytes() + countsBytes + recordBytes * count_ + offset, int(width(low))};
+  if ((w != 8 && w != 16) || offset + w * 2 > tables_ - rows_) return {};
+  return {bytes() + rows_ + offset, int(w)};
 }
 
 }  // namespace pc98

@@ -27,8 +27,10 @@ class Font {
   static Font fromHex(std::string_view text);
   // The glyphs in a compact form for a cache of the font, and back: false
   // for bytes that are not such a form (damaged, cut short). fromBytes
-  // copies them; view uses them where they are, so they must outlive the
-  // font (a cache file mapped for the program's life).
+  // copies them and checks them whole; view uses them where they are, so
+  // they must outlive the font (a cache file mapped for the program's
+  // life), and checks only what keeps every look inside them (a damaged
+  // glyph shows as none).
   std::string toBytes() const;
   static bool fromBytes(std::string_view bytes, Font& font);
   static bool view(std::string_view bytes, Font& font);
@@ -38,22 +40,25 @@ class Font {
   size_t skippedLines() const { return skipped_; }
 
  private:
-  // Records every `rowsEvery` records where the rows of the first of them
-  // begin.
+  // The rows of every rowsEvery-th record begin where the form's table
+  // says.
   static constexpr uint32_t rowsEvery = 32;
+  static size_t tablesBytes(size_t count);
 
-  bool index(std::string_view bytes);
+  bool index(std::string_view form, bool whole);
   const uint8_t* bytes() const {
     return external_ ? external_ : reinterpret_cast<const uint8_t*>(owned_.data());
   }
   uint32_t code(uint32_t record) const;
   uint32_t width(uint32_t record) const;
+  uint32_t pageFirst(uint32_t page) const;  // the first record of 256 code points (256: the count)
+  uint32_t rowsAt(uint32_t block) const;    // offset of the rows of record block × rowsEvery
 
   std::string owned_;                  // the compact form, when the font holds it
   const uint8_t* external_ = nullptr;  // the compact form, when it lies elsewhere
-  size_t size_ = 0;
-  std::vector<uint32_t> pageFirst_;  // for each 256 code points, their first record; then the count
-  std::vector<uint32_t> rowsAt_;     // offset of the rows of every rowsEvery-th record
+  size_t size_ = 0;                    // its bytes; 0: no font
+  size_t rows_ = 0;                    // where the rows begin
+  size_t tables_ = 0;                  // where the tables begin
   size_t count_ = 0;
   size_t skipped_ = 0;
 };
