@@ -74,6 +74,7 @@ bool SoundFileWriter::open(const std::string& path, SoundFormat format, int rate
   info.channels = channels;
   info.format = sndfileFormat(format);
   file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+  lossless_ = format == SoundFormat::Wav || format == SoundFormat::Flac;
   if (!file_) {
     error = std::string("cannot write ") + formatName(format) + ": " + sf_strerror(nullptr);
     return false;
@@ -86,7 +87,18 @@ bool SoundFileWriter::write(const float* frames, int count) {
   std::vector<short> samples(size_t(count) * channels);
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = short(std::lrint(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f));
-  if (sf_writef_short(file_, samples.data(), count) != count) failed_ = true;
+  if (lossless_) {
+    if (sf_writef_short(file_, samples.data(), count) != count) failed_ = true;
+    return !failed_;
+  }
+  // The encoders of the lossy formats take the same 16-bit samples as
+  // floats: through libsndfile's 16-bit path its MP3 encoder made files
+  // up to 6 dB louder from one run to the next, by how the process's
+  // memory lay, and no two alike; from floats every file is the same, at
+  // the WAV's level.
+  std::vector<float> scaled(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) scaled[i] = float(samples[i]) / 32768.0f;
+  if (sf_writef_float(file_, scaled.data(), count) != count) failed_ = true;
   return !failed_;
 }
 

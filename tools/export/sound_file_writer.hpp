@@ -29,6 +29,7 @@ class SoundFileWriter : public SoundFile {
 
  private:
   SNDFILE* file_ = nullptr;
+  bool lossless_ = true;  // FLAC: the 16-bit samples as they are
   bool failed_ = false;
 };
 
