@@ -102,9 +102,9 @@ uint8_t Machine::in(uint16_t port) {
   const BusOwner owner = ownerOf(port);
   if (owner == BusOwner::None) {
     if (PortDevice* device = attached_[port]) {
-      const Time t = accessTime();
-      const uint8_t value = device->read(port, t);
-      if (device->waiting(port, t)) passTime(ioCycle);
+      bool wait = false;
+      const uint8_t value = device->readAndWait(port, accessTime(), wait);
+      if (wait) passTime(ioCycle);
       return value;
     }
   }

@@ -11,7 +11,8 @@
 #   dynamic loader's among them), the shared libraries it loads and its
 #   page faults;
 # - the VGM export's time as a share of the WAV export's, of the same song
-#   (tavri-export-bench: 1,920 steps, 144 s of music);
+#   (tavri-export-bench: 1,920 steps, 144 s of music; its outputs go to a
+#   fresh folder beside the others, on the disk the temporary folder is on);
 # - the machine's lock: the instructions spent in pthread_mutex_lock and
 #   _unlock in the screenshot run and in the VGM export of that song;
 # - the FM chip: instructions per native sample on song_excerpt and on the
@@ -103,12 +104,16 @@ for b in "${!builds[@]}"; do
     if [ "$label" = "first screenshot" ]; then figure["$label lock instructions,$b"]=$(lockInstructions); fi
   done
 
-  bench=$("$build/tools/export/tavri-export-bench" 5 "$work" 2>&1 | tail -n 1)
+  # A fresh folder for each build: outputs of a run before, replaced while
+  # the system still writes the last ones back, would weigh in.
+  exports=$(mktemp -d "$work/exports.XXXXXX")
+  bench=$("$build/tools/export/tavri-export-bench" 5 "$exports" 2>&1 | tail -n 1)
   figure["export WAV s,$b"]=$(echo "$bench" | sed -n 's/.*WAV \([0-9.]*\) s.*/\1/p')
   figure["export VGM s,$b"]=$(echo "$bench" | sed -n 's/.*VGM \([0-9.]*\) s.*/\1/p')
   figure["export VGM / WAV,$b"]=$(echo "$bench" | sed -n 's/.*(\([0-9.]*\) of the WAV.*/\1/p')
-  figure["export VGM instructions,$b"]=$(instructions "$build/tools/export/tavri-export" vgm LONG.SDT long.vgm)
+  figure["export VGM instructions,$b"]=$(instructions "$build/tools/export/tavri-export" vgm "$exports/LONG.SDT" long.vgm)
   figure["export VGM lock instructions,$b"]=$(lockInstructions)
+  rm -rf "$exports"
 
   seconds=4
   samples=$((seconds / 2 * 110933))

@@ -55,6 +55,7 @@ class Ym2203 : public PortDevice {
   uint8_t read(uint16_t port, Time now) override;
   void write(uint16_t port, uint8_t value, Time now) override;
   bool waiting(uint16_t port, Time now) const override;
+  uint8_t readAndWait(uint16_t port, Time now, bool& wait) override;
 
   // Called with every write the chip takes (value < 0: address alone).
   using WriteHook = std::function<void(Time when, uint8_t reg, int value)>;
