@@ -105,3 +105,33 @@ function(tavri_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
+
+# tavri_shareable(TARGET): a static library that goes into the modules too
+# (tavri_module): compiled as position-independent code, its calls among
+# its own functions bound as in a program.
+function(tavri_shareable target)
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+endfunction()
+
+# tavri_module(NAME ENTRY SOURCES... LIBS lib...)
+#   A module (host/common/modules.hpp): the shared object NAME.so in the
+#   build's lib/tavri and in the install's, showing only its entry function
+#   ENTRY; what it uses of the project is linked into it (LIBS, made
+#   tavri_shareable). The programs depend on every module (tavri_modules).
+add_custom_target(tavri_modules)
+function(tavri_module name entry)
+  cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
+  add_library(${name} MODULE ${M_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${M_LIBS})
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TAVRI_MODULE_BUILD_DIR})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(WRITE ${script} "{ global: ${entry}; local: *; };\n")
+  target_link_options(${name} PRIVATE -Wl,--version-script=${script})
+  if(NOT TAVRI_SANITIZE)  # (a sanitizer's runtime comes with the program)
+    target_link_options(${name} PRIVATE -Wl,-z,defs)
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION ${TAVRI_MODULE_INSTALL_DIR})
+  add_dependencies(tavri_modules ${name})
+endfunction()
+add_dependencies(tavri_thread_tests tavri_modules)

@@ -199,16 +199,31 @@ void imagePlanePointers(uint8_t* planes[imagePlanes]) {
   planes[2] = machine->plane(pc98::PlaneGreen);
 }
 
+// The four planes of the drawing page, blue, red, green, fourth.
+struct DrawingPlanes {
+  uint8_t* plane[4];
+};
+
+DrawingPlanes drawingPlanes() {
+  return {{machine->plane(pc98::PlaneBlue), machine->plane(pc98::PlaneRed),
+           machine->plane(pc98::PlaneGreen), machine->plane(pc98::PlaneFourth)}};
+}
+
+inline void plotPixelOn(const DrawingPlanes& planes, int x, int y, int16_t colour) {
+  if (!onScreen(x, y)) return;
+  const int offset = y * planeRowBytes + x / 8;
+  const uint8_t mask = uint8_t(0x80 >> (x % 8));
+  setPlaneBit(planes.plane[0], offset, mask, colour & 1);
+  setPlaneBit(planes.plane[1], offset, mask, colour & 2);
+  setPlaneBit(planes.plane[2], offset, mask, colour & 4);
+  setPlaneBit(planes.plane[3], offset, mask, colour & 8);
+}
+
 }  // namespace
 
 void plotPixel(int16_t x, int16_t y, int16_t colour) {
   if (!onScreen(x, y)) return;
-  const int offset = y * planeRowBytes + x / 8;
-  const uint8_t mask = uint8_t(0x80 >> (x % 8));
-  setPlaneBit(machine->plane(pc98::PlaneBlue), offset, mask, colour & 1);
-  setPlaneBit(machine->plane(pc98::PlaneRed), offset, mask, colour & 2);
-  setPlaneBit(machine->plane(pc98::PlaneGreen), offset, mask, colour & 4);
-  setPlaneBit(machine->plane(pc98::PlaneFourth), offset, mask, colour & 8);
+  plotPixelOn(drawingPlanes(), x, y, colour);
 }
 
 // Integer Bresenham along the major axis, both end points included. The
@@ -216,6 +231,7 @@ void plotPixel(int16_t x, int16_t y, int16_t colour) {
 // so drawing it from either end sets the same pixels; a diagonal counts as
 // y-major.
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+  const DrawingPlanes planes = drawingPlanes();  // once a line, not four times a dot
   const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
   const int dy = y2 > y1 ? y2 - y1 : y1 - y2;
   if (dx > dy) {
@@ -226,7 +242,7 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     const int step = y2 > y1 ? 1 : -1;
     int err = dx / 2;
     for (int x = x1, y = y1; x <= x2; ++x) {
-      plotPixel(int16_t(x), int16_t(y), colour);
+      plotPixelOn(planes, x, y, colour);
       err -= dy;
       if (err < 0) {
         err += dx;
@@ -241,7 +257,7 @@ void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
     const int step = x2 > x1 ? 1 : -1;
     int err = dy / 2;
     for (int y = y1, x = x1; y <= y2; ++y) {
-      plotPixel(int16_t(x), int16_t(y), colour);
+      plotPixelOn(planes, x, y, colour);
       err -= dx;
       if (err < 0) {
         err += dy;

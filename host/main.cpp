@@ -5,7 +5,6 @@
 // there is a display to show it on.
 #include <cstdio>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,12 +12,10 @@
 #include "app/main.hpp"
 #include "host/common/complain.hpp"
 #include "host/common/machine_setup.hpp"
+#include "host/common/modules.hpp"
 #include "host/common/options.hpp"
 #include "host/common/songs_folder.hpp"
 #include "host/headless/runner.hpp"
-#include "host/midi/alsa_sink.hpp"
-#include "host/sdl/sound_output.hpp"
-#include "host/sdl/window.hpp"
 
 namespace {
 
@@ -40,13 +37,17 @@ void readSettings(host::HostOptions& options) {
 
 int listDevices() {
   std::printf("Sound outputs (--audio=NAME):\n");
-  const std::vector<std::string> outputs = host::soundOutputNames();
+  std::vector<std::string> outputs;
+  std::string error;
+  if (!host::modules::soundOutputNames(outputs, error)) {
+    std::printf("  (%s)\n", error.c_str());
+  } else if (outputs.empty()) {
+    std::printf("  (none found; the default output is used when there is one)\n");
+  }
   for (const std::string& name : outputs) std::printf("  %s\n", name.c_str());
-  if (outputs.empty()) std::printf("  (none found; the default output is used when there is one)\n");
   std::printf("ALSA MIDI ports (--mpu=alsa:CLIENT:PORT, --serial=alsa:CLIENT:PORT):\n");
   std::vector<host::AlsaMidiPort> ports;
-  std::string error;
-  if (!host::alsaMidiOutputPorts(ports, error)) {
+  if (!host::modules::alsaMidiOutputPorts(ports, error)) {
     std::printf("  (%s)\n", error.c_str());
   } else if (ports.empty()) {
     std::printf("  (none found)\n");
@@ -86,13 +87,9 @@ int main(int argc, char** argv) {
   }
 
   // A window needs a display: without one, nothing is prepared for it.
-  std::optional<host::WindowVideo> video;
-  if (!options.headless) {
-    video.emplace();
-    if (!video->ok()) {
-      complain(video->error());
-      return host::exitBadInput;
-    }
+  if (!options.headless && !host::modules::openWindowVideo(error)) {
+    complain(error);
+    return host::exitBadInput;
   }
   // Headless runs never look for the user's songs folder.
   const host::UserFolders user = options.headless ? host::UserFolders{} : host::userFolders();
@@ -118,5 +115,5 @@ int main(int argc, char** argv) {
   host::MachinePlacement placement(songs.folder);
   if (songs.folder != ".") placement.startFolder.assign(1, '.');  // where it was started
   return options.headless ? host::runHeadless(options, program, placement)
-                          : host::runWindow(*video, options, program, placement);
+                          : host::modules::runWindow(options, program, placement);
 }

@@ -26,6 +26,13 @@ class PortDevice {
     (void)now;
     return false;
   }
+  // read and waiting at once, as the bus asks them (a device may tell both
+  // from one look at its state).
+  virtual uint8_t readAndWait(uint16_t port, Time now, bool& wait) {
+    const uint8_t value = read(port, now);
+    wait = waiting(port, now);
+    return value;
+  }
 };
 
 // Length of one I/O cycle of a busy-wait loop: a status read that shows the

@@ -5,6 +5,8 @@
 // machine_services.cpp.
 #include "machine/machine.hpp"
 
+#include <new>
+
 #include "machine/screen/screen.hpp"
 #include "machine/steady_clock.hpp"
 
@@ -13,7 +15,11 @@ namespace pc98 {
 void systemTimerHandler() {}
 
 Machine::Machine(MachineConfig config)
-    : config_(std::move(config)), dos_(config_.dos), heap_(config_.heapBytes) {
+    : config_(std::move(config)),
+      dos_(config_.dos),
+      heap_(config_.heapBytes),
+      owner_(std::this_thread::get_id()) {
+  if (!attached_) throw std::bad_alloc();
   if (config_.realTime) {
     auto clock = std::make_unique<SteadyClock>();
     steady_ = clock.get();
@@ -28,17 +34,17 @@ Machine::Machine(MachineConfig config)
   pit_.inputClock = config_.slowTimerClock ? 1'996'800 : 2'457'600;
   vectors_[timerInterrupt] = &systemTimerHandler;
   buildBoards();
-  if (steady_) thread_ = std::thread([this] { timerThread(); });
+  if (steady_) {
+    take();  // the program's thread holds the machine from here on
+    thread_ = std::thread([this] { timerThread(); });
+  }
 }
 
 Machine::~Machine() {
-  if (cliHeld_) {  // a run that ended with interrupts off
-    cliHeld_ = false;
-    lock_.unlock();
-  }
   if (thread_.joinable()) {
     stopping_ = true;
     wakeTimerThread();
+    if (ownerHolds_) give();  // the timer thread may be waiting for the machine
     thread_.join();
   }
 }
@@ -65,28 +71,33 @@ void Machine::buildBoards() {
 // ---- the host's side ----
 
 void Machine::moveMouse(int x, int y) {
-  Lock lock(lock_);
+  Hold hold(*this);
   noteShownChange();
   mouse_.moveTo(x, y);
 }
 
 void Machine::pressMouse(MouseButton button, bool down) {
-  Lock lock(lock_);
+  Hold hold(*this);
   mouse_.press(button, down);
 }
 
 void Machine::typeKeys(std::string_view bytes) {
-  Lock lock(lock_);
+  Hold hold(*this);
   keyboard_.type(bytes);
 }
 
 void Machine::renderScreen(const Font& font, Frame& frame, bool pointer) const {
-  Lock lock(lock_);
+  Hold hold(*this);
+  pc98::renderScreen(ScreenSources{graphics_, text_, mouse_}, font, frame, pointer);
+}
+
+void Machine::renderScreen(const Font& font, IndexedFrame& frame, bool pointer) const {
+  Hold hold(*this);
   pc98::renderScreen(ScreenSources{graphics_, text_, mouse_}, font, frame, pointer);
 }
 
 std::string Machine::textRows() const {
-  Lock lock(lock_);
+  Hold hold(*this);
   return text_.rowsUtf8();
 }
 

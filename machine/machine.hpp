@@ -15,19 +15,28 @@
 // waited; afterwards the machine's time is the later of that and its own.
 //
 // With the real clock a timer thread sleeps until the next due time and
-// runs the handler holding the machine's lock, with the due time as the
-// handler's time. Each service call holds the lock for its length, as an
-// instruction is never interrupted halfway; CLI takes it until STI, so the
-// thread waits while interrupts are off. Polls that find nothing new let
-// the host idle briefly.
+// runs the handler, with the due time as the handler's time. The machine's
+// state belongs to the thread that built it, which runs the program on it:
+// that thread holds the machine all along (no lock is taken for a port, a
+// plane or any other call of the program's) and lets go of it only at its
+// polls (while the host polls, and while it waits) and, when another
+// thread asks for the machine, at the start of its next call with
+// interrupts on, as an instruction is never interrupted halfway. The timer
+// thread asks when an interrupt falls due, and runs the handler once it has
+// the machine; with interrupts off (CLI until STI) the machine is not let
+// go. A host takes the machine once for a batch of calls (Hold: the input
+// of a poll, a frame); any other thread that calls in takes it for the
+// call. With the virtual clock there is one thread and nothing is locked.
+// Polls that find nothing new let the host idle briefly.
 //
 // Devices always see time run forward.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <bitset>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -62,6 +71,7 @@ namespace pc98 {
 
 class Font;
 struct Frame;
+struct IndexedFrame;
 class SteadyClock;
 
 constexpr uint16_t PortDelay = 0x5F;
@@ -110,6 +120,8 @@ void systemTimerHandler();
 
 class Machine : public MachineInterface {
  public:
+  // With the real clock, the thread that builds the machine is the one that
+  // runs the program on it, and the one that destroys it.
   explicit Machine(MachineConfig config = {});
   ~Machine() override;
   Machine(const Machine&) = delete;
@@ -175,8 +187,8 @@ class Machine : public MachineInterface {
   // must never wait on the program (the audio callback).
   Time clockNow() const { return clock_->now(); }
   // Counts the calls that may have changed what the screen shows (drawing
-  // on the planes, ports, the text layer, the pointer): while it stands
-  // still, the screen is as it was. Any thread.
+  // on the planes, the machine's own ports, the text layer, the pointer):
+  // while it stands still, the screen is as it was. Any thread.
   uint64_t shownChanges() const { return shownChanges_.load(std::memory_order_relaxed); }
   bool realTime() const { return !virtual_; }
   // Only input can change what the program does next: it holds no button,
@@ -193,6 +205,7 @@ class Machine : public MachineInterface {
   void runUntil(Time t);
   // The screen as shown now (machine/screen).
   void renderScreen(const Font& font, Frame& frame, bool pointer) const;
+  void renderScreen(const Font& font, IndexedFrame& frame, bool pointer) const;
   // The text layer's 25 rows as UTF-8 lines.
   std::string textRows() const;
 
@@ -212,12 +225,62 @@ class Machine : public MachineInterface {
   // program's thread, during its run); none: the copies are dropped.
   void setSongKeeper(std::function<void(const SongCopy&)> keeper) { songKeeper_ = std::move(keeper); }
 
- private:
-  using Lock = std::lock_guard<std::recursive_mutex>;
+  // The machine held by the calling thread for as long as it lives: a
+  // host's batch of calls (the input of a poll) takes it once. Nothing when
+  // the thread holds it already, or with the virtual clock. Every call of
+  // the machine holds it so for its length.
+  class Hold {
+   public:
+    explicit Hold(const Machine& m) : machine_(m) {
+      if (m.steady_) enter();
+    }
+    ~Hold() {
+      if (state_ != Free) leave();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
 
+   private:
+    void enter();
+    void leave();
+
+    const Machine& machine_;
+    enum State : uint8_t {
+      Free,     // nothing done (the virtual clock, or held here by another thread's hold)
+      Taken,    // taken for this hold
+      Counted,  // a call of the program's thread, which held it already
+    } state_ = Free;
+  };
+
+ private:
   void buildBoards();
-  Time accessTime();
-  void passTime(Time duration);
+  // The machine's lock, as the thread calling takes and gives it: the
+  // program's thread its standing hold, any other a hold of its own.
+  bool heldHere() const;
+  void take() const;
+  void give() const;
+  // The program's thread lets another that asks have the machine.
+  void handOver() const;
+  // Lets go of the machine while it lives (a host's poll or wait), taking
+  // it back at its end.
+  class LetGo;
+  void setNextRise(int64_t n);
+  // The moment of an access: the handler's time inside a handler, else the
+  // clock's, never before the last one shown.
+  Time accessTime() {
+    Time t = inHandler_ ? handlerTime_ : virtual_ ? virtual_->now() : clock_->now();
+    if (t < lastTime_) t = lastTime_;
+    lastTime_ = t;
+    return t;
+  }
+  void passTime(Time duration) {
+    if (inHandler_) {
+      handlerTime_ += duration;
+    } else {
+      passTimeOutside(duration);
+    }
+  }
+  void passTimeOutside(Time duration);
   void runTo(Time t);
   void pollHost();
   void idleUntil(Time until);
@@ -261,7 +324,14 @@ class Machine : public MachineInterface {
   std::unique_ptr<Ym2203> fm_;
   std::function<void(const SongCopy&)> songKeeper_;
   SongCopy songCopy_;  // the copy being handed over
-  std::vector<std::pair<uint16_t, PortDevice*>> devices_;  // attached, by port
+  // The attached device of every port (nullptr: none), memory calloc hands
+  // out cleared: only the pages of the ports in use are ever touched.
+  struct FreeTable {
+    void operator()(PortDevice** table) const { std::free(table); }
+  };
+  std::unique_ptr<PortDevice* [], FreeTable> attached_ {
+    static_cast<PortDevice**>(std::calloc(65536, sizeof(PortDevice*)))
+  };
 
   InterruptHandler vectors_[256] = {};
   bool interruptsEnabled_ = true;  // the processor's interrupt flag
@@ -269,6 +339,7 @@ class Machine : public MachineInterface {
   Time handlerTime_ = 0;           // ns: the running handler's time
   Time lastTime_ = 0;              // ns: the latest moment a device was shown
   int64_t nextRise_ = 1;           // counter 0's next output rise not yet taken
+  Time nextRequest_ = never;       // ns: when that rise comes (never: counter 0 not periodic)
 
   struct MouseReading {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
@@ -280,14 +351,22 @@ class Machine : public MachineInterface {
   std::string standardInput_;  // the rest of a line typed for standard input
   std::bitset<65536> reportedPorts_;
 
-  mutable std::recursive_mutex lock_;
-  bool cliHeld_ = false;  // the foreground holds lock_ for CLI
+  // Real clock only. Whoever holds lock_ may touch the machine's state.
+  mutable std::mutex lock_;
+  const std::thread::id owner_;          // the program's thread
+  mutable bool ownerHolds_ = false;      // owner_ holds lock_ (owner_ alone reads and writes it)
+  mutable int ownerDepth_ = 0;           // owner_'s calls in progress (owner_ alone)
+  mutable std::atomic<int> waiting_{0};  // other threads asking for lock_
+  mutable std::atomic<std::thread::id> guest_{};  // the other thread holding lock_, if one does
+  bool cliHeld_ = false;  // interrupts off in the foreground: the machine is not let go
   std::thread thread_;
   std::mutex wakeMutex_;
   std::condition_variable wake_;
   uint64_t wakeups_ = 0;  // guarded by wakeMutex_
   std::atomic<bool> stopping_{false};
-  // Calls that may change what the screen shows; written under lock_.
+  // nextRequest_ for the timer thread, which reads it without the machine.
+  std::atomic<Time> timerDue_{never};
+  // Calls that may change what the screen shows; written by the holder.
   std::atomic<uint64_t> shownChanges_{0};
 };
 

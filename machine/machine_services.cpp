@@ -14,9 +14,15 @@ constexpr uint8_t crtBiosSetMode = 0x42;
 
 // ---- memory, BIOS, mouse ----
 
+// Called four times a pixel where the program draws dots: no more than it
+// must (with the virtual clock, no hold to take at all).
 uint8_t* Machine::plane(int index) {
-  Lock lock(lock_);
-  noteShownChange();  // the program draws through the pointer
+  if (steady_) {
+    Hold hold(*this);
+    noteShownChange();  // the program draws through the pointer
+    return graphics_.drawingPlane(index);
+  }
+  noteShownChange();
   return graphics_.drawingPlane(index);
 }
 
@@ -27,7 +33,7 @@ uint8_t Machine::readMemory(uint16_t segment, uint16_t offset) {
 }
 
 void Machine::int18h(Registers& r) {
-  Lock lock(lock_);
+  Hold hold(*this);
   noteShownChange();
   if (r.ax >> 8 == crtBiosSetMode) {
     graphics_.setScreenMode(uint8_t(r.cx >> 8));
@@ -37,7 +43,7 @@ void Machine::int18h(Registers& r) {
 }
 
 void Machine::int33h(Registers& r) {
-  Lock lock(lock_);
+  Hold hold(*this);
   if (r.ax != MouseFunctionRead) {
     noteShownChange();
     mouse_.call(r);
@@ -55,57 +61,57 @@ void Machine::int33h(Registers& r) {
 // ---- MS-DOS ----
 
 int Machine::dosCreate(const char* name) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.create(name);
 }
 int Machine::dosCreateUnique(char* name) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.createUnique(name);
 }
 int Machine::dosOpen(const char* name, DosOpenMode mode) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.open(name, mode);
 }
 int Machine::dosClose(int handle) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.close(handle);
 }
 int Machine::dosRead(int handle, void* buffer, int count) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.read(handle, buffer, count);
 }
 int Machine::dosWrite(int handle, const void* buffer, int count) {
-  Lock lock(lock_);
+  Hold hold(*this);
   noteShownChange();  // the console's handles write on the screen
   return dos_.write(handle, buffer, count);
 }
 int Machine::dosDelete(const char* name) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.remove(name);
 }
 int Machine::dosRename(const char* from, const char* to) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.rename(from, to);
 }
 int Machine::dosCommit(int handle) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.commit(handle);
 }
 void Machine::dosSetTransferArea(uint8_t* area) {
-  Lock lock(lock_);
+  Hold hold(*this);
   dos_.setTransferArea(area);
 }
 bool Machine::dosFindFirst(const char* pattern, uint8_t attributes) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.findFirst(pattern, attributes);
 }
 bool Machine::dosFindNext() {
-  Lock lock(lock_);
+  Hold hold(*this);
   return dos_.findNext();
 }
 
 void Machine::dosWriteConsole(const char* bytes, size_t count) {
-  Lock lock(lock_);
+  Hold hold(*this);
   noteShownChange();
   // While the graphics are off the console is what the user looks at: the
   // terminal gets the text too.
@@ -116,7 +122,7 @@ void Machine::dosWriteConsole(const char* bytes, size_t count) {
 }
 
 int Machine::dosDirectConsoleInput() {
-  Lock lock(lock_);
+  Hold hold(*this);
   pollHost();
   const int b = keyboard_.take();
   if (b < 0) idleUntil(accessTime() + inputPollStep());
@@ -124,7 +130,7 @@ int Machine::dosDirectConsoleInput() {
 }
 
 bool Machine::dosKeyPending() {
-  Lock lock(lock_);
+  Hold hold(*this);
   pollHost();
   // A key that waits untaken is nothing new to a second test.
   const bool pending = keyboard_.pending();
@@ -154,7 +160,7 @@ std::string Machine::readKeyboardLine(size_t room, const char* end) {
 }
 
 int Machine::dosReadStandardInput() {
-  Lock lock(lock_);
+  Hold hold(*this);
   if (standardInput_.empty()) standardInput_ = readKeyboardLine(SIZE_MAX, "\r\n") + "\n";
   const int b = uint8_t(standardInput_.front());
   standardInput_.erase(0, 1);
@@ -162,7 +168,7 @@ int Machine::dosReadStandardInput() {
 }
 
 int Machine::dosReadLine(char* buffer, int size) {
-  Lock lock(lock_);
+  Hold hold(*this);
   if (size <= 0) return 0;
   const std::string line = readKeyboardLine(size_t(size - 1), "\r");
   std::copy(line.begin(), line.end(), buffer);
@@ -171,12 +177,12 @@ int Machine::dosReadLine(char* buffer, int size) {
 }
 
 void* Machine::heapAllocate(size_t bytes) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return heap_.allocate(bytes);
 }
 
 void Machine::heapRelease(void* block) {
-  Lock lock(lock_);
+  Hold hold(*this);
   heap_.release(block);
 }
 

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -397,3 +400,39 @@ TEST(MachineMemoryAndVectors, BiosByteAndVectorTable) {
 }
 
 }  // namespace
+
+// With the real clock the program's thread holds the machine all along:
+// another thread that calls in gets it at the program's next call, whether
+// that is a poll (which lets go of it while the host waits) or a port
+// access of a program that never polls.
+TEST(MachineRealClock, AnotherThreadGetsTheMachineAtTheProgramsNextCall) {
+  struct QuietHost : pc98::MachineHost {
+    void idle(Time) override {}  // no sleeping: the polls come back at once
+  };
+  for (const bool polls : {true, false}) {
+    pc98::MachineConfig config;
+    config.realTime = true;
+    Machine m(config);
+    QuietHost host;
+    m.setHost(&host);
+    std::atomic<bool> typed{false};
+    std::thread other([&] {
+      m.typeKeys("k");
+      typed = true;
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < giveUp) {
+      if (polls) {
+        seen = m.dosKeyPending();
+      } else {
+        m.in(pc98::PortPicMask);  // a program busy on ports, never polling
+        seen = typed;
+      }
+    }
+    other.join();
+    EXPECT_TRUE(seen) << (polls ? "polling" : "on ports");
+    EXPECT_TRUE(m.keyboard().pending()) << (polls ? "polling" : "on ports");
+    m.setHost(nullptr);
+  }
+}

@@ -16,43 +16,90 @@ void MachineHost::idle(Time duration) {
   std::this_thread::sleep_for(std::chrono::nanoseconds(duration));
 }
 
-namespace {
+// ---- who holds the machine (the real clock) ----
 
-// Releases the whole hold of the calling thread on a recursive mutex for a
-// while (host calls that may block), taking it back afterwards.
-class Unlocked {
+bool Machine::heldHere() const {
+  const std::thread::id self = std::this_thread::get_id();
+  if (self == owner_) return ownerHolds_;
+  return guest_.load(std::memory_order_relaxed) == self;
+}
+
+void Machine::take() const {
+  const std::thread::id self = std::this_thread::get_id();
+  if (self == owner_) {
+    lock_.lock();
+    ownerHolds_ = true;
+    return;
+  }
+  waiting_.fetch_add(1, std::memory_order_acq_rel);
+  lock_.lock();
+  waiting_.fetch_sub(1, std::memory_order_acq_rel);
+  guest_.store(self, std::memory_order_relaxed);
+}
+
+void Machine::give() const {
+  if (std::this_thread::get_id() == owner_) {
+    ownerHolds_ = false;
+  } else {
+    guest_.store(std::thread::id(), std::memory_order_relaxed);
+  }
+  lock_.unlock();
+}
+
+// Lets every thread that asks for the machine have it before the
+// program's thread goes on (the lock alone would let this thread take it
+// straight back).
+void Machine::handOver() const {
+  give();
+  while (waiting_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+  take();
+}
+
+class Machine::LetGo {
  public:
-  explicit Unlocked(std::recursive_mutex& m) : m_(m) { m_.unlock(); }
-  ~Unlocked() { m_.lock(); }
-  Unlocked(const Unlocked&) = delete;
-  Unlocked& operator=(const Unlocked&) = delete;
+  explicit LetGo(const Machine& m) : m_(m) { m_.give(); }
+  ~LetGo() { m_.take(); }
+  LetGo(const LetGo&) = delete;
+  LetGo& operator=(const LetGo&) = delete;
 
  private:
-  std::recursive_mutex& m_;
+  const Machine& m_;
 };
 
-}  // namespace
+void Machine::Hold::enter() {
+  const Machine& m = machine_;
+  if (std::this_thread::get_id() == m.owner_ && m.ownerHolds_) {
+    // The program's own call. Another thread that asks for the machine
+    // gets it first, at the start of a call from the foreground with
+    // interrupts on.
+    state_ = Counted;
+    if (m.ownerDepth_++ == 0 && m.waiting_.load(std::memory_order_relaxed) != 0 &&
+        m.interruptsEnabled_ && !m.inHandler_ && !m.cliHeld_)
+      m.handOver();
+    return;
+  }
+  if (m.heldHere()) return;
+  m.take();
+  state_ = Taken;
+}
+
+void Machine::Hold::leave() {
+  if (state_ == Taken) {
+    machine_.give();
+  } else {
+    --machine_.ownerDepth_;
+  }
+}
 
 // ---- time ----
 
 Time Machine::now() const {
-  Lock lock(lock_);
+  Hold hold(*this);
   if (inHandler_) return handlerTime_;
   return std::max(clock_->now(), lastTime_);
 }
 
-Time Machine::accessTime() {
-  Time t = inHandler_ ? handlerTime_ : clock_->now();
-  if (t < lastTime_) t = lastTime_;
-  lastTime_ = t;
-  return t;
-}
-
-void Machine::passTime(Time duration) {
-  if (inHandler_) {
-    handlerTime_ += duration;
-    return;
-  }
+void Machine::passTimeOutside(Time duration) {
   if (virtual_) {
     runTo(accessTime() + duration);
     // A program that waits on a device for long still meets the host's
@@ -74,15 +121,15 @@ void Machine::runTo(Time t) {
 }
 
 void Machine::runUntil(Time t) {
-  Lock lock(lock_);
+  Hold hold(*this);
   if (virtual_ && !inHandler_) runTo(t);
 }
 
 void Machine::pollHost() {
   if (!host_ || inHandler_) return;
   const Time t = accessTime();
-  if (steady_ && !cliHeld_) {
-    Unlocked unlocked(lock_);  // the timer thread may run meanwhile
+  if (steady_ && !cliHeld_ && heldHere()) {
+    LetGo letGo(*this);  // the timer thread may run meanwhile
     host_->poll(*this, t);
   } else {
     host_->poll(*this, t);
@@ -102,19 +149,28 @@ void Machine::idleUntil(Time until) {
     host_ ? host_->idle(wait) : std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
     return;
   }
-  Unlocked unlocked(lock_);
+  if (!heldHere()) {
+    host_ ? host_->idle(wait) : std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+    return;
+  }
+  LetGo letGo(*this);
   host_ ? host_->idle(wait) : std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
 }
 
 // ---- the timer interrupt ----
 
-Time Machine::nextTimerRequest() const {
-  if (!pit_.periodic(0)) return never;
-  return pit_.rise(0, nextRise_);
+Time Machine::nextTimerRequest() const { return nextRequest_; }
+
+// Counter 0's rise n is the next to be taken: when it comes, for the
+// machine and for the timer thread.
+void Machine::setNextRise(int64_t n) {
+  nextRise_ = n;
+  nextRequest_ = pit_.periodic(0) ? pit_.rise(0, n) : never;
+  if (steady_) timerDue_.store(nextRequest_, std::memory_order_relaxed);
 }
 
 void Machine::timerRise(Time due) {
-  ++nextRise_;
+  setNextRise(nextRise_ + 1);
   if (pic_.request(0)) serveInterrupts(due);
 }
 
@@ -122,7 +178,7 @@ void Machine::timerRise(Time due) {
 // a stretch with interrupts off (one waits, the others are lost).
 void Machine::collectTimerRequests(Time upTo) {
   for (Time due = nextTimerRequest(); due <= upTo; due = nextTimerRequest()) {
-    ++nextRise_;
+    setNextRise(nextRise_ + 1);
     pic_.request(0);
   }
 }
@@ -178,11 +234,9 @@ void Machine::timerThread() {
       std::lock_guard<std::mutex> w(wakeMutex_);
       seen = wakeups_;
     }
-    Time due;
-    {
-      Lock lock(lock_);
-      due = nextTimerRequest();
-    }
+    // When the next rise comes, as the machine last said (the holder
+    // keeps it up to date, and wakes this thread when it changes).
+    const Time due = timerDue_.load(std::memory_order_relaxed);
     {
       std::unique_lock<std::mutex> w(wakeMutex_);
       auto woken = [&] { return stopping_ || wakeups_ != seen; };
@@ -196,8 +250,10 @@ void Machine::timerThread() {
       std::lock_guard<std::mutex> w(wakeMutex_);
       if (wakeups_ != seen) break;  // something changed: look again
     }
-    // Waits while the program has interrupts off or is inside a service.
-    Lock lock(lock_);
+    if (timerDue_.load(std::memory_order_relaxed) > clock_->now()) continue;  // served meanwhile
+    // Asks for the machine: the program's thread lets go of it at its next
+    // call or poll with interrupts on.
+    Hold hold(*this);
     if (stopping_) return;
     const Time t = clock_->now();
     for (Time d = nextTimerRequest(); d <= t; d = nextTimerRequest()) timerRise(d);
@@ -214,20 +270,19 @@ void Machine::wakeTimerThread() {
 }
 
 InterruptHandler Machine::getVector(uint8_t number) {
-  Lock lock(lock_);
+  Hold hold(*this);
   return vectors_[number];
 }
 
 void Machine::setVector(uint8_t number, InterruptHandler handler) {
-  Lock lock(lock_);
+  Hold hold(*this);
   vectors_[number] = handler;
 }
 
 void Machine::disableInterrupts() {
-  lock_.lock();
+  Hold hold(*this);
   if (inHandler_ || cliHeld_) {  // the handler's own CLI, or a second one
     interruptsEnabled_ = false;
-    lock_.unlock();
     return;
   }
   if (steady_ && interruptsEnabled_) {
@@ -236,12 +291,12 @@ void Machine::disableInterrupts() {
     const Time t = clock_->now();
     for (Time d = nextTimerRequest(); d <= t; d = nextTimerRequest()) timerRise(d);
   }
-  cliHeld_ = true;  // kept until STI
+  cliHeld_ = true;  // until STI: the machine is not let go
   interruptsEnabled_ = false;
 }
 
 void Machine::enableInterrupts() {
-  Lock lock(lock_);
+  Hold hold(*this);
   if (inHandler_) {  // no nesting: the flag only comes back at the handler's end
     return;
   }
@@ -250,10 +305,7 @@ void Machine::enableInterrupts() {
   if (steady_ && !interruptsEnabled_) collectTimerRequests(clock_->now());
   interruptsEnabled_ = true;
   serveInterrupts(accessTime());
-  if (cliHeld_) {
-    cliHeld_ = false;
-    lock_.unlock();
-  }
+  cliHeld_ = false;
 }
 
 }  // namespace pc98

@@ -69,16 +69,17 @@ char32_t convertOne(std::string_view bytes) {
 // layer asks for it: a screen shows some hundreds of the seven thousand, and
 // converting them all would take a good part of a start. A slot holds the
 // character plus one, 0 until it is known; two threads that convert the
-// same character store the same value.
+// same character store the same value. The table is zero from the start
+// (static storage, constant-initialized): only the pages of the
+// characters asked for are ever touched.
 struct CharacterTable {
   std::atomic<char32_t> single[256] = {};
-  std::vector<std::atomic<char32_t>> pairs = std::vector<std::atomic<char32_t>>(0x10000);  // lead << 8 | trail
+  std::atomic<char32_t> pairs[0x10000] = {};  // lead << 8 | trail
 };
 
-CharacterTable& characterTable() {
-  static CharacterTable table;
-  return table;
-}
+constinit CharacterTable table;
+
+CharacterTable& characterTable() { return table; }
 
 }  // namespace
 

@@ -21,7 +21,7 @@ class Clock {
 };
 
 // Virtual time: moves only when told to (the headless runner).
-class VirtualClock : public Clock {
+class VirtualClock final : public Clock {
  public:
   Time now() const override { return now_; }
   void advanceTo(Time t) {

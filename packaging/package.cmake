@@ -23,8 +23,8 @@ sound board, on a built-in General MIDI synthesizer or on any ALSA MIDI
 port, in a window with sound or headless.
 .
 tavri-export writes songs as Standard MIDI Files, WAV, FLAC, Ogg, Opus and
-MP3 sound, VGM register logs, MusicXML and pictures of their pages;
-tavri-import makes songs of Standard MIDI Files.")
+MP3 sound, VGM and S98 register logs, MusicXML and pictures of their pages;
+tavri-import makes songs of Standard MIDI Files and MusicXML scores.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -1,17 +1,23 @@
 #include "host/common/font_file.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 
 #include "machine/screen/screen.hpp"
+#ifndef TAVRI_DATA_INSTALL_DIR
+#include "host/common/install_paths.hpp"
+#endif
 
 namespace host {
 
 namespace {
 
-constexpr const char* cacheMagic = "TAVRI glyphs 1\n";
+constexpr const char* cacheMagic = "TAVRI glyphs 2\n";
 
 // The .hex file's identity as the cache records it: size and time.
 bool sourceStamp(const std::string& hexPath, std::string& stamp) {
@@ -33,8 +39,38 @@ bool readWhole(const std::string& path, std::string& bytes) {
   return bool(in);
 }
 
-// Where the build left the cache, then where it is installed.
-const char* const cachePaths[] = {TAVRI_DATA_INSTALL_DIR "/unifont_jp.glyphs", TAVRI_FONT_CACHE};
+// Where the cache is installed (beside the data, as the program finds it
+// from its own folder), then where the build left it.
+std::vector<std::string> cachePaths() {
+#ifdef TAVRI_DATA_INSTALL_DIR  // a host that names its data folder (the web page's)
+  return {TAVRI_DATA_INSTALL_DIR "/unifont_jp.glyphs", TAVRI_FONT_CACHE};
+#else
+  return {installedDataFolder() + "/unifont_jp.glyphs", TAVRI_FONT_CACHE};
+#endif
+}
+
+// The cache file mapped into memory for the program's life: the font is
+// used where it lies, and only the pages of the glyphs drawn are read.
+// A cache is replaced by a rename, never rewritten in place
+// (writeFontCache), so the mapping keeps the file it was made of.
+bool mapFontCache(const std::string& cachePath, const std::string& hexPath, pc98::Font& font) {
+  std::string stamp;
+  if (!sourceStamp(hexPath, stamp)) return false;
+  const int fd = ::open(cachePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  void* mapped = MAP_FAILED;
+  if (::fstat(fd, &st) == 0 && size_t(st.st_size) > stamp.size()) {
+    mapped = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  }
+  ::close(fd);
+  if (mapped == MAP_FAILED) return false;
+  const std::string_view bytes(static_cast<const char*>(mapped), size_t(st.st_size));
+  if (bytes.substr(0, stamp.size()) == stamp && pc98::Font::view(bytes.substr(stamp.size()), font))
+    return true;
+  ::munmap(mapped, size_t(st.st_size));
+  return false;
+}
 
 }  // namespace
 
@@ -48,10 +84,14 @@ bool writeFontCache(const std::string& hexPath, const std::string& cachePath, st
   const pc98::Font font = pc98::Font::fromHex(text);
   const std::string bytes =
       stamp + (shownOnly ? font.only(pc98::shownCharacters()) : font).toBytes();
-  std::ofstream out(cachePath, std::ios::binary | std::ios::trunc);
+  // Beside, then renamed over: a program that has the old cache mapped
+  // keeps reading the old file.
+  const std::string temporary = cachePath + ".new";
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), std::streamsize(bytes.size()));
   out.close();
-  if (!out) {
+  if (!out || std::rename(temporary.c_str(), cachePath.c_str()) != 0) {
+    std::remove(temporary.c_str());
     error = "cannot write " + cachePath;
     return false;
   }
@@ -77,8 +117,8 @@ bool readFontCacheAlone(const std::string& cachePath, pc98::Font& font) {
 const pc98::Font& textFont() {
   static const pc98::Font font = [] {
     pc98::Font cached;
-    for (const char* cache : cachePaths) {
-      if (readFontCache(cache, unifontJapanesePath, cached)) return cached;
+    for (const std::string& cache : cachePaths()) {
+      if (mapFontCache(cache, unifontJapanesePath, cached)) return cached;
     }
     std::string text;
     if (!readWhole(unifontJapanesePath, text) || text.empty()) {

@@ -16,10 +16,13 @@ std::string realPath(const std::string& path) {
 }  // namespace
 
 std::string executableFolder() {
-  const std::string self = realPath("/proc/self/exe");
-  const size_t slash = self.rfind('/');
-  if (slash == std::string::npos) return "";
-  return self.substr(0, slash == 0 ? 1 : slash);
+  static const std::string folder = [] {
+    const std::string self = realPath("/proc/self/exe");
+    const size_t slash = self.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return self.substr(0, slash == 0 ? 1 : slash);
+  }();
+  return folder;
 }
 
 std::string installedDataFolder() {
@@ -28,11 +31,13 @@ std::string installedDataFolder() {
 }
 
 std::string sourceDataFolder() {
-  const std::string build = realPath(TAVRI_BUILD_DIR);
-  const std::string bin = executableFolder();
-  if (build.empty() || bin.empty()) return "";
-  if (bin != build && bin.rfind(build + "/", 0) != 0) return "";
-  return TAVRI_SOURCE_DATA_DIR;
+  static const bool ownProgram = [] {
+    const std::string build = realPath(TAVRI_BUILD_DIR);
+    const std::string bin = executableFolder();
+    if (build.empty() || bin.empty()) return false;
+    return bin == build || bin.rfind(build + "/", 0) == 0;
+  }();
+  return ownProgram ? TAVRI_SOURCE_DATA_DIR : "";
 }
 
 }  // namespace host

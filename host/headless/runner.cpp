@@ -119,7 +119,7 @@ class HeadlessHost : public pc98::MachineHost {
       case ScriptStep::Wait: stepTime_ += pc98::milliseconds(s.milliseconds); break;
       case ScriptStep::Keys: machine.typeKeys(s.bytes); break;
       case ScriptStep::Screenshot: {
-        pc98::Frame frame;
+        pc98::IndexedFrame frame;
         machine.renderScreen(textFont(), frame, s.pointer);
         if (!writePng(s.file, frame, error)) fail(s, error);
         break;

@@ -2,8 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "host/midi/alsa_sink.hpp"
-#include "host/midi/synth_sink.hpp"
+#include "host/common/modules.hpp"
 
 namespace host {
 
@@ -28,17 +27,11 @@ std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& choice, const std::
   switch (choice.kind) {
     case MidiSinkChoice::None: return nullptr;
     case MidiSinkChoice::Log: return std::make_unique<DroppingSink>();
-    case MidiSinkChoice::Alsa: {
-      auto sink = std::make_unique<AlsaSink>();
-      if (!sink->start(portName, choice.argument, error)) return nullptr;
-      return sink;
-    }
-    case MidiSinkChoice::Synth: {
-      auto sink = std::make_unique<SynthSink>();
-      if (!sink->start(choice.argument.empty() ? defaultSoundFont() : choice.argument, error))
-        return nullptr;
-      return sink;
-    }
+    case MidiSinkChoice::Alsa:
+      return modules::openAlsaSink(portName, choice.argument, error);
+    case MidiSinkChoice::Synth:
+      return modules::openSynthSink(choice.argument.empty() ? defaultSoundFont() : choice.argument,
+                                    error);
   }
   return nullptr;
 }

@@ -89,7 +89,11 @@ class WindowHost : public pc98::MachineHost {
       lastCollect_ = now;
       events_.collect();
     }
-    const WindowRequests requests = events_.deliver(machine);
+    WindowRequests requests;
+    {
+      pc98::Machine::Hold hold(machine);  // the machine once for all the input
+      requests = events_.deliver(machine);
+    }
     if (requests.inputs) {
       inputHandedOver_ = true;
       frames_.inputCame(now);

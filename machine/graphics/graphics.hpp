@@ -24,6 +24,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "machine/interface.hpp"
 
@@ -52,9 +55,32 @@ struct AnalogColour {
   uint8_t blue = 0;   // level 0-15
 };
 
+// The two pages of four planes, zero from the start: memory the system
+// hands out cleared (calloc), so that a page the program never draws on is
+// never touched.
+class GraphicsPages {
+ public:
+  using Page = std::array<std::array<uint8_t, planeBytes>, 4>;
+  GraphicsPages() : pages_(static_cast<Page*>(std::calloc(2, sizeof(Page)))) {
+    if (!pages_) throw std::bad_alloc();
+  }
+  GraphicsPages(const GraphicsPages& other) : GraphicsPages() { *this = other; }
+  GraphicsPages& operator=(const GraphicsPages& other) {
+    if (this != &other) std::memcpy(pages_, other.pages_, 2 * sizeof(Page));
+    return *this;
+  }
+  ~GraphicsPages() { std::free(pages_); }
+
+  Page& operator[](size_t page) { return pages_[page]; }
+  const Page& operator[](size_t page) const { return pages_[page]; }
+
+ private:
+  Page* pages_;
+};
+
 struct Graphics {
   using Plane = std::array<uint8_t, planeBytes>;
-  std::array<std::array<Plane, 4>, 2> pages{};  // [page][GraphicsPlane], 80 bytes a line
+  GraphicsPages pages;  // [page][GraphicsPlane], 80 bytes a line
 
   int drawingPage = 0;         // 0 or 1 (port 0xA6)
   int displayPage = 0;         // 0 or 1 (port 0xA4)

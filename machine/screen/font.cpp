@@ -38,11 +38,32 @@ bool parseLine(std::string_view line, uint32_t& code, uint8_t* bytes, size_t& by
 
 }  // namespace
 
+// The compact form: the glyph count and the skipped lines (4 bytes each,
+// little-endian), then for every glyph in code order its code point (2
+// bytes) and width (1), then their rows in the same order, then what
+// glyph() looks in (4 bytes each, little-endian): for each 256 code points
+// their first record, and the glyph count; and where the rows of every
+// rowsEvery-th record begin.
+constexpr size_t countsBytes = 8;
+constexpr size_t recordBytes = 3;
+
+namespace {
+
+uint32_t u32At(const uint8_t* p) {
+  return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24;
+}
+
+void put(std::string& out, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) out += char(v >> (8 * i) & 0xFF);
+}
+
+}  // namespace
+
+size_t Font::tablesBytes(size_t count) { return 4 * (257 + (count + rowsEvery - 1) / rowsEvery); }
+
 Font Font::fromHex(std::string_view text) {
-  Font font;
-  font.index_.assign(0x10000, 0);
-  font.wide_.assign(0x10000, 0);
-  font.bits_.reserve(text.size() / 2);
+  GlyphTable table;
+  table.bits.reserve(text.size() / 2);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -54,90 +75,169 @@ Font Font::fromHex(std::string_view text) {
     uint8_t bytes[32];
     size_t byteCount = 0;
     if (!parseLine(line, code, bytes, byteCount)) {
-      ++font.skipped_;
+      ++table.skipped;
       continue;
     }
-    if (!font.index_[code]) ++font.count_;
-    font.index_[code] = uint32_t(font.bits_.size() + 1);
-    font.wide_[code] = byteCount == 32;
-    font.bits_.insert(font.bits_.end(), bytes, bytes + byteCount);
+    table.add(code, bytes, byteCount == 32 ? 16 : 8);
   }
+  return compact(table);
+}
+
+Font Font::only(const std::vector<char32_t>& characters) const {
+  GlyphTable table;
+  for (char32_t c : characters) {
+    const Glyph g = glyph(c);
+    if (g.width && !table.index[c]) table.add(uint32_t(c), g.rows, g.width);
+  }
+  return compact(table);
+}
+
+void Font::GlyphTable::add(uint32_t code, const uint8_t* rows, int width) {
+  if (!index[code]) ++count;
+  index[code] = uint32_t(bits.size() + 1);
+  wide[code] = width == 16;
+  bits.insert(bits.end(), rows, rows + 2 * width);
+}
+
+Font Font::compact(const GlyphTable& table) {
+  const std::vector<uint32_t>& index = table.index;
+  const std::vector<uint8_t>& wide = table.wide;
+  const size_t count = table.count;
+  std::string out;
+  put(out, uint32_t(count), 4);
+  put(out, uint32_t(table.skipped), 4);
+  std::vector<uint32_t> pageFirst(257, uint32_t(count)), rowsAt;
+  uint32_t record = 0, offset = 0;
+  for (uint32_t c = 0; c < index.size(); ++c) {
+    if (!index[c]) continue;
+    put(out, c, 2);
+    put(out, wide[c] ? 16 : 8, 1);
+    if (pageFirst[c >> 8] == count) {
+      for (uint32_t page = c >> 8; page < 257 && pageFirst[page] == count; --page) {
+        pageFirst[page] = record;
+        if (page == 0) break;
+      }
+    }
+    if (record % rowsEvery == 0) rowsAt.push_back(offset);
+    offset += wide[c] ? 32 : 16;
+    ++record;
+  }
+  for (uint32_t c = 0; c < index.size(); ++c) {
+    if (!index[c]) continue;
+    out.append(reinterpret_cast<const char*>(table.bits.data() + index[c] - 1), wide[c] ? 32 : 16);
+  }
+  for (uint32_t v : pageFirst) put(out, v, 4);
+  for (uint32_t v : rowsAt) put(out, v, 4);
+  Font font;
+  font.owned_ = std::move(out);
+  font.index(font.owned_, true);
   return font;
 }
 
-// Glyph count and skipped lines (4 bytes each, little-endian), then for
-// every glyph in code order its code point (2 bytes) and width (1), then
-// their rows in the same order.
 std::string Font::toBytes() const {
-  std::string out;
-  auto put = [&out](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i) & 0xFF);
-  };
-  put(uint32_t(count_), 4);
-  put(uint32_t(skipped_), 4);
-  for (uint32_t c = 0; c < index_.size(); ++c) {
-    if (!index_[c]) continue;
-    put(c, 2);
-    put(wide_[c] ? 16 : 8, 1);
-  }
-  for (uint32_t c = 0; c < index_.size(); ++c) {
-    if (!index_[c]) continue;
-    out.append(reinterpret_cast<const char*>(bits_.data() + index_[c] - 1), wide_[c] ? 32 : 16);
-  }
-  return out;
+  return std::string(reinterpret_cast<const char*>(bytes()), size_);
 }
 
 bool Font::fromBytes(std::string_view bytes, Font& font) {
-  auto get = [&bytes](size_t at, int n) {
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
-    return v;
-  };
-  if (bytes.size() < 8) return false;
-  const size_t count = get(0, 4);
-  if (count > 0x10000 || bytes.size() < 8 + 3 * count) return false;
   Font f;
-  f.index_.assign(0x10000, 0);
-  f.wide_.assign(0x10000, 0);
-  f.skipped_ = get(4, 4);
-  const size_t rows = 8 + 3 * count;  // where the glyphs' rows begin
-  size_t offset = 0;
-  uint32_t previous = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t code = get(8 + 3 * i, 2);
-    const uint32_t width = get(8 + 3 * i + 2, 1);
-    if ((i > 0 && code <= previous) || (width != 8 && width != 16)) return false;
-    previous = code;
-    f.index_[code] = uint32_t(offset + 1);
-    f.wide_[code] = width == 16;
-    offset += width * 2;
-  }
-  if (rows + offset != bytes.size()) return false;
-  f.bits_.resize(offset);
-  std::memcpy(f.bits_.data(), bytes.data() + rows, offset);
-  f.count_ = count;
+  f.owned_ = std::string(bytes);
+  if (!f.index(f.owned_, true)) return false;
   font = std::move(f);
   return true;
 }
 
-Font Font::only(const std::vector<char32_t>& characters) const {
+bool Font::view(std::string_view bytes, Font& font) {
   Font f;
-  f.index_.assign(0x10000, 0);
-  f.wide_.assign(0x10000, 0);
-  for (char32_t c : characters) {
-    const Glyph g = glyph(c);
-    if (!g.width || f.index_[c]) continue;
-    f.index_[c] = uint32_t(f.bits_.size() + 1);
-    f.wide_[c] = g.width == 16;
-    f.bits_.insert(f.bits_.end(), g.rows, g.rows + 2 * g.width);
-    ++f.count_;
-  }
-  return f;
+  f.external_ = reinterpret_cast<const uint8_t*>(bytes.data());
+  if (!f.index(bytes, false)) return false;
+  font = std::move(f);
+  return true;
 }
 
+uint32_t Font::code(uint32_t record) const {
+  const uint8_t* r = bytes() + countsBytes + recordBytes * record;
+  return uint32_t(r[0] | r[1] << 8);
+}
+
+uint32_t Font::width(uint32_t record) const {
+  return bytes()[countsBytes + recordBytes * record + 2];
+}
+
+uint32_t Font::pageFirst(uint32_t page) const { return u32At(bytes() + tables_ + 4 * page); }
+
+uint32_t Font::rowsAt(uint32_t block) const { return u32At(bytes() + tables_ + 4 * (257 + block)); }
+
+// Checks the compact form: the parts' sizes and the tables' own order
+// (glyph() keeps every look inside the rows); `whole` also every record
+// (codes rising, widths 8 or 16), the rows (one glyph's each) and the
+// tables (what the records give).
+bool Font::index(std::string_view form, bool whole) {
+  const auto* b = reinterpret_cast<const uint8_t*>(form.data());
+  size_ = form.size();
+  if (form.size() < countsBytes) return false;
+  const size_t count = u32At(b);
+  if (count > 0x10000 || form.size() < countsBytes + recordBytes * count + tablesBytes(count))
+    return false;
+  rows_ = countsBytes + recordBytes * count;
+  tables_ = form.size() - tablesBytes(count);
+  const size_t rowBytes = tables_ - rows_;
+  count_ = count;
+  skipped_ = u32At(b + 4);
+  uint32_t previous = 0;
+  for (uint32_t page = 0; page < 257; ++page) {
+    const uint32_t first = pageFirst(page);
+    if (first < previous || first > count) return false;
+    previous = first;
+  }
+  if (pageFirst(256) != count) return false;
+  previous = 0;
+  for (uint32_t block = 0; block < (count + rowsEvery - 1) / rowsEvery; ++block) {
+    const uint32_t at = rowsAt(block);
+    if (at < previous || at > rowBytes) return false;
+    previous = at;
+  }
+  if (!whole) return true;
+  uint32_t next = 0;  // the least code the next record may have
+  uint32_t page = 0;
+  size_t offset = 0;
+  const uint8_t* r = b + countsBytes;
+  for (uint32_t i = 0; i < count; ++i, r += recordBytes) {
+    const uint32_t c = uint32_t(r[0] | r[1] << 8), w = r[2];
+    if (c < next || (w != 8 && w != 16)) return false;
+    next = c + 1;
+    while (page <= c >> 8) {
+      if (pageFirst(page++) != i) return false;
+    }
+    if (i % rowsEvery == 0 && rowsAt(i / rowsEvery) != offset) return false;
+    offset += w * 2;
+  }
+  while (page < 256) {
+    if (pageFirst(page++) != count) return false;
+  }
+  return offset == rowBytes;
+}
+
+// A glyph of a form that was not checked whole may be damaged: every look
+// stays inside its records and rows, and what is no glyph reads as none.
 Glyph Font::glyph(char32_t c) const {
-  if (c >= index_.size() || !index_[c]) return {};
-  return {bits_.data() + index_[c] - 1, wide_[c] ? 16 : 8};
+  if (c >= 0x10000 || size_ == 0) return {};
+  // The page's records, searched by code.
+  uint32_t low = pageFirst(c >> 8), high = pageFirst((c >> 8) + 1);
+  const uint32_t end = high;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (code(middle) < c) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low >= end || code(low) != c) return {};
+  const uint32_t w = width(low);
+  size_t offset = rowsAt(low / rowsEvery);
+  for (uint32_t r = low - low % rowsEvery; r < low; ++r) offset += width(r) * 2;
+  if ((w != 8 && w != 16) || offset + w * 2 > tables_ - rows_) return {};
+  return {bytes() + rows_ + offset, int(w)};
 }
 
 }  // namespace pc98

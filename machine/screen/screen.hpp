@@ -38,6 +38,17 @@ struct Frame {
   uint32_t at(int x, int y) const { return pixels[size_t(y * width + x)]; }
 };
 
+// The same screen as palette indices, one byte a pixel, for a host that
+// writes it with a palette (a screenshot): a quarter of a Frame's memory.
+struct IndexedFrame {
+  static constexpr int width = Frame::width;
+  static constexpr int height = Frame::height;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(width * height);  // rows top first
+  std::vector<uint32_t> colours;  // 0xRRGGBB of each index used, in no particular order
+
+  uint32_t at(int x, int y) const { return colours[pixels[size_t(y * width + x)]]; }
+};
+
 struct ScreenSources {
   const Graphics& graphics;
   const TextLayer& text;
@@ -45,6 +56,7 @@ struct ScreenSources {
 };
 
 void renderScreen(const ScreenSources& screen, const Font& font, Frame& frame, bool pointer);
+void renderScreen(const ScreenSources& screen, const Font& font, IndexedFrame& frame, bool pointer);
 
 // Every character a text cell can show, once each: all a font needs to
 // hold to draw the text layer (Font::only).

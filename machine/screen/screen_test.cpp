@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "machine/textlayer/console.hpp"
 
@@ -191,3 +193,98 @@ TEST_F(ScreenFixture, FunctionKeyLineCoversRow25) {
 }
 
 }  // namespace
+
+// The screenshot's palette frame shows, pixel for pixel, what the RGB
+// frame shows: the graphics through either palette, text, reverse cells,
+// the function keys, the cursor's inversion, the pointer, the display off.
+TEST_F(ScreenFixture, IndexedFrameShowsWhatTheRgbFrameShows) {
+  struct Case {
+    const char* what;
+    std::function<void(ScreenFixture&)> set;
+  };
+  const Case cases[] = {
+      {"display off", [](ScreenFixture& f) { f.graphics.displayOn = false; }},
+      {"graphics, digital palette",
+       [](ScreenFixture& f) {
+         for (int i = 0; i < 4; ++i) f.graphics.pages[0][size_t(i)][size_t(i * 999)] = 0xA5;
+       }},
+      {"analog palette, two entries alike",
+       [](ScreenFixture& f) {
+         f.graphics.analogMode = true;
+         f.graphics.analog[3] = f.graphics.analog[9];
+         f.fill(0, 3);
+         f.graphics.pages[0][3][4000] = 0xFF;
+       }},
+      {"200 lines",
+       [](ScreenFixture& f) {
+         f.graphics.lines = 200;
+         f.fill(0, 6);
+       }},
+      {"text, reverse and secret",
+       [](ScreenFixture& f) {
+         f.print("\x1b[2;3H\x1b[31mA\x1b[3;3H\x1b[47mA\x1b[4;3H\x1b[8mA\x89\xb9");
+       }},
+      {"function keys", [](ScreenFixture& f) { f.text.functionKeysShown = true; }},
+      {"cursor on graphics and text",
+       [](ScreenFixture& f) {
+         f.fill(0, 5);
+         f.print("\x1b[7;7HA\x1b[7;7H");
+         f.text.cursorShown = true;
+       }},
+      {"pointer",
+       [](ScreenFixture& f) {
+         f.mouse.showCounter = 0;
+         f.mouse.moveTo(637, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    graphics = {};
+    graphics.displayOn = true;
+    text = {};
+    text.cursorShown = text.functionKeysShown = false;
+    mouse = {};
+    c.set(*this);
+    render();
+    pc98::IndexedFrame indexed;
+    pc98::renderScreen({graphics, text, mouse}, font, indexed, true);
+    size_t different = 0;
+    for (int y = 0; y < Frame::height; ++y) {
+      for (int x = 0; x < Frame::width; ++x) different += indexed.at(x, y) != frame.at(x, y);
+    }
+    EXPECT_EQ(different, 0u) << c.what;
+    EXPECT_LE(indexed.colours.size(), 256u) << c.what;
+  }
+}
+
+// A compact form used where it lies (a mapped cache) that is damaged
+// anywhere never makes a glyph reach outside it: what is no glyph shows as
+// none. (The whole check refuses such forms; the view checks only what
+// keeps its looks inside.)
+TEST_F(ScreenFixture, AFontViewOfADamagedFormStaysInsideIt) {
+  const std::string whole = font.toBytes();
+  size_t viewed = 0;
+  for (size_t at = 0; at < whole.size(); ++at) {
+    for (uint8_t value : {uint8_t(0x00), uint8_t(0x7F), uint8_t(0xFF)}) {
+      // Exactly the form's size, so that a look past its end is caught.
+      std::vector<char> bytes(whole.begin(), whole.end());
+      bytes[at] = char(value);
+      pc98::Font damaged;
+      if (!pc98::Font::view(std::string_view(bytes.data(), bytes.size()), damaged)) continue;
+      ++viewed;
+      const auto* begin = reinterpret_cast<const uint8_t*>(bytes.data());
+      for (char32_t c = 0; c < 0x10000; ++c) {
+        const pc98::Glyph g = damaged.glyph(c);
+        if (!g.width) continue;
+        ASSERT_TRUE(g.width == 8 || g.width == 16) << at;
+        ASSERT_GE(g.rows, begin) << at;
+        ASSERT_LE(g.rows + g.width * 2, begin + bytes.size()) << at;
+      }
+    }
+  }
+  EXPECT_GT(viewed, 0u);
+  pc98::Font copy;
+  EXPECT_TRUE(pc98::Font::fromBytes(whole, copy));
+  std::string cut = whole.substr(0, whole.size() - 1);
+  EXPECT_FALSE(pc98::Font::fromBytes(cut, copy));
+  EXPECT_FALSE(pc98::Font::view(cut, copy));
+}

@@ -96,4 +96,10 @@ bool I8251::waiting(uint16_t port, Time now) const {
   return port == PortSerialControl && !(status(now) & serialStatusTxReady);
 }
 
+uint8_t I8251::readAndWait(uint16_t port, Time now, bool& wait) {
+  const uint8_t value = read(port, now);
+  wait = port == PortSerialControl && !(value & serialStatusTxReady);
+  return value;
+}
+
 }  // namespace pc98

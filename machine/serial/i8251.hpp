@@ -66,6 +66,7 @@ struct I8251 : PortDevice {
   uint8_t read(uint16_t port, Time now) override;
   void write(uint16_t port, uint8_t value, Time now) override;
   bool waiting(uint16_t port, Time now) const override;
+  uint8_t readAndWait(uint16_t port, Time now, bool& wait) override;
 
   uint8_t status(Time now) const;
   // Length of one character on the line at the current mode and clock.

@@ -40,13 +40,16 @@ Ym2203Fm::Ym2203Fm() : tables_(&fmTables()) {
 
 void Ym2203Fm::reset() {
   registers_ = {};
-  for (FmChannel& ch : channels_) ch = {};
+  for (int c = 0; c < fmChannels; ++c) {
+    channels_[c] = {};
+    for (int s = 0; s < fmSlots; ++s) channels_[c].slot[s].index = uint8_t(c * fmSlots + s);
+  }
   prescaler_ = 6;
   envelopeDivider_ = 0;
   envelopeCounter_ = 0;
   keysWritten_ = false;
   masksChanged_ = levelsChanged_ = true;
-  ssgSlots_ = 0;
+  ssgDue_ = 0;
 }
 
 void Ym2203Fm::selectPrescaler(uint8_t address) {
@@ -78,12 +81,9 @@ void Ym2203Fm::write(uint8_t reg, uint8_t value) {
         break;
       case 0x90:
         slot.ssgEg = uint8_t(registers_.ssgEg(ch, s));
-        ssgSlots_ = 0;
-        for (const FmChannel& c : channels_) {
-          for (const FmSlot& other : c.slot) ssgSlots_ += (other.ssgEg & 8) != 0;
-        }
         updateLevel(slot);
         updateEnvelopeMask(slot);
+        updateSsgDue(slot);
         break;
       default:  // 50-80: rates and sustain level
         updateRates(slot, ch, s);
@@ -208,6 +208,7 @@ void Ym2203Fm::keyOn(FmSlot& slot) {
   }
   updateLevel(slot);
   updateEnvelopeMask(slot);
+  updateSsgDue(slot);
 }
 
 void Ym2203Fm::keyOff(FmSlot& slot) {
@@ -217,6 +218,7 @@ void Ym2203Fm::keyOff(FmSlot& slot) {
   slot.envelopePhase = EnvelopeRelease;
   updateLevel(slot);
   updateEnvelopeMask(slot);
+  updateSsgDue(slot);
 }
 
 void Ym2203Fm::stepEnvelopes() {
@@ -247,8 +249,9 @@ void Ym2203Fm::stepEnvelopes() {
   }
 }
 
-// SSG-EG, looked at on every sample for each slot that has it on: an
-// envelope at 0x200 (48 dB) or beyond turns over (alternate: what it shows
+// SSG-EG, looked at on every sample for each slot that has it on (those
+// with something to do: updateSsgDue): an envelope at 0x200 (48 dB) or
+// beyond turns over (alternate: what it shows
 // is inverted), stays (hold) or starts again, from phase 0 when it does not
 // turn over. A released slot falls silent; a held slot that shows its
 // envelope upright stays silent. Over the attack from silence this happens
@@ -277,14 +280,30 @@ void Ym2203Fm::ssgEgCycle(FmSlot& slot) {
   }
 }
 
+// Whether the slot's next SSG-EG look changes anything: it is on and at
+// 0x200 or beyond, unless a release has made it silent already, or a hold
+// keeps it as it shows (while it attacks, shows its envelope inverted, or
+// has fallen silent).
+void Ym2203Fm::updateSsgDue(const FmSlot& slot) {
+  bool due = (slot.ssgEg & 8) && slot.attenuation >= 0x200;
+  if (due && slot.envelopePhase == EnvelopeRelease) {
+    due = slot.attenuation != envelopeSilent;
+  } else if (due && (slot.ssgEg & 1) && slot.ssgHeld) {
+    due = slot.envelopePhase != EnvelopeAttack && !slot.ssgInverted &&
+          slot.attenuation != envelopeSilent;
+  }
+  const uint16_t bit = uint16_t(1u << slot.index);
+  ssgDue_ = uint16_t(due ? ssgDue_ | bit : ssgDue_ & ~bit);
+}
+
 void Ym2203Fm::checkSsgEg() {
-  for (FmChannel& ch : channels_) {
-    for (FmSlot& slot : ch.slot) {
-      if (!(slot.ssgEg & 8) || slot.attenuation < 0x200) continue;
-      ssgEgCycle(slot);
-      updateLevel(slot);
-      updateEnvelopeMask(slot);
-    }
+  for (unsigned due = ssgDue_; due; due &= due - 1) {
+    const int i = std::countr_zero(due);
+    FmSlot& slot = channels_[i / fmSlots].slot[i % fmSlots];
+    ssgEgCycle(slot);
+    updateLevel(slot);
+    updateEnvelopeMask(slot);
+    updateSsgDue(slot);
   }
 }
 
@@ -298,6 +317,7 @@ void Ym2203Fm::stepEnvelope(FmSlot& slot) {
   slot.envelopePhase = uint8_t(envelopePhaseAfterStep(slot.envelopePhase, slot.attenuation, slot.sustainLevel));
   updateLevel(slot);
   updateEnvelopeMask(slot);
+  if (slot.ssgEg & 8) updateSsgDue(slot);
 }
 
 inline int Ym2203Fm::slotOutput(FmSlot& slot, int modulation) {
@@ -389,7 +409,7 @@ void Ym2203Fm::updateSilence() {
 // Levels move on envelope clocks, SSG-EG checks and writes; the channels'
 // silence is looked at again after those.
 inline int16_t Ym2203Fm::nextSample() {
-  if (ssgSlots_) checkSsgEg();
+  if (ssgDue_) checkSsgEg();
   if (++envelopeDivider_ == samplesPerEnvelopeStep) {
     envelopeDivider_ = 0;
     stepEnvelopes();

@@ -112,6 +112,7 @@ struct FmSlot {
   uint8_t ssgEg = 0;                     // SSG-EG bits; bit 3 enables
   bool ssgInverted = false;              // SSG-EG shows the envelope upside down
   bool ssgHeld = false;                  // SSG-EG reached its hold
+  uint8_t index = 0;                     // channel × 4 + slot
 };
 
 struct FmChannel {
@@ -158,6 +159,7 @@ class Ym2203Fm {
   void stepEnvelopes();
   void stepEnvelope(FmSlot& slot);
   void ssgEgCycle(FmSlot& slot);
+  void updateSsgDue(const FmSlot& slot);
   void checkSsgEg();
   int slotOutput(FmSlot& slot, int modulation);
   [[gnu::always_inline]] int channelSample(FmChannel& ch);
@@ -187,7 +189,11 @@ class Ym2203Fm {
   uint8_t moving_[fmChannels * fmSlots] = {};
   int movingCount_ = 0;
   bool levelsChanged_ = true;   // a level moved: the channels' silence is looked at again
-  int ssgSlots_ = 0;            // slots with SSG-EG on
+  // The slots (bit channel × 4 + slot) whose SSG-EG has something to do
+  // at the next sample: on, at 0x200 or beyond, and not at rest there (a
+  // released slot already silent, a held one that stays as it shows).
+  // Only these are looked at: a slot without SSG-EG costs nothing for it.
+  uint16_t ssgDue_ = 0;
 };
 
 }  // namespace pc98

@@ -1,11 +1,14 @@
 // Benchmark of the FM model at the native rate, three channels sounding:
 // the reference streams song_excerpt and algorithm4 (from
-// machine/ym2203/testing/reference) and a chord sequence of its own
-// (algorithm 2, feedback 5). Prints ns per native sample and, where the
-// processor's counters can be read, instructions per native sample; where
-// they cannot, scripts/fm-bench.sh counts them with callgrind.
+// machine/ym2203/testing/reference), a chord sequence of its own
+// (algorithm 2, feedback 5), and the SSG-EG streams ssgeg_a and ssgeg_b
+// each beside the same stream with its SSG-EG registers written 0
+// (ssgeg_a_off, ssgeg_b_off): what SSG-EG itself costs. Prints ns per
+// native sample and, where the processor's counters can be read,
+// instructions per native sample; where they cannot, scripts/fm-bench.sh
+// counts them with callgrind.
 //
-//   tavri-fm-bench [SECONDS [CASE]]   CASE: song_excerpt, algorithm4, chords
+//   tavri-fm-bench [SECONDS [CASE]]   CASE: one of the names above
 #ifdef __linux__
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -106,17 +109,25 @@ int main(int argc, char** argv) {
   const int samples = 110933;  // two seconds, as the reference renders
   const int repeats = seconds / 2;
   InstructionCounter counter;
-  for (const char* name : {"song_excerpt", "algorithm4", "chords"}) {
+  for (const char* name : {"song_excerpt", "algorithm4", "chords", "ssgeg_a", "ssgeg_a_off",
+                           "ssgeg_b", "ssgeg_b_off"}) {
     if (!only.empty() && only != name) continue;
     std::vector<fmtest::StreamWrite> writes;
     if (std::strcmp(name, "chords") == 0) {
       writes = chordStream(samples);
     } else {
+      // NAME_off: the stream NAME with SSG-EG off in every slot.
+      std::string stream = name;
+      const bool ssgOff = stream.ends_with("_off");
+      if (ssgOff) stream.resize(stream.size() - 4);
       std::string error;
-      if (dir.empty() || !fmtest::readStream(dir, name, writes, error)) {
+      if (dir.empty() || !fmtest::readStream(dir, stream, writes, error)) {
         std::printf("%-13s skipped: %s\n", name,
                     dir.empty() ? "no reference streams found" : error.c_str());
         continue;
+      }
+      for (fmtest::StreamWrite& w : writes) {
+        if (ssgOff && w.reg >= 0x90 && w.reg < 0xA0) w.value = 0;
       }
     }
     Ym2203Fm chip;

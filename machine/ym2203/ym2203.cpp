@@ -42,6 +42,12 @@ void Ym2203::write(uint16_t port, uint8_t value, Time now) {
 
 bool Ym2203::waiting(uint16_t port, Time now) const { return port == PortFmStatus && busy(now); }
 
+uint8_t Ym2203::readAndWait(uint16_t port, Time now, bool& wait) {
+  wait = port == PortFmStatus && busy(now);
+  if (port == PortFmStatus) return wait ? 0x80 : 0x00;
+  return read(port, now);
+}
+
 void Ym2203::deliver(Time when, uint8_t reg, int value) {
   if (sink_) sink_->fmWrite(when, reg, value);
   if (hook_) hook_(when, reg, value);

@@ -55,10 +55,15 @@ class Ym2203 : public PortDevice {
   uint8_t read(uint16_t port, Time now) override;
   void write(uint16_t port, uint8_t value, Time now) override;
   bool waiting(uint16_t port, Time now) const override;
+  uint8_t readAndWait(uint16_t port, Time now, bool& wait) override;
 
   // Called with every write the chip takes (value < 0: address alone).
   using WriteHook = std::function<void(Time when, uint8_t reg, int value)>;
   void setWriteHook(WriteHook hook) { hook_ = std::move(hook); }
+  // Where the writes go (the sound model); nullptr for a run that computes
+  // no sound and so keeps none of them.
+  FmWriteSink* sink() const { return sink_; }
+  void setSink(FmWriteSink* sink) { sink_ = sink; }
 
   bool busy(Time now) const { return now < busyUntil_; }
   uint8_t address() const { return address_; }

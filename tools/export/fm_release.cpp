@@ -19,8 +19,21 @@ void FmRelease::write(pc98::Time when, uint8_t reg, int value) {
   writes_.push_back({pc98::ticksAt(when), reg, value});
 }
 
+void FmRelease::catchUp(Slot& slot) {
+  if (slot.clock == counter_) return;
+  advanceSlot(slot, slot.clock, counter_);
+  slot.clock = counter_;
+}
+
+void FmRelease::catchUpAll() {
+  for (auto& channel : slots_) {
+    for (Slot& slot : channel) catchUp(slot);
+  }
+}
+
 void FmRelease::updateRates(int ch, int s) {
   Slot& slot = slots_[ch][s];
+  catchUp(slot);
   for (pc98::EnvelopePhase phase : {pc98::EnvelopeAttack, pc98::EnvelopeDecay, pc98::EnvelopeSustain, pc98::EnvelopeRelease})
     slot.rate[phase] = pc98::effectiveRate(registers_, ch, s, phase, slot.keyCode);
   slot.sustainLevel = pc98::sustainAttenuation(registers_, ch, s);
@@ -32,6 +45,7 @@ void FmRelease::updateKeyCodes(int ch) {
     const int keyCode = special ? pc98::keyCodeOf(registers_.specialBlock(s), registers_.specialFnumber(s))
                                 : pc98::keyCodeOf(registers_.block(ch), registers_.fnumber(ch));
     if (keyCode != slots_[ch][s].keyCode) {
+      catchUp(slots_[ch][s]);
       slots_[ch][s].keyCode = keyCode;
       updateRates(ch, s);
     }
@@ -131,6 +145,7 @@ void FmRelease::takeKeys() {
   for (auto& channel : slots_) {
     for (Slot& slot : channel) {
       if (slot.keyWritten == slot.keyed) continue;
+      catchUp(slot);
       slot.keyed = slot.keyWritten;
       moved_ = true;
       if (!slot.keyed) {
@@ -153,10 +168,8 @@ void FmRelease::advanceSamples(int64_t count) {
   samples_ += count;
   const uint32_t steps = uint32_t(samples_ / pc98::samplesPerEnvelopeStep);
   if (steps != counter_) {
-    for (auto& channel : slots_) {
-      for (Slot& slot : channel) advanceSlot(slot, counter_, steps);
-    }
     counter_ = steps;
+    if (!lazy_) catchUpAll();
   }
   nextTick_ += count * spacing_;
 }
@@ -225,6 +238,8 @@ pc98::Time FmRelease::silentFrom(pc98::Time limit) {
     advanceTo(writes_[i].tick, i > lastKeyOn);
     apply(writes_[i]);
     if (i == lastKeyOn) {
+      catchUpAll();
+      lazy_ = false;
       moved_ = true;
       silentTick_ = 0;
     }

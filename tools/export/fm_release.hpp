@@ -16,6 +16,7 @@
 // apart (exact() false), for the caller to find the end another way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,7 @@ class FmRelease {
   // The writes of a run from power-on in the order they were made, each
   // with its moment; value < 0: the address alone (a prescaler select).
   void write(pc98::Time when, uint8_t reg, int value);
+  void reserve(size_t writes) { writes_.reserve(writes); }
   // Follows the envelopes up to `limit` (ns) after the last write, and
   // says from which moment on the sound is silent for good: the moment of
   // the first native sample of the last silence, 0 when nothing was ever
@@ -49,6 +51,7 @@ class FmRelease {
     int rate[4] = {};
     int sustainLevel = 0;
     int totalLevel = 0;  // in attenuation steps
+    uint32_t clock = 0;  // the envelope clocks it has been followed through
   };
   struct Pending {
     int64_t tick;
@@ -63,6 +66,9 @@ class FmRelease {
   void advanceSamples(int64_t count);
   int64_t incrementsAfter(int rate, uint32_t k, uint32_t n) const;
   void advanceSlot(Slot& slot, uint32_t from, uint32_t to);
+  // The slot followed up to the envelope clock the run stands at.
+  void catchUp(Slot& slot);
+  void catchUpAll();
   void takeKeys();
   void sample();  // one native sample, looking at the silence after it
   bool silent() const;
@@ -78,6 +84,10 @@ class FmRelease {
   int64_t samples_ = 0;         // native samples since power-on
   uint32_t counter_ = 0;        // envelope clocks since power-on: one every three samples
   bool keysWritten_ = false;
+  // Up to the last key-on a slot is followed only when a write or a key
+  // change is about to change it (it goes the same way in one stretch as
+  // in many); from there on every slot at every sample.
+  bool lazy_ = true;
   bool moved_ = true;           // a level may have changed since the last look
   int64_t silentTick_ = 0;      // first sample of the current silence, -1 while sounding
   bool soundedSinceKeyOn_ = false;

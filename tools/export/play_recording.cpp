@@ -27,6 +27,12 @@ PlayRecorder::PlayRecorder(SongSession& session, const PlayPlan& plan, Progress&
     for (pc98::AudioSource* s : session_.setup().audioSources()) mixer_.add(s);
   }
   if (pc98::Ym2203* chip = session_.setup().fmChip()) {
+    // Without the sound the sound model would only heap the writes up.
+    // A dozen writes a group, about, and the voice: room for them at once
+    // (pages never written are never touched).
+    fmWrites_.reserve(size_t(groups_) * 16 + 1024);
+    soundSink_ = chip->sink();
+    if (!sound_) chip->setSink(nullptr);
     chip->setWriteHook([this](pc98::Time when, uint8_t reg, int value) {
       fmWrites_.push_back({when, reg, int16_t(value < 0 ? -1 : value)});
       output(when);
@@ -37,7 +43,10 @@ PlayRecorder::PlayRecorder(SongSession& session, const PlayPlan& plan, Progress&
 
 PlayRecorder::~PlayRecorder() {
   session_.machine().setHost(nullptr);
-  if (pc98::Ym2203* chip = session_.setup().fmChip()) chip->setWriteHook(nullptr);
+  if (pc98::Ym2203* chip = session_.setup().fmChip()) {
+    chip->setWriteHook(nullptr);
+    chip->setSink(soundSink_);
+  }
   session_.setup().observeMidi(nullptr);
 }
 

@@ -86,6 +86,7 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
   uint32_t groups_ = 0;
   bool sinkFailed_ = false;
   bool sound_ = true;
+  pc98::FmWriteSink* soundSink_ = nullptr;  // the chip's sound model, given back at the end
   pc98::Time playbackEnd_ = 0;
   std::vector<FmRegisterWrite> fmWrites_;
   std::vector<float> buffer_;

@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <vector>
@@ -38,28 +37,7 @@ const char* formatName(SoundFormat format) {
 
 }  // namespace
 
-bool soundFormatOf(const std::string& path, SoundFormat& format) {
-  const size_t dot = path.rfind('.');
-  const size_t slash = path.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  std::string ext = path.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  static const struct {
-    const char* ext;
-    SoundFormat format;
-  } Extensions[] = {{"wav", SoundFormat::Wav},     {"flac", SoundFormat::Flac},
-                    {"ogg", SoundFormat::Vorbis},  {"oga", SoundFormat::Vorbis},
-                    {"opus", SoundFormat::Opus},   {"mp3", SoundFormat::Mp3}};
-  for (const auto& e : Extensions) {
-    if (ext == e.ext) {
-      format = e.format;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string soundFormatRefusal(SoundFormat format, int rate) {
+std::string libsndfileRefusal(SoundFormat format, int rate) {
   // The encoders take these rates only, which libsndfile's format check
   // does not know.
   static constexpr int OpusRates[] = {8000, 12000, 16000, 24000, 48000};
@@ -96,7 +74,7 @@ bool SoundFileWriter::open(const std::string& path, SoundFormat format, int rate
   info.channels = channels;
   info.format = sndfileFormat(format);
   file_ = sf_open(path.c_str(), SFM_WRITE, &info);
-  format_ = format;
+  lossless_ = format == SoundFormat::Wav || format == SoundFormat::Flac;
   if (!file_) {
     error = std::string("cannot write ") + formatName(format) + ": " + sf_strerror(nullptr);
     return false;
@@ -115,17 +93,18 @@ bool SoundFileWriter::write(const float* frames, int count) {
   std::vector<short> samples(size_t(count) * channels);
   for (size_t i = 0; i < samples.size(); ++i)
     samples[i] = short(std::lrint(std::clamp(frames[i], -1.0f, 1.0f) * 32767.0f));
-  if (format_ == SoundFormat::Mp3) {
-    // libsndfile's MP3 encoder reads stack memory it never filled when it
-    // is handed 16-bit samples: the file changes from run to run and comes
-    // out up to 6 dB louder. Its float path is whole, so MP3 gets the very
-    // same 16-bit values as floats.
-    std::vector<float> rounded(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) rounded[i] = float(samples[i]) / 32767.0f;
-    if (sf_writef_float(file_, rounded.data(), count) != count) failed_ = true;
-  } else if (sf_writef_short(file_, samples.data(), count) != count) {
-    failed_ = true;
+  if (lossless_) {
+    if (sf_writef_short(file_, samples.data(), count) != count) failed_ = true;
+    return !failed_;
   }
+  // The encoders of the lossy formats take the same 16-bit samples as
+  // floats: through libsndfile's 16-bit path its MP3 encoder made files
+  // up to 6 dB louder from one run to the next, by how the process's
+  // memory lay, and no two alike; from floats every file is the same, at
+  // the WAV's level.
+  std::vector<float> scaled(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) scaled[i] = float(samples[i]) / 32768.0f;
+  if (sf_writef_float(file_, scaled.data(), count) != count) failed_ = true;
   return !failed_;
 }
 

@@ -67,6 +67,7 @@ bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& ex
     do {
       seen = recorder.fmWrites().size();
       FmRelease release;
+      release.reserve(recorder.fmWrites().size());
       for (const FmRegisterWrite& w : recorder.fmWrites()) release.write(w.when, w.reg, w.value);
       const pc98::Time silentFrom = release.silentFrom(recorder.playbackEnd() + exportTailLimit + exportTailStep);
       exact = release.exact();
@@ -78,6 +79,7 @@ bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& ex
   }
   vgm.title = session.songNameUtf8();
   const pc98::Time start = recorder.firstGroup();
+  vgm.writes.reserve(recorder.fmWrites().size());
   for (const FmRegisterWrite& w : recorder.fmWrites()) {
     vgm.writes.push_back({w.when > start ? w.when - start : 0, w.reg, uint8_t(w.value < 0 ? 0 : w.value)});
   }

@@ -16,7 +16,7 @@
 #include "tools/export/play_recording.hpp"
 #include "tools/export/rate_converter.hpp"
 #include "tools/export/song_session.hpp"
-#include "tools/export/sound_file_writer.hpp"
+#include "tools/export/sound_files.hpp"
 
 namespace songtools {
 
@@ -50,6 +50,10 @@ int exportWav(const ExportRequest& request) {
     return exportBadUsage;
   }
   if (format != SoundFormat::Wav) {
+    if (!soundFilesReady(error)) {
+      complain(error);
+      return exportFailed;
+    }
     const std::string refusal = soundFormatRefusal(format, request.rate);
     if (!refusal.empty()) {
       complain(refusal);
@@ -86,18 +90,18 @@ int exportWav(const ExportRequest& request) {
     return exportFailed;
   }
   host::WavWriter wav;
-  SoundFileWriter compressed;
-  const bool opened = format == SoundFormat::Wav
-                          ? wav.open(output.temporary(), error, request.rate)
-                          : compressed.open(output.temporary(), format, request.rate, error);
+  std::unique_ptr<SoundFile> compressed;
+  if (format != SoundFormat::Wav)
+    compressed = openSoundFile(output.temporary(), format, request.rate, error);
+  const bool opened = format == SoundFormat::Wav ? wav.open(output.temporary(), error, request.rate)
+                                                 : compressed != nullptr;
   if (!opened) {
     complain("cannot write " + request.output);
     return exportFailed;
   }
-  if (format != SoundFormat::Wav) compressed.tag(session.songNameUtf8(), "tavri-export");
+  if (format != SoundFormat::Wav) compressed->tag(session.songNameUtf8(), "tavri-export");
   auto put = [&](const float* frames, int count) {
-    return format == SoundFormat::Wav ? wav.write(frames, count)
-                                      : compressed.write(frames, count);
+    return format == SoundFormat::Wav ? wav.write(frames, count) : compressed->write(frames, count);
   };
 
   RateConverter converter(request.rate);
@@ -124,7 +128,7 @@ int exportWav(const ExportRequest& request) {
     written = put(converted.data(), int(converted.size() / 2)) && written;
   }
   std::string closeError;
-  written = (format == SoundFormat::Wav ? wav.close(closeError) : compressed.close(closeError)) &&
+  written = (format == SoundFormat::Wav ? wav.close(closeError) : compressed->close(closeError)) &&
             written;
   if (!played || !written) {
     complain(written ? error : "cannot write " + request.output);

@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/midi/alsa_sink.hpp"
-#include "host/midi/synth_sink.hpp"
+#include "host/common/modules.hpp"
 #include "tools/export/exports.hpp"
 #include "tools/export/song_session.hpp"
-#include "tools/export/sound_file_writer.hpp"
+#include "tools/export/sound_files.hpp"
 
 namespace {
 
@@ -41,48 +40,30 @@ bool soundFormatOf(const std::string& path, SoundFormat& format) {
 
 std::string soundFormatRefusal(SoundFormat, int) { return "the web page writes WAV sound only"; }
 
-SoundFileWriter::~SoundFileWriter() = default;
-
-bool SoundFileWriter::open(const std::string&, SoundFormat, int, std::string& error) {
+bool soundFilesReady(std::string& error) {
   error = "the web page writes WAV sound only";
   return false;
 }
 
-bool SoundFileWriter::write(const float*, int) { return false; }
-
-void SoundFileWriter::tag(const std::string&, const std::string&) {}
-
-bool SoundFileWriter::close(std::string&) { return true; }
+std::unique_ptr<SoundFile> openSoundFile(const std::string&, SoundFormat, int, std::string& error) {
+  error = "the web page writes WAV sound only";
+  return nullptr;
+}
 
 }  // namespace songtools
 
-namespace host {
+namespace host::modules {
 
-AlsaSink::~AlsaSink() = default;
-
-bool AlsaSink::start(const std::string&, const std::string&, std::string& error) {
-  error = "the web page has no ALSA";
-  return false;
-}
-
-void AlsaSink::midiByte(pc98::Time, uint8_t) {}
-
-bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error) {
-  ports.clear();
-  error = "the web page has no ALSA";
-  return false;
-}
-
-SynthSink::SynthSink() = default;
-SynthSink::~SynthSink() = default;
-
-bool SynthSink::start(const std::string&, std::string& error) {
+// The desktop's MIDI sinks are modules of their own (host/common/modules.hpp),
+// which the page has not.
+std::unique_ptr<MidiSink> openSynthSink(const std::string&, std::string& error) {
   error = "the web page has no built-in synthesizer: its exports play the FM chip";
-  return false;
+  return nullptr;
 }
 
-void SynthSink::midiByte(pc98::Time, uint8_t) {}
+std::unique_ptr<MidiSink> openAlsaSink(const std::string&, const std::string&, std::string& error) {
+  error = "the web page has no ALSA";
+  return nullptr;
+}
 
-void SynthSink::mix(int64_t, int, float*) {}
-
-}  // namespace host
+}  // namespace host::modules

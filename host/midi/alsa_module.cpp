@@ -1,0 +1,20 @@
+// The module tavri-alsa.so (host/common/modules.hpp): MIDI to the ALSA
+// sequencer.
+#include "host/common/modules.hpp"
+#include "host/midi/alsa_sink.hpp"
+
+namespace {
+
+std::unique_ptr<host::MidiSink> openAlsa(const std::string& portName, const std::string& target,
+                                         std::string& error) {
+  auto sink = std::make_unique<host::AlsaSink>();
+  if (!sink->start(portName, target, error)) return nullptr;
+  return sink;
+}
+
+}  // namespace
+
+extern "C" const host::AlsaModule* tavri_alsa_module() {
+  static const host::AlsaModule module{{}, &openAlsa, &host::alsaMidiOutputPorts};
+  return &module;
+}
