@@ -5,6 +5,7 @@
 #include "app/filenames.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
+#include "base/texts.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 
@@ -76,7 +77,7 @@ bool gatherList(FileList& list, const char* pattern, const char* alwaysListed) {
 
 void reportNoMemory() {
   consoleMoveTo(messageRow, messageColumn);
-  consolePrint("ﾒﾓﾘ不足(*fileList) [ﾘﾀｰﾝ] ");
+  consolePrint(programText(TextMemoryShortOf), "*fileList");
   consoleReadChar();
   consoleEraseRow(messageRow);
 }

@@ -1,6 +1,7 @@
 #include "app/headercontrols.hpp"
 
 #include "base/resources.hpp"
+#include "base/texts.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
@@ -24,7 +25,7 @@ void printTempo() {
 
 void printChannelAndVoice() {
   consoleMoveTo(1, 11);
-  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
+  consolePrint(programText(TextChannelVoice), songHeader.channel + 1, songHeader.voice + 1);
 }
 
 // The page on view drawn again from the Score, with the column cursor at

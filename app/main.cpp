@@ -52,9 +52,11 @@ struct HistoryLifetime {
 
 }  // namespace
 
-int tavriMain(int argc, char** argv, const char* startSong) {
+int tavriMain(int argc, char** argv, const char* startSong, const RunChoices& choices) {
   resetRunState();
   readOptionLetters(argc, argv);
+  programOptions.followPlay = choices.followPlay;
+  programOptions.language = int16_t(choices.language);
   const int16_t stopped = startup();
   if (stopped) return stopped;
   {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/hardware.hpp"
+#include "base/texts.hpp"
 #include "input/console.hpp"
 
 PlayBuffers playBuffers;
@@ -354,11 +355,15 @@ void compiledSongRelease(CompiledSong& compiled) {
 
 namespace {
 
-const char* compileFailureMessage(CompileResult result) {
+// The buffer the memory message names.
+const char* compileFailureBuffer(CompileResult result) {
   switch (result) {
-    case CompileSongShort: return "ﾒﾓﾘ不足(*song) [ﾘﾀｰﾝ] ";
-    case CompileSongGrowFail: return "ﾒﾓﾘ不足(*song1) [ﾘﾀｰﾝ] ";
-    default: return "ﾒﾓﾘ不足(*playbuf) [ﾘﾀｰﾝ] ";
+    case CompileSongShort:
+      return "*song";
+    case CompileSongGrowFail:
+      return "*song1";
+    default:
+      return "*playbuf";
   }
 }
 
@@ -375,7 +380,7 @@ int16_t compilePlayBuffer(const CompileLimits& limits) {
     playBuffers.eventCount = 0;
     playBuffers.groupCount = 0;
     consoleMoveTo(13, 27);
-    consolePrint("%s", compileFailureMessage(result));
+    consolePrint(programText(TextMemoryShortOf), compileFailureBuffer(result));
     consoleReadChar();
     consoleEraseRow(13);
     return -1;

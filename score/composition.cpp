@@ -5,6 +5,7 @@
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
+#include "base/texts.hpp"
 #include "display/graphics.hpp"
 #include "input/console.hpp"
 #include "score/song.hpp"
@@ -130,7 +131,7 @@ void printHeaderTexts() {
   consoleMoveTo(1, 5);
   consolePrint("%3d", songHeader.tempo);
   consoleMoveTo(1, 11);
-  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
+  consolePrint(programText(TextChannelVoice), songHeader.channel + 1, songHeader.voice + 1);
   consoleMoveTo(1, 31);
   // The name is printed from a terminated copy: the buffer is the file
   // commands' and need not end in a NUL of its own.
@@ -144,7 +145,7 @@ void printHeaderTexts() {
     consolePrint("【  ＴＡＶＲＩ  】");
   }
   consoleMoveTo(1, 49);
-  consolePrint("                     消  終");
+  consolePrint("%s", programText(TextEraseQuit));
   consoleMoveTo(1, 77);
   consolePrint("<%2d>", editorState.page + 1);
   // The page bar: an up mark, the PC-98's vertical bar (Shift-JIS 86 A8,
