@@ -10,11 +10,7 @@
 
 #include <cstdint>
 
-enum Language : int16_t {
-  LanguageJapanese = 0,  // the default
-  LanguageEnglish = 1,
-  languageCount
-};
+#include "base/options.hpp"  // Language
 
 enum TextId : int16_t {
   // the header strip
@@ -23,7 +19,7 @@ enum TextId : int16_t {
   // the file commands
   TextLoadWord,  // beside the file list
   TextSaveWord,
-  TextLoadQuestion,  // "%12s": the file name
+  TextLoadQuestion,  // "%12s" (English "%s"): the file name
   TextSaveQuestion,
   TextEraseQuestion,  // at row 13, column 33
   TextQuitQuestion,

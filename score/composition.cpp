@@ -60,12 +60,15 @@ struct SheetPicture {
 const SheetPicture BracePicture = {"*braceImage", {347, 48, 356, 140}, PutCopy, 2, {{14, 64}, {14, 240}}};
 const SheetPicture ClefPicture = {"*clefImage", {480, 40, 503, 128}, PutOr, 2, {{24, 56}, {24, 232}}};
 // The header icons: the spinner mark before tempo, channel and voice; the
-// mark beside the tempo; the play, load and save buttons.
+// mark beside the tempo; the play, load and save buttons (lettered in the
+// run's language).
 const SheetPicture HeaderPictures[] = {
     {"*spinnerIconImage", {481, 185, 496, 200}, PutOr, 3, {{0, 0}, {64, 0}, {128, 0}}},
     {"*tempoIconImage", {300, 200, 315, 215}, PutOr, 1, {{16, 0}}},
-    {"*commandIconImage", {364, 185, 475, 200}, PutOr, 1, {{424, 0}}},
 };
+SheetPicture commandIconPicture() {
+  return {"*commandIconImage", letteredSheetRect(headerButtonsSheetRects), PutOr, 1, {{424, 0}}};
+}
 
 ImageBlock* obtainImage(const ScreenRect& r) {
   return static_cast<ImageBlock*>(memAllocate(imageBlockSize(r.x1, r.y1, r.x2, r.y2)));
@@ -181,6 +184,36 @@ void cutFromSheet(const ScreenRect& r, ImageBlock* block) {
   selectDrawingPage(0);
 }
 
+namespace {
+
+// Whether a rectangle of the sheet holds no drawn pixel. An image that
+// cannot be obtained counts as blank.
+bool sheetRectBlank(const ScreenRect& r) {
+  const uint16_t bytes = imageBlockSize(r.x1, r.y1, r.x2, r.y2);
+  ImageBlock* image = obtainImage(r);
+  if (!image) return true;
+  cutFromSheet(r, image);
+  bool blank = true;
+  for (uint16_t i = imageBlockHeaderBytes; i < bytes && blank; ++i) blank = image[i] == 0;
+  memRelease(image);
+  return blank;
+}
+
+}  // namespace
+
+ScreenRect letteredSheetRect(const ScreenRect (&rects)[languageCount]) {
+  const int16_t language = programOptions.language;
+  if (language <= LanguageJapanese || language >= languageCount) return rects[LanguageJapanese];
+  return sheetRectBlank(rects[language]) ? rects[LanguageJapanese] : rects[language];
+}
+
+ScreenRect editToolIconRect(int16_t mode) {
+  ScreenRect icon = letteredSheetRect(editToolIconSheetRects);
+  icon.x1 = int16_t(icon.x1 + editToolIconStep * mode);
+  icon.x2 = int16_t(icon.x2 + editToolIconStep * mode);
+  return icon;
+}
+
 const char* composeScreen() {
   // The first composition of a run makes the images it keeps; later ones
   // reuse them.
@@ -205,11 +238,12 @@ const char* composeScreen() {
   note(putSheetPicture(BracePicture));
   note(putSheetPicture(ClefPicture));
   for (const SheetPicture& icon : HeaderPictures) note(putSheetPicture(icon));
+  note(putSheetPicture(commandIconPicture()));
   drawStaffLines();
 
   cutFromSheet(keySignatureGlyphRect(editorState.keySignature), resources.cornerCellImage);
   putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage, PutCopy);
-  cutFromSheet(editToolIconSheetRect, resources.sideToolImage);
+  cutFromSheet(editToolIconRect(0), resources.sideToolImage);
   putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutCopy);
   cutFromSheet(paletteRowSheetRect, resources.paletteRowImage);
   putImage(paletteRowX, paletteRowY, resources.paletteRowImage, PutCopy);
