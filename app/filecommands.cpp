@@ -324,6 +324,25 @@ void saveCommand() {
   waitLeftButton(0);
 }
 
+bool saveOverSongFile() {
+  if (resources.songName[0] == '\0' || std::strcmp(resources.songName, newSongName) == 0) {
+    saveCommand();
+    return false;
+  }
+  char fileName[fileNameRoom];
+  songFileName(fileName);
+  if (songFileWrite(fileName, score.code, score.place, songHeader) != 0) {
+    showMessage(programText(TextCannotSave));
+    waitLeftButton(0);
+    return false;
+  }
+  historyMarkSaved();
+  selectText();
+  consoleMoveTo(messageRow, messageColumn);
+  consolePrint(programText(TextSaved), fileName);
+  return true;
+}
+
 void eraseCommand() {
   if (askOnPromptRow(programText(TextEraseQuestion))) startEmptySong();
   waitLeftButton(0);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t searchAllEntries = 0xFF;  // hidden, system and directory entries too
 constexpr int entryWidth = 14;              // columns of " %12s "
-constexpr int16_t keyEscape = 0x1B;
 constexpr int16_t keyReturn = 0x0D;
 constexpr int16_t keyUp = 0x0B;
 constexpr int16_t keyDown = 0x0A;

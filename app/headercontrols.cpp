@@ -83,6 +83,22 @@ void pageBar(int16_t left, int16_t y, int16_t cursorColumn, int16_t cursorPageSt
   waitLeftButton(0);
 }
 
+void turnToPage(int16_t page, int16_t cursorColumn, int16_t cursorPageStep) {
+  if (page < 0 || page > lastPage) return;
+  if (page != editorState.page) {
+    editorState.page = page;
+    editorState.pageChanged = 1;
+    drawChosenPage(cursorColumn, cursorPageStep);
+    editorState.pageChanged = 0;
+  }
+  printPageNumber(int16_t(editorState.page + 1));
+}
+
+int16_t lastUsedPage() {
+  const int length = songLength();
+  return length == 0 ? 0 : int16_t((length - 1) / stepsPerPage);
+}
+
 void pageButtons(int16_t y, int16_t cursorColumn, int16_t cursorPageStep) {
   mouseHide();
   if (y < pageButtonsSplit) {

@@ -13,6 +13,7 @@
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/fmplayback.hpp"
+#include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
 #include "score/composition.hpp"
 #include "score/song.hpp"
@@ -31,6 +32,7 @@ void resetRunState() {
   playBuffersReset();
   deviceStateReset();
   fmPlaybackReset();
+  playingReset();
   schedulerReset();
   fmDriverReset();
   mainLoopReset();

@@ -9,6 +9,7 @@
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
 #include "playback/fmplayback.hpp"
+#include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
 
 DeviceState deviceState;
@@ -99,11 +100,6 @@ void printPrompt(const char* text) {
   consolePrint("%s", text);
 }
 
-void waitLeftDown() {
-  while (!mouseRead().left) {
-  }
-}
-
 }  // namespace
 
 void runMidiPlayback(MidiSender send) {
@@ -116,18 +112,14 @@ void runMidiPlayback(MidiSender send) {
 
   mouseShow();
   printPrompt(programText(TextStartPrompt));
-  waitLeftButton(0);
-  waitLeftDown();
+  awaitStartClick();
 
   scheduler.groupIndex = 0;
   installTickHandler();
   programTickRate();
   printPrompt(programText(TextStopPrompt));
   unmaskTimerInterrupt();
-  waitLeftButton(0);  // the press that started the playback
-  while (!mouseRead().left && scheduler.groupIndex.load() < playBuffers.groupCount &&
-         !consoleKeyPending()) {
-  }
+  playUntilStopped();
 
   mouseHide();
   printPrompt(programText(TextPromptBlank));

@@ -6,6 +6,7 @@
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
+#include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
 
 FmPlaybackState fmPlayback;
@@ -136,15 +137,10 @@ void runFmPlayback() {
 
   mouseShow();
   printAt(13, 30, programText(TextStartPrompt));
-  waitLeftButton(0);
-  while (!mouseRead().left) {
-  }
+  awaitStartClick();
   printAt(13, 30, programText(TextStopPrompt));
   unmaskTimerInterrupt();
-  waitLeftButton(0);  // the press that started the playback
-  while (!mouseRead().left && scheduler.groupIndex.load() < playBuffers.groupCount &&
-         !consoleKeyPending()) {
-  }
+  playUntilStopped();
 
   mouseHide();
   printAt(13, 30, programText(TextPromptBlank));
