@@ -3,7 +3,9 @@
 // with the native headless runner's screenshots of the same scripts, a
 // song saved in the page read back after a reload (the same bytes the
 // native editor saves), a song left unsaved kept and told of after a
-// reload, and the sound of Play at the note's pitch.
+// reload, and the sound of Play at the note's pitch; the editor's keys,
+// the English face and a play that follows across a page break, chosen
+// in the page as --lang and --follow are on the command line.
 //
 // Usage: node browser_test.mjs TAVRI WEB_FOLDER SOURCE_DIR
 import { execFileSync } from "node:child_process";
@@ -42,6 +44,22 @@ const screenCases = [
   {
     what: "the file list of the load command", letters: [],
     script: notes + "click 490 8\nwait 400\nscreenshot a.png\nclick 300 300 right\nwait 200\n" + quit,
+  },
+  {
+    // Ctrl+O and Return load ELISE.SDT (two pages), PageDown and Home turn
+    // the pages, Space plays it and answers the start prompt; the play
+    // follows onto page 2 and leaves its last step marked there.
+    what: "the keys and a play that follows, in English", letters: [],
+    params: { lang: "en", follow: "on" }, native: ["--lang=en", "--follow=on"],
+    script: "wait 1500\nkey CTRL+O\nwait 400\nkey RETURN\nwait 300\nclick 300 300\nwait 400\n" +
+      "key PAGEDOWN\nwait 400\nscreenshot a.png\nkey HOME\nmove 400 8\nwait 400\n" +
+      "key SPACE\nwait 500\nkey SPACE\nwait 13500\nscreenshot b.png\n" + quit,
+  },
+  {
+    what: "the still screen of --follow=off", letters: ["n"],
+    params: { follow: "off" }, native: ["--follow=off"],
+    script: "wait 1500\nkey CTRL+O\nwait 400\nkey RETURN\nwait 300\nclick 300 300\nwait 400\n" +
+      "move 400 8\nwait 200\nkey SPACE\nwait 500\nkey SPACE\nwait 13500\nscreenshot a.png\n" + quit,
   },
 ];
 // The notes saved over the first song of the save command's list,
@@ -175,24 +193,30 @@ if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: "/usr/bin/chromium", headless: true, args });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const keyNames = { ESC: "Escape", RETURN: "Enter", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight", BS: "Backspace" };
+const keyNames = { ESC: "Escape", RETURN: "Enter", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight", BS: "Backspace",
+  SPACE: "Space", PAGEDOWN: "PageDown", PAGEUP: "PageUp", HOME: "Home", END: "End" };
 // The control bytes of undo and redo as the keys held with Ctrl that send
 // them; CTRL-SHIFT-Z is redo's other key (0x19 in the native run).
-const controlKeys = { "0x1A": ["KeyZ"], "0x19": ["KeyY"], "CTRL-SHIFT-Z": ["Shift", "KeyZ"] };
+const controlKeys = { "0x1A": ["KeyZ"], "0x19": ["KeyY"], "CTRL-SHIFT-Z": ["Shift", "KeyZ"],
+  "CTRL+S": ["KeyS"], "CTRL+O": ["KeyO"], "SHIFT+SPACE": ["Shift", "Space"] };
 async function pressKey(page, name) {
   const held = controlKeys[name];
   if (!held) return page.keyboard.press(keyNames[name] || name);
-  const last = held[held.length - 1], modifiers = ["Control", ...held.slice(0, -1)];
+  const last = held[held.length - 1];
+  const modifiers = name.startsWith("SHIFT+") ? held.slice(0, -1) : ["Control", ...held.slice(0, -1)];
   for (const k of modifiers) await page.keyboard.down(k);
   await page.keyboard.press(last);
   for (const k of modifiers.reverse()) await page.keyboard.up(k);
 }
 
-async function openPage(letters) {
+async function openPage(letters, choices = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1400, height: 900 });
   page.on("pageerror", (e) => console.log("page error: " + e.message));
-  await page.goto(base + (letters.length ? "?letters=" + letters.join("+") : ""));
+  const query = new URLSearchParams(choices);
+  if (letters.length) query.set("letters", letters.join(" "));
+  const search = query.toString();
+  await page.goto(base + (search ? "?" + search : ""));
   await page.waitForFunction(() => window.tavri && window.tavri.started && window.tavri.frames > 0, { timeout: 20000 });
   return page;
 }
@@ -245,8 +269,8 @@ async function replay(page, steps, nativeFolder, label) {
 
 try {
   for (const c of screenCases) {
-    const folder = runNative("native-" + screenCases.indexOf(c), c.letters, c.script);
-    const page = await openPage(c.letters);
+    const folder = runNative("native-" + screenCases.indexOf(c), c.letters, c.script, c.native || []);
+    const page = await openPage(c.letters, c.params || {});
     await replay(page, parseScript(c.script), folder, c.what);
     await page.close();
   }
