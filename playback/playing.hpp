@@ -40,7 +40,7 @@ uint32_t* followedGroupTimes(uint32_t groups);
 
 // The start prompt's wait: the left button let up, then a left press, or
 // Space (or Shift+Space) when it is the first key waiting, which is taken.
-// Any other key stays, as at the original's prompt: the play it starts
+// Any other key stays, as it always did at the prompt: the play it starts
 // stops at once.
 void awaitStartClick();
 
