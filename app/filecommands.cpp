@@ -9,6 +9,7 @@
 #include "app/songfile.hpp"
 #include "base/hardware.hpp"
 #include "base/resources.hpp"
+#include "base/texts.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
@@ -29,7 +30,6 @@ constexpr int confirmColumn = 27;
 constexpr int promptRow = 13;
 constexpr int promptColumn = 31;
 constexpr int questionColumn = 33;  // erase and quit
-constexpr const char* promptBlank = "                       ";  // 23 columns from column 31
 constexpr int messageRow = 13;
 constexpr int messageColumn = 27;
 
@@ -59,7 +59,7 @@ void showMessage(const char* text) {
 // As the program's other out-of-memory messages: Return acknowledges it.
 void showNoMemory(const char* buffer) {
   consoleMoveTo(messageRow, messageColumn);
-  consolePrint("ﾒﾓﾘ不足(%s) [ﾘﾀｰﾝ] ", buffer);
+  consolePrint(programText(TextMemoryShortOf), buffer);
   consoleReadChar();
   consoleEraseRow(messageRow);
 }
@@ -97,7 +97,7 @@ bool askNewName() {
   fileNameCut(resources.songName, songNameBytes - 1);
   consoleShowCursor(false);
   selectErase();
-  printAt(promptRow, promptColumn, promptBlank);
+  printAt(promptRow, promptColumn, programText(TextQuestionBlank));
   if (resources.songName[0] == '\0') std::strcpy(resources.songName, defaultSongName);
   selectText();
   if (!fileNameDosHolds(resources.songName)) return false;
@@ -126,7 +126,7 @@ void printHeaderValues() {
   consoleMoveTo(1, 5);
   consolePrint("%3d", songHeader.tempo);
   consoleMoveTo(1, 11);
-  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
+  consolePrint(programText(TextChannelVoice), songHeader.channel + 1, songHeader.voice + 1);
 }
 
 namespace {
@@ -173,7 +173,7 @@ int16_t readSongFile(const char* fileName, const char* keptName) {
     songHeader = song.header;
   }
   releaseLoadedSong(song);
-  if (!read) showMessage("ﾌｧｲﾙを開けません");
+  if (!read) showMessage(programText(TextCannotOpen));
   return result;
 }
 
@@ -181,8 +181,8 @@ int16_t readSongFile(const char* fileName, const char* keptName) {
 // rest of the file was not read, and saving the song over it would lose
 // that rest.
 void tellPartlyRead(int16_t result) {
-  if (result == SongFileDamaged) showMessage("ﾌｧｲﾙが壊れています");
-  if (result == SongFileTooLong) showMessage("ﾌｧｲﾙが長すぎます");
+  if (result == SongFileDamaged) showMessage(programText(TextDamaged));
+  if (result == SongFileTooLong) showMessage(programText(TextTooLong));
 }
 
 // A confirmed load of the file (songName already taken from it): the
@@ -225,7 +225,7 @@ bool askOnPromptRow(const char* question) {
   const bool confirmed = confirmationWait();
   mouseHide();
   selectErase();
-  printAt(promptRow, promptColumn, promptBlank);
+  printAt(promptRow, promptColumn, programText(TextQuestionBlank));
   selectText();
   return confirmed;
 }
@@ -263,12 +263,12 @@ void loadCommand() {
   char keptName[songNameBytes];
   std::memcpy(keptName, resources.songName, songNameBytes);
   char chosen[fileNameBytes];
-  if (chooseSongFile("読込", chosen, nullptr)) {
+  if (chooseSongFile(programText(TextLoadWord), chosen, nullptr)) {
     takeSongName(chosen);
     char fileName[fileNameRoom];
     songFileName(fileName);
     consoleMoveTo(confirmRow, confirmColumn);
-    consolePrint("読込 %12s (右/中止)", fileName);
+    consolePrint(programText(TextLoadQuestion), fileName);
     const bool confirmed = confirmationWait();
     consoleEraseRow(confirmRow);
     if (confirmed) {
@@ -290,7 +290,7 @@ void loadSongAtStart(const char* fileName) {
     songFileName(name);
     loadSongFile(name, keptName);
   } else {
-    showMessage("ﾌｧｲﾙを開けません");
+    showMessage(programText(TextCannotOpen));
   }
   waitLeftButton(0);
   mouseShow();
@@ -300,37 +300,56 @@ void saveCommand() {
   char keptName[songNameBytes];
   std::memcpy(keptName, resources.songName, songNameBytes);
   char chosen[fileNameBytes];
-  if (chooseSongFile("保存", chosen, newSongEntry)) {
+  if (chooseSongFile(programText(TextSaveWord), chosen, newSongEntry)) {
     takeSongName(chosen);
     bool nameUsable = true;
     if (std::strcmp(resources.songName, newSongName) == 0) nameUsable = askNewName();
     if (!nameUsable) {
       std::memcpy(resources.songName, keptName, songNameBytes);
-      showMessage("ﾌｧｲﾙ名が正しくありません");
+      showMessage(programText(TextBadName));
     } else {
       char fileName[fileNameRoom];
       songFileName(fileName);
       consoleMoveTo(confirmRow, confirmColumn);
-      consolePrint("保存 %12s (右/中止)", fileName);
+      consolePrint(programText(TextSaveQuestion), fileName);
       const bool confirmed = confirmationWait();
       consoleEraseRow(confirmRow);
       const bool written =
           confirmed && songFileWrite(fileName, score.code, score.place, songHeader) == 0;
       if (written) historyMarkSaved();
       if (!written) std::memcpy(resources.songName, keptName, songNameBytes);
-      if (confirmed && !written) showMessage("ﾌｧｲﾙを保存できません");
+      if (confirmed && !written) showMessage(programText(TextCannotSave));
     }
   }
   waitLeftButton(0);
 }
 
+bool saveOverSongFile() {
+  if (resources.songName[0] == '\0' || std::strcmp(resources.songName, newSongName) == 0) {
+    saveCommand();
+    return false;
+  }
+  char fileName[fileNameRoom];
+  songFileName(fileName);
+  if (songFileWrite(fileName, score.code, score.place, songHeader) != 0) {
+    showMessage(programText(TextCannotSave));
+    waitLeftButton(0);
+    return false;
+  }
+  historyMarkSaved();
+  selectText();
+  consoleMoveTo(messageRow, messageColumn);
+  consolePrint(programText(TextSaved), fileName);
+  return true;
+}
+
 void eraseCommand() {
-  if (askOnPromptRow("消去 (右/中止)")) startEmptySong();
+  if (askOnPromptRow(programText(TextEraseQuestion))) startEmptySong();
   waitLeftButton(0);
 }
 
 bool quitCommand() {
-  if (askOnPromptRow("終了 (右/中止)")) return true;
+  if (askOnPromptRow(programText(TextQuitQuestion))) return true;
   waitLeftButton(0);
   return false;
 }

@@ -18,6 +18,12 @@ void loadCommand();
 // after start-up, as a confirmed load command loads it.
 void loadSongAtStart(const char* fileName);
 void saveCommand();
+// Ctrl+S: the song written over the file it was loaded from or last saved
+// to, as the save command writes it, without the list and the question;
+// true when it was, and "saved" stands on the prompt row (the caller takes
+// it away). A failure is told as the save command tells it. Without such a
+// file yet (a new song, or one named 新規) it is the save command.
+bool saveOverSongFile();
 void eraseCommand();
 // True when the user confirmed: the run is to end.
 bool quitCommand();

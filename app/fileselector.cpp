@@ -5,6 +5,7 @@
 #include "app/filenames.hpp"
 #include "base/hardware.hpp"
 #include "base/options.hpp"
+#include "base/texts.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr uint8_t searchAllEntries = 0xFF;  // hidden, system and directory entries too
 constexpr int entryWidth = 14;              // columns of " %12s "
-constexpr int16_t keyEscape = 0x1B;
 constexpr int16_t keyReturn = 0x0D;
 constexpr int16_t keyUp = 0x0B;
 constexpr int16_t keyDown = 0x0A;
@@ -76,7 +76,7 @@ bool gatherList(FileList& list, const char* pattern, const char* alwaysListed) {
 
 void reportNoMemory() {
   consoleMoveTo(messageRow, messageColumn);
-  consolePrint("ﾒﾓﾘ不足(*fileList) [ﾘﾀｰﾝ] ");
+  consolePrint(programText(TextMemoryShortOf), "*fileList");
   consoleReadChar();
   consoleEraseRow(messageRow);
 }

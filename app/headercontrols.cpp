@@ -1,6 +1,7 @@
 #include "app/headercontrols.hpp"
 
 #include "base/resources.hpp"
+#include "base/texts.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
@@ -24,7 +25,7 @@ void printTempo() {
 
 void printChannelAndVoice() {
   consoleMoveTo(1, 11);
-  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
+  consolePrint(programText(TextChannelVoice), songHeader.channel + 1, songHeader.voice + 1);
 }
 
 // The page on view drawn again from the Score, with the column cursor at
@@ -80,6 +81,22 @@ void pageBar(int16_t left, int16_t y, int16_t cursorColumn, int16_t cursorPageSt
   editorState.pageChanged = 0;
   mouseShow();
   waitLeftButton(0);
+}
+
+void turnToPage(int16_t page, int16_t cursorColumn, int16_t cursorPageStep) {
+  if (page < 0 || page > lastPage) return;
+  if (page != editorState.page) {
+    editorState.page = page;
+    editorState.pageChanged = 1;
+    drawChosenPage(cursorColumn, cursorPageStep);
+    editorState.pageChanged = 0;
+  }
+  printPageNumber(int16_t(editorState.page + 1));
+}
+
+int16_t lastUsedPage() {
+  const int length = songLength();
+  return length == 0 ? 0 : int16_t((length - 1) / stepsPerPage);
 }
 
 void pageButtons(int16_t y, int16_t cursorColumn, int16_t cursorPageStep) {

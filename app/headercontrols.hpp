@@ -34,5 +34,12 @@ void pageBar(int16_t left, int16_t y, int16_t cursorColumn, int16_t cursorPageSt
 // when it changed; the page number printed; the release awaited.
 void pageButtons(int16_t y, int16_t cursorColumn, int16_t cursorPageStep);
 
+// Turns to page 0..39 as a page button does (Home, End and a play that
+// follows): drawn with the column cursor when it is not the page on view;
+// the page number printed. The pointer is the caller's.
+void turnToPage(int16_t page, int16_t cursorColumn, int16_t cursorPageStep);
+// The last page that holds a step of the song (0 for an empty one).
+int16_t lastUsedPage();
+
 // "<%2d>" at row 1, column 77: a page counted from 1.
 void printPageNumber(int16_t pageFromOne);

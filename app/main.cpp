@@ -13,6 +13,7 @@
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/fmplayback.hpp"
+#include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
 #include "score/composition.hpp"
 #include "score/song.hpp"
@@ -31,6 +32,7 @@ void resetRunState() {
   playBuffersReset();
   deviceStateReset();
   fmPlaybackReset();
+  playingReset();
   schedulerReset();
   fmDriverReset();
   mainLoopReset();
@@ -52,9 +54,11 @@ struct HistoryLifetime {
 
 }  // namespace
 
-int tavriMain(int argc, char** argv, const char* startSong) {
+int tavriMain(int argc, char** argv, const char* startSong, const RunChoices& choices) {
   resetRunState();
   readOptionLetters(argc, argv);
+  programOptions.followPlay = choices.followPlay;
+  programOptions.language = int16_t(choices.language);
   const int16_t stopped = startup();
   if (stopped) return stopped;
   {

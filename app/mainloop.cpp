@@ -4,12 +4,14 @@
 #include "app/headercontrols.hpp"
 #include "app/history.hpp"
 #include "app/songcopy.hpp"
+#include "base/options.hpp"
 #include "base/resources.hpp"
 #include "display/raster.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/audition.hpp"
 #include "playback/playcommand.hpp"
+#include "playback/playing.hpp"
 #include "score/entry.hpp"
 #include "score/rendering.hpp"
 #include "score/song.hpp"
@@ -19,10 +21,6 @@ MainLoopState loopState;
 void mainLoopReset() { loopState = {}; }
 
 namespace {
-
-constexpr int16_t keyEscape = 0x1B;
-constexpr int16_t keyUndo = 0x1A;  // Ctrl+Z
-constexpr int16_t keyRedo = 0x19;  // Ctrl+Y
 
 // The screen's regions by y. The rows 16 and 368 between them belong to
 // none: a click there does nothing.
@@ -38,6 +36,8 @@ constexpr int16_t spinnerUpperHalfEnd = 7;
 constexpr int16_t editToolRight = 20;
 constexpr int16_t staffColumnsLeft = 49, staffColumnsRight = 623;
 constexpr int16_t pageBarLeft = 624;
+
+constexpr int messageRow = 13;  // the prompt row
 
 // A pass either goes on to the next or ends the loop.
 enum PassResult { PassGoOn, PassEndLoop };
@@ -154,6 +154,23 @@ void followWithCursor(const StaffPoint& p) {
   loopState.cursorPageStep = p.pageStep;
 }
 
+// A play that follows: the page of the step being played turned to, and
+// the column cursor on the step. After the play the cursor stays there
+// until the pointer comes over the staff again.
+void showPlayedStep(int16_t step) {
+  const int16_t page = int16_t(step / stepsPerPage);
+  if (page != editorState.page) {
+    mouseHide();
+    turnToPage(page, loopState.cursorColumn, loopState.cursorPageStep);
+    mouseShow();
+  }
+  StaffPoint p;
+  p.pageStep = int16_t(step % stepsPerPage);
+  p.column = int16_t(p.pageStep % columnsPerRow);
+  p.row = int16_t(p.pageStep / columnsPerRow);
+  followWithCursor(p);
+}
+
 void staffColumns(const MouseState& m) {
   const StaffPoint p = staffPointAt(m.x, m.y);
   followWithCursor(p);
@@ -238,17 +255,105 @@ PassResult dispatchMouse(const MouseState& m) {
   return PassGoOn;
 }
 
-// Keys typed while a click's operation ran (a prompt, a playback, a held
-// button) wait in the keyboard's queue until the loop reads them; they are
-// no undo or redo, however many there are, until the queue was seen empty
+// --- keys ----------------------------------------------------------------
+
+// Space and Shift+Space play as the left and the right button on Play do.
+void playFromStartKey() {
+  mouseHide();
+  editorState.playStartStep = 0;
+  playSong();
+  waitLeftButton(0);
+  mouseShow();
+}
+
+void playFromChosenStepKey() {
+  mouseHide();
+  playSong();
+  waitLeftButton(0);
+  mouseShow();
+}
+
+void nextPageKey() {
+  pageButtons(pageButtonsSplit, loopState.cursorColumn, loopState.cursorPageStep);
+}
+
+void previousPageKey() {
+  pageButtons(pageButtonsSplit - 1, loopState.cursorColumn, loopState.cursorPageStep);
+}
+
+void turnToPageKey(int16_t page) {
+  mouseHide();
+  turnToPage(page, loopState.cursorColumn, loopState.cursorPageStep);
+  mouseShow();
+}
+void firstPageKey() { turnToPageKey(0); }
+void lastPageKey() { turnToPageKey(lastUsedPage()); }
+
+void saveKey() {
+  mouseHide();
+  loopState.messageShown = saveOverSongFile();
+  mouseShow();
+}
+
+void loadKey() {
+  mouseHide();
+  loadCommand();
+  mouseShow();
+}
+
+void newSongKey() {
+  mouseHide();
+  eraseCommand();
+  mouseShow();
+}
+
+void undoKey() { historyUndo(); }
+void redoKey() { historyRedo(); }
+
+// The keys of the main loop besides ESC. One that asks, lists or plays is
+// an operation: keys typed meanwhile act on nothing afterwards.
+struct KeyCommand {
+  int16_t key;
+  void (*run)();
+  bool operation;
+};
+constexpr KeyCommand KeyCommands[] = {
+    {keySpace, playFromStartKey, true},
+    {keyShiftSpace, playFromChosenStepKey, true},
+    {keyNextPage, nextPageKey, false},
+    {keyPreviousPage, previousPageKey, false},
+    {keyFirstPage, firstPageKey, false},
+    {keyLastPage, lastPageKey, false},
+    {keySave, saveKey, true},
+    {keyLoad, loadKey, true},
+    {keyNewSong, newSongKey, true},
+    {keyUndo, undoKey, false},
+    {keyRedo, redoKey, false},
+};
+
+// Keys typed while an operation ran (a prompt, a playback, a held button)
+// wait in the keyboard's queue until the loop reads them; they act on
+// nothing, however many there are, until the queue was seen empty
 // (keysOfOperation).
-void undoKey(int16_t key) {
+void mainLoopKey(int16_t key) {
   if (key == 0) {
     loopState.keysOfOperation = false;
-  } else if (!loopState.keysOfOperation) {
-    if (key == keyUndo) historyUndo();
-    if (key == keyRedo) historyRedo();
+    return;
   }
+  if (loopState.keysOfOperation) return;
+  for (const KeyCommand& k : KeyCommands) {
+    if (k.key != key) continue;
+    k.run();
+    if (k.operation) loopState.keysOfOperation = true;
+    return;
+  }
+}
+
+// A message that waits for nothing (the song saved) stays on the prompt
+// row until the next click or key.
+void eraseMessage() {
+  consoleEraseRow(messageRow);
+  loopState.messageShown = false;
 }
 
 }  // namespace
@@ -259,20 +364,24 @@ void undoKey(int16_t key) {
 void mainLoop() {
   loopState.heldSpinner = HeaderNone;
   loopState.keysOfOperation = false;
+  playing.showStep = programOptions.followPlay ? showPlayedStep : nullptr;
   for (;;) {
     keepSongCopy();
     const MouseState m = mouseRead();
     if (!m.left) mouseServices.repeatCount = 0;
+    if (loopState.messageShown && (m.left || m.right)) eraseMessage();
     loopState.steppedSpinner = HeaderNone;
     const PassResult result = dispatchMouse(m);
     loopState.heldSpinner = loopState.steppedSpinner;
     if (result == PassEndLoop) break;
     if (m.left || m.right) loopState.keysOfOperation = true;
     // Only an ESC on its own ends the run; a key's ESC sequence reads as 0
-    // and every other key but undo and redo is ignored.
+    // and every other key but those of KeyCommands is ignored.
     const int16_t key = consoleReadKey();
     if (key == keyEscape) break;
-    undoKey(key);
+    if (loopState.messageShown && key != 0) eraseMessage();
+    mainLoopKey(key);
   }
   keepSongCopy();
+  playing.showStep = nullptr;
 }

@@ -34,7 +34,8 @@ struct MainLoopState {
   // it; the passes of one press are one change of the song.
   HeaderControl heldSpinner = HeaderNone;     // the spinner the last pass stepped
   HeaderControl steppedSpinner = HeaderNone;  // the spinner this pass stepped
-  bool keysOfOperation = false;  // keys came while an operation ran: no undo or redo yet
+  bool keysOfOperation = false;               // keys came while an operation ran: none acts yet
+  bool messageShown = false;  // a message waits on the prompt row for the next click or key
 };
 extern MainLoopState loopState;
 void mainLoopReset();

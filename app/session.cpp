@@ -23,24 +23,11 @@
 namespace {
 
 // The tick at which each of the first `length` steps stands, from the step
-// tables pass 1 has filled. As Play's second pass: the first sounding or
-// resting entry of a step carries the step's length; a step with none
-// takes no time.
+// tables pass 1 has filled, as Play's second pass places them.
 std::vector<uint32_t> stepTimesOfTables(int length) {
   std::vector<uint32_t> times(size_t(std::max(length, 0)));
-  uint32_t nextStart = 0, stepStart = 0;
-  for (int j = 0; j < length; ++j) {
-    bool emits = false;
-    for (int k = 0; k < slotsPerStep && !emits; ++k)
-      emits = playBuffers.stepGates[j][k] != 0 || playBuffers.stepNotes[j][k] != 0;
-    if (emits && playBuffers.stepTicks[j] != 0) {
-      times[size_t(j)] = nextStart;
-      stepStart = nextStart;
-      nextStart += playBuffers.stepTicks[j];
-    } else {
-      times[size_t(j)] = emits ? stepStart : nextStart;
-    }
-  }
+  StepClock clock;
+  for (int j = 0; j < length; ++j) times[size_t(j)] = stepClockNext(clock, j);
   return times;
 }
 

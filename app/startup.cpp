@@ -4,6 +4,7 @@
 #include "base/imagerects.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
+#include "base/texts.hpp"
 #include "display/graphics.hpp"
 #include "display/raster.hpp"
 #include "drivers/ym2203.hpp"
@@ -87,7 +88,7 @@ void restoreSystemScreen() {
 int16_t stopOutOfMemory(const char* buffer) {
   restoreSystemScreen();
   releaseRunResources();
-  consolePrint("ﾒﾓﾘ不足(%s)\n", buffer);
+  consolePrint(programText(TextMemoryShortAtStart), buffer);
   return exitOutOfMemory;
 }
 
@@ -185,7 +186,7 @@ bool voiceFileDamaged() {
 int16_t startup() {
   if (!mouseReset()) {
     // Nothing has been touched yet; the console is still the user's.
-    consolePrint("ﾏｳｽﾄﾞﾗｲﾊﾞが組み込まれていません(MOUSE.SYS or MOUSE.COM)\n");
+    consolePrint("%s", programText(TextNoMouseDriver));
     return exitNoMouseDriver;
   }
   mouseSetCursorShape(1, 1, arrowPointerShape);
@@ -209,10 +210,10 @@ int16_t startup() {
       sheetBytes == glyphSheetBytes && dataFileBytes(GlyphSheet, glyphSheetBytes) > glyphSheetBytes;
   if (sheetBytes < glyphSheetBytes || sheetTooLong) {
     consoleMoveTo(13, 31);
-    consolePrint(sheetBytes < 0 ? "TAVRI.GDTがありません" : "TAVRI.GDTが壊れています");
+    consolePrint("%s", programText(sheetBytes < 0 ? TextSheetMissing : TextSheetDamaged));
   } else if (voiceFileDamaged()) {
     consoleMoveTo(13, 31);
-    consolePrint("FM.TDTが壊れています");
+    consolePrint("%s", programText(TextVoicesDamaged));
   }
   putImage(48, 16, resources.columnCursorImage, PutXor);
   mouseSetPosition(pointerStartX, pointerStartY);

@@ -8,3 +8,4 @@
 #include <cstdint>
 
 using ImageBlock = uint8_t;
+constexpr int imageBlockHeaderBytes = 4;  // width, height: 16 bits each, little-endian

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "base/options.hpp"  // Language
+
 // The glyph sheet: a 640 x 400 one-bit picture, 32,000 bytes, no header.
 constexpr const char GlyphSheet[] = "TAVRI.GDT";
 constexpr int glyphSheetBytes = 32000;
@@ -25,6 +27,14 @@ constexpr ScreenRect noKeySignatureRect = {336, 280, 359, 319};     // the key-s
 constexpr ScreenRect editToolIconSheetRect = {556, 242, 576, 276};  // the icon of edit mode 0
 constexpr ScreenRect barLineGlyphRect = {527, 48, 532, 128};        // the single bar line
 constexpr ScreenRect modifierGlyphRect = {368, 280, 376, 293};      // 9 x 14: the size of every modifier glyph
+
+// The pictures lettered in words, a rectangle per language (the columns
+// of base/texts.hpp): the play, load and save buttons of the header, and
+// the icon of edit mode 0 (the others follow it at editToolIconStep).
+constexpr ScreenRect headerButtonsSheetRects[languageCount] = {{364, 185, 475, 200},
+                                                               {512, 144, 623, 159}};
+constexpr ScreenRect editToolIconSheetRects[languageCount] = {editToolIconSheetRect,
+                                                              {556, 190, 576, 224}};
 
 // On the editor screen: the selected palette cell at start-up (the quarter
 // note), and the modifier buttons where they stand, whose normal look is

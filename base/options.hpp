@@ -10,11 +10,21 @@
 
 #include <cstdint>
 
-// The run's options, written only while the command line is read. Further
-// choices of a run that a host hands the program belong here too.
+// The languages of the program's texts and lettered pictures: the columns
+// of base/texts.cpp and of the picture rectangles in base/imagerects.hpp.
+enum Language : int16_t {
+  LanguageJapanese = 0,  // the program's own face, the default
+  LanguageEnglish = 1,
+  languageCount
+};
+
+// The run's options, written only while the command line is read and the
+// host's choices (RunChoices, app/main.hpp) are taken.
 struct ProgramOptions {
   int16_t displayScheme = 0;    // 0 analog 16 colours, 1 letter n, 2 letter c
   int16_t requestedDevice = 0;  // 0 automatic, 1 MPU-401, 2 RS-232C, 3 YM2203
+  bool followPlay = false;      // a play marks the step it plays and turns to its page
+  int16_t language = LanguageJapanese;  // a Language: the texts and lettered pictures
 };
 extern ProgramOptions programOptions;
 void programOptionsReset();

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int imageHeaderBytes = 4;  // width, height: 16 bits each, little-endian
+constexpr int imageHeaderBytes = imageBlockHeaderBytes;
 constexpr int imagePlanes = 3;       // blue, red, green; the fourth plane is not stored
 
 bool onScreen(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight; }

@@ -401,4 +401,33 @@ TEST(DiskImageRuns, ASparseImageStaysSparseAfterASave) {
   EXPECT_EQ(mcopyRead(work.file("disk.nhd"), volumeOffset(Nhd), "TUNE.SDT"), expectedSong());
 }
 
+// Ctrl+S over the song loaded from an image: into the image with
+// --disk-write, the bytes it writes over a song in a folder; refused as on
+// a write-protected disk without, the image keeping every byte.
+TEST(DiskImageRuns, CtrlSSavesOverTheSongOfTheImageWithDiskWriteOnly) {
+  const std::string script = loadCommand + pick(0) + confirm +
+                             "click 540 380\nclick 84 50\nkey CTRL+S\nwait 100\n"
+                             "text saved.txt\nclick 300 300\nwait 100\n" +
+                             quit;
+  TemporaryFolder plain;
+  plain.write("SONG.SDT", songs[0].bytes);
+  ASSERT_EQ(runTavri(plain, script, ""), 0) << plain.read("err.txt");
+  const std::string expected = plain.read("SONG.SDT");
+  ASSERT_NE(expected, songs[0].bytes);
+  for (DiskFormat format : {Raw2hd, D88Of2hd, Hdi}) {
+    TemporaryFolder work;
+    const std::vector<uint8_t> before = makeDiskImage(format, songs);
+    writeBytes(work.file("disk.img"), before);
+    ASSERT_EQ(runTavri(work, script, "--disk=disk.img --disk-write"), 0) << work.read("err.txt");
+    EXPECT_NE(row(work, "saved.txt", 13).find("SONG.SDTを保存しました"), std::string::npos)
+        << row(work, "saved.txt", 13);
+    EXPECT_EQ(songsOf(work.file("disk.img"))["SONG.SDT"], expected) << format;
+    writeBytes(work.file("disk.img"), before);
+    ASSERT_EQ(runTavri(work, script, "--disk=disk.img"), 0) << work.read("err.txt");
+    EXPECT_NE(row(work, "saved.txt", 13).find("ﾌｧｲﾙを保存できません"), std::string::npos)
+        << row(work, "saved.txt", 13);
+    EXPECT_EQ(readBytes(work.file("disk.img")), before) << format;
+  }
+}
+
 }  // namespace

@@ -105,10 +105,12 @@ int main(int argc, char** argv) {
     return host::exitBadInput;
   }
   const std::string startSong = songs.startSong;
-  const host::Program program = [&startSong](pc98::MachineInterface& m, int count,
-                                             char** arguments) {
+  const RunChoices choices{.followPlay = options.followsPlay(), .language = options.language};
+  const host::Program program = [&startSong, &choices](pc98::MachineInterface& m, int count,
+                                                       char** arguments) {
     attachMachine(&m);
-    const int status = tavriMain(count, arguments, startSong.empty() ? nullptr : startSong.c_str());
+    const int status =
+        tavriMain(count, arguments, startSong.empty() ? nullptr : startSong.c_str(), choices);
     attachMachine(nullptr);
     return status;
   };

@@ -65,6 +65,14 @@ int16_t consoleReadKey() {
 
 bool consoleKeyPending() { return machine->dosKeyPending(); }
 
+int16_t keyboardSense() {
+  constexpr uint16_t keyboardBiosSense = 0x0100;  // AH 01h
+  pc98::Registers r;
+  r.ax = keyboardBiosSense;
+  machine->int18h(r);
+  return (r.bx >> 8) ? int16_t(r.ax & 0xFF) : int16_t(-1);
+}
+
 int consoleReadChar() { return machine->dosReadStandardInput(); }
 
 int consoleReadLine(char* line, int size) {

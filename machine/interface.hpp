@@ -60,7 +60,10 @@ class MachineInterface {
   virtual uint8_t readMemory(uint16_t segment, uint16_t offset) = 0;
 
   // Software interrupts.
-  virtual void int18h(Registers& r) = 0;  // CRT BIOS
+  // Keyboard and CRT BIOS: AH 01h senses the keyboard buffer (BH 1 and AL
+  // the next byte when a key waits, BH 0 when none; the key stays), AH 42h
+  // sets the graphics screen mode (CH).
+  virtual void int18h(Registers& r) = 0;
   virtual void int33h(Registers& r) = 0;  // mouse driver
 
   // Interrupt vectors and the processor's interrupt flag (CLI, STI).

@@ -81,10 +81,12 @@ constexpr Time pollStep = 1'000'000;  // ns
 // With the real clock, a poll for input (the mouse read, the console read,
 // the key-pending test) that finds nothing new may let the host wait this
 // long, for an event, while the program holds no button and has not read
-// the retrace bit for a while: the idle editor then wakes a few dozen times
-// a second instead of a thousand. A program that paces itself by the
-// retrace, or repeats while a button is held, keeps the poll step.
-constexpr Time quietPollStep = 50'000'000;     // ns
+// the retrace bit for a while, and a timer interrupt can run (a song
+// plays): the playing editor then wakes a hundred times a second instead
+// of a thousand, often enough to show the step being played before the
+// next frame and to stop at a click at once. A program that paces itself
+// by the retrace, or repeats while a button is held, keeps the poll step.
+constexpr Time quietPollStep = 10'000'000;       // ns
 constexpr Time retracePacingGone = 100'000'000;  // ns without a retrace read
 // ... and this long while besides no timer interrupt can run (counter 0
 // not periodic, its request masked, or no handler of the program's): then

@@ -8,6 +8,7 @@ namespace pc98 {
 
 namespace {
 
+constexpr uint8_t keyboardBiosSense = 0x01;  // AH: the key in the buffer, left there
 constexpr uint8_t crtBiosSetMode = 0x42;
 
 }  // namespace
@@ -32,8 +33,16 @@ uint8_t Machine::readMemory(uint16_t segment, uint16_t offset) {
   return 0;
 }
 
+// The keyboard BIOS's sense is no poll: it looks at the bytes the host's
+// polls have queued, takes none and lets no time pass.
 void Machine::int18h(Registers& r) {
   Hold hold(*this);
+  if (r.ax >> 8 == keyboardBiosSense) {
+    const bool waiting = keyboard_.pending();
+    r.bx = uint16_t((r.bx & 0x00FF) | (waiting ? 0x0100 : 0));
+    r.ax = waiting ? keyboard_.queue.front() : 0;
+    return;
+  }
   noteShownChange();
   if (r.ax >> 8 == crtBiosSetMode) {
     graphics_.setScreenMode(uint8_t(r.cx >> 8));

@@ -171,6 +171,30 @@ TEST(MachinePolls, APollThatFindsNothingLetsAPollStepPass) {
   EXPECT_EQ(m.now(), 4 * pc98::pollStep);
 }
 
+// The keyboard BIOS's sense (INT 18h, AH 01h) is no poll: it shows the
+// next byte, leaves it, and lets no time pass, with a key or without.
+TEST(MachinePolls, SensingTheKeyboardTakesNoKeyAndNoTime) {
+  Machine m;
+  auto sense = [&] {
+    pc98::Registers r;
+    r.ax = 0x0100;
+    m.int18h(r);
+    return r;
+  };
+  pc98::Registers r = sense();
+  EXPECT_EQ(r.bx >> 8, 0);
+  EXPECT_EQ(m.now(), 0);
+  m.typeKeys(" x");
+  r = sense();
+  EXPECT_EQ(r.bx >> 8, 1);
+  EXPECT_EQ(r.ax & 0xFF, ' ');
+  r = sense();
+  EXPECT_EQ(r.ax & 0xFF, ' ');
+  EXPECT_EQ(m.now(), 0);
+  EXPECT_EQ(m.dosDirectConsoleInput(), ' ');
+  EXPECT_EQ(sense().ax & 0xFF, 'x');
+}
+
 TEST(MachinePolls, TimeStopsAtTheHostsDeadlineAndInputArrivesOnTime) {
   Machine m;
   ScriptedHost host;
@@ -330,6 +354,14 @@ TEST(MachineShownChanges, CountTheCallsThatMayChangeTheScreen) {
   counts("a drawing plane", [&] { m.plane(0)[0] = 0xFF; }, true);
   counts("a port", [&] { m.out(0xA8, 3); }, true);
   counts("the CRT BIOS", [&] { r = {}; r.ax = 0x0C00; m.int18h(r); }, true);
+  counts(
+      "sensing the keyboard",
+      [&] {
+        r = {};
+        r.ax = 0x0100;
+        m.int18h(r);
+      },
+      false);
   counts("console text", [&] { m.dosWriteConsole("a", 1); }, true);
   counts("the pointer moved by the host", [&] { m.moveMouse(10, 10); }, true);
 }

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "base/hardware.hpp"
+#include "base/texts.hpp"
+#include "playback/playing.hpp"
 #include "input/console.hpp"
 
 PlayBuffers playBuffers;
@@ -222,6 +224,27 @@ bool emits(int step, int k) {
   return playBuffers.stepGates[step][k] != 0 || playBuffers.stepNotes[step][k] != 0;
 }
 
+bool stepEmits(int step) {
+  for (int k = 0; k < slotsPerStep; ++k) {
+    if (emits(step, k)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t stepClockNext(StepClock& clock, int step) {
+  const bool sounds = stepEmits(step);
+  if (sounds && playBuffers.stepTicks[step] != 0) {
+    clock.stepStart = clock.nextStart;
+    clock.nextStart += playBuffers.stepTicks[step];
+    return clock.stepStart;
+  }
+  return sounds ? clock.stepStart : clock.nextStart;
+}
+
+namespace {
+
 // Pass 2 into a list with room for the two events of every emitting entry.
 uint32_t fillEventList(NoteEvent* list, int length, uint8_t status) {
   uint32_t n = 1;
@@ -268,7 +291,8 @@ uint32_t countGroups(const NoteEvent* list, uint32_t count) {
 // further groups of delay 0, each sent one interrupt after the one before;
 // the next time's group is brought forward by as many interrupts so that
 // it still goes out when its own time says.
-void fillGroups(PlayGroup* groups, uint32_t groupTotal, const NoteEvent* list, uint32_t count) {
+void fillGroups(PlayGroup* groups, uint32_t groupTotal, const NoteEvent* list, uint32_t count,
+                uint32_t* groupTimes) {
   for (uint32_t g = 1; g <= groupTotal; ++g) {
     std::memset(groups[g].bytes, groupEnd, sizeof groups[g].bytes);
     setGroupDelay(groups[g], 0);
@@ -286,6 +310,7 @@ void fillGroups(PlayGroup* groups, uint32_t groupTotal, const NoteEvent* list, u
       continue;
     }
     ++g;
+    if (groupTimes) groupTimes[g] = e.time;
     groups[g].bytes[0] = e.status;
     groups[g].bytes[1] = e.note;
     groups[g].bytes[2] = e.velocity;
@@ -303,8 +328,8 @@ void fillGroups(PlayGroup* groups, uint32_t groupTotal, const NoteEvent* list, u
 
 }  // namespace
 
-CompileResult compileSong(int length, int channel, const CompileLimits& limits,
-                          CompiledSong& out) {
+CompileResult compileSong(int length, int channel, const CompileLimits& limits, CompiledSong& out,
+                          uint32_t* groupTimes) {
   out = {};
   auto* list = static_cast<NoteEvent*>(memAllocate(sizeof(NoteEvent) * 3));
   if (!list) return CompileSongShort;
@@ -341,7 +366,7 @@ CompileResult compileSong(int length, int channel, const CompileLimits& limits,
     memRelease(list);
     return CompilePlaybufShort;
   }
-  fillGroups(groups, groupTotal, list, uint32_t(count));
+  fillGroups(groups, groupTotal, list, uint32_t(count), groupTimes);
   out = {list, uint32_t(count), groups, groupTotal};
   return CompileDone;
 }
@@ -354,11 +379,15 @@ void compiledSongRelease(CompiledSong& compiled) {
 
 namespace {
 
-const char* compileFailureMessage(CompileResult result) {
+// The buffer the memory message names.
+const char* compileFailureBuffer(CompileResult result) {
   switch (result) {
-    case CompileSongShort: return "ﾒﾓﾘ不足(*song) [ﾘﾀｰﾝ] ";
-    case CompileSongGrowFail: return "ﾒﾓﾘ不足(*song1) [ﾘﾀｰﾝ] ";
-    default: return "ﾒﾓﾘ不足(*playbuf) [ﾘﾀｰﾝ] ";
+    case CompileSongShort:
+      return "*song";
+    case CompileSongGrowFail:
+      return "*song1";
+    default:
+      return "*playbuf";
   }
 }
 
@@ -367,15 +396,17 @@ const char* compileFailureMessage(CompileResult result) {
 int16_t compilePlayBuffer(const CompileLimits& limits) {
   takePlaySettings();
   CompiledSong compiled;
+  uint32_t* groupTimes = followedGroupTimes(limits.groups);
   const CompileResult result =
-      compileSong(playBuffers.stepTableSteps, playSettings.channel, limits, compiled);
+      compileSong(playBuffers.stepTableSteps, playSettings.channel, limits, compiled, groupTimes);
+  playing.groupTimesKept = groupTimes && result == CompileDone;
   if (result != CompileDone) {
     playBuffers.song = nullptr;
     playBuffers.playbuf = nullptr;
     playBuffers.eventCount = 0;
     playBuffers.groupCount = 0;
     consoleMoveTo(13, 27);
-    consolePrint("%s", compileFailureMessage(result));
+    consolePrint(programText(TextMemoryShortOf), compileFailureBuffer(result));
     consoleReadChar();
     consoleEraseRow(13);
     return -1;

@@ -67,12 +67,26 @@ void buildStepTables(int start, int length, bool showProgress);
 // obtained and nothing shown, when memory is short.
 bool stepTablesFrom(int start, bool showProgress);
 
+// Where the steps of the step tables stand in time, as pass 2 places
+// them: walked step after step from step 0, the first sounding or resting
+// entry of a step carries the step's length; a step with none takes no
+// time and stands where the next one begins.
+struct StepClock {
+  uint32_t nextStart = 0;  // tick at which the next step of a length begins
+  uint32_t stepStart = 0;  // tick at which the last one began
+};
+// The tick of `step`, the clock moved past it (steps in order).
+uint32_t stepClockNext(StepClock& clock, int step);
+
 // ---- Passes 2 to 4 ----
 
 // Passes 2 to 4 over the step tables of the first `length` steps, on the
 // given channel. On CompileDone the caller owns both blocks (release them
-// with compiledSongRelease); on failure nothing is left obtained.
-CompileResult compileSong(int length, int channel, const CompileLimits& limits, CompiledSong& out);
+// with compiledSongRelease); on failure nothing is left obtained. With
+// groupTimes (room for limits.groups + 1 entries), entry g receives the
+// tick of the events of group g.
+CompileResult compileSong(int length, int channel, const CompileLimits& limits, CompiledSong& out,
+                          uint32_t* groupTimes = nullptr);
 
 // The editor's compilation: playSettings taken from the SongHeader, passes
 // 2 to 4 within the editor's limits over the step tables, into song,

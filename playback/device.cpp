@@ -1,6 +1,7 @@
 #include "playback/device.hpp"
 
 #include "base/options.hpp"
+#include "base/texts.hpp"
 #include "drivers/mpu401.hpp"
 #include "drivers/rs232c.hpp"
 #include "drivers/ym2203.hpp"
@@ -8,6 +9,7 @@
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
 #include "playback/fmplayback.hpp"
+#include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
 
 DeviceState deviceState;
@@ -45,7 +47,7 @@ void ensureFmVoice() {
   if (deviceState.loadedFmVoice == playSettings.voice) return;
   if (fmLoadVoice(playSettings.voice) == -1) {
     consoleMoveTo(13, 27);
-    consolePrint("FM音色ﾌｧｲﾙが見つかりません");
+    consolePrint("%s", programText(TextNoVoiceFile));
     waitClick();
     consoleEraseRow(13);
   }
@@ -59,9 +61,9 @@ bool chooseOutputDevice(bool report) {
   if (bits == -1) {
     if (report) {
       consoleMoveTo(12, 17);
-      consolePrint("MIDIｲﾝﾀｰﾌｪｲｽ無(MPU401,RS232C) FM音源無(YM2203)\n");
+      consolePrint("%s", programText(TextNoDevices));
       consoleMoveTo(13, 27);
-      consolePrint("プログラムを実行できません");
+      consolePrint("%s", programText(TextCannotRun));
       waitClick();
       consoleEraseRow(12);
       consoleEraseRow(13);
@@ -71,13 +73,13 @@ bool chooseOutputDevice(bool report) {
   int16_t device = -1;
   switch (programOptions.requestedDevice) {
     case 1:
-      device = forcedDevice(bits, DeviceBitMpu401, DeviceMpu401, "MPU401ｲﾝﾀｰﾌｪｲｽ無", report);
+      device = forcedDevice(bits, DeviceBitMpu401, DeviceMpu401, programText(TextNoMpu401), report);
       break;
     case 2:
-      device = forcedDevice(bits, DeviceBitRs232c, DeviceRs232c, "RS232Cｲﾝﾀｰﾌｪｲｽ無", report);
+      device = forcedDevice(bits, DeviceBitRs232c, DeviceRs232c, programText(TextNoRs232c), report);
       break;
     case 3:
-      device = forcedDevice(bits, DeviceBitFm, DeviceFm, "    FM音源無    ", report);
+      device = forcedDevice(bits, DeviceBitFm, DeviceFm, programText(TextNoFm), report);
       break;
     default:
       device = (bits & DeviceBitMpu401)   ? DeviceMpu401
@@ -98,11 +100,6 @@ void printPrompt(const char* text) {
   consolePrint("%s", text);
 }
 
-void waitLeftDown() {
-  while (!mouseRead().left) {
-  }
-}
-
 }  // namespace
 
 void runMidiPlayback(MidiSender send) {
@@ -114,22 +111,18 @@ void runMidiPlayback(MidiSender send) {
   scheduler.timerCount = 0;
 
   mouseShow();
-  printPrompt("    左ﾎﾞﾀﾝ/開始    ");
-  waitLeftButton(0);
-  waitLeftDown();
+  printPrompt(programText(TextStartPrompt));
+  awaitStartClick();
 
   scheduler.groupIndex = 0;
   installTickHandler();
   programTickRate();
-  printPrompt("    左ﾎﾞﾀﾝ/停止    ");
+  printPrompt(programText(TextStopPrompt));
   unmaskTimerInterrupt();
-  waitLeftButton(0);  // the press that started the playback
-  while (!mouseRead().left && scheduler.groupIndex.load() < playBuffers.groupCount &&
-         !consoleKeyPending()) {
-  }
+  playUntilStopped();
 
   mouseHide();
-  printPrompt("                  ");
+  printPrompt(programText(TextPromptBlank));
   maskTimerInterrupt();
   removeTickHandler();
 

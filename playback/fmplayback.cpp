@@ -1,10 +1,12 @@
 #include "playback/fmplayback.hpp"
 
 #include "base/hardware.hpp"
+#include "base/texts.hpp"
 #include "drivers/ym2203.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
+#include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
 
 FmPlaybackState fmPlayback;
@@ -85,11 +87,12 @@ void printAt(int row, int column, const char* text) {
 }
 
 // The tables, zero-filled, or nullptr after the memory message.
-uint16_t (*obtainTable(const char* message))[4] {
+uint16_t (*obtainTable(const char* buffer))[4] {
   auto* table = static_cast<uint16_t(*)[4]>(
       memAllocate((size_t(playBuffers.groupCount) + 1) * sizeof(uint16_t[4])));
   if (!table) {
-    printAt(13, 27, message);
+    consoleMoveTo(13, 27);
+    consolePrint(programText(TextMemoryShortOf), buffer);
     consoleReadChar();
     consoleEraseRow(13);
   }
@@ -117,9 +120,9 @@ void fmAssignChannels() {
 }
 
 void runFmPlayback() {
-  fmPlayback.fmBlockRows = obtainTable("ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] ");
+  fmPlayback.fmBlockRows = obtainTable("*FMdata1");
   if (!fmPlayback.fmBlockRows) return;
-  fmPlayback.fmFnumRows = obtainTable("ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] ");
+  fmPlayback.fmFnumRows = obtainTable("*FMdata2");
   if (!fmPlayback.fmFnumRows) {
     releaseTables();
     return;
@@ -133,19 +136,14 @@ void runFmPlayback() {
   programTickRate();  // the timer interrupt stays masked until the start click
 
   mouseShow();
-  printAt(13, 30, "    左ﾎﾞﾀﾝ/開始    ");
-  waitLeftButton(0);
-  while (!mouseRead().left) {
-  }
-  printAt(13, 30, "    左ﾎﾞﾀﾝ/停止    ");
+  printAt(13, 30, programText(TextStartPrompt));
+  awaitStartClick();
+  printAt(13, 30, programText(TextStopPrompt));
   unmaskTimerInterrupt();
-  waitLeftButton(0);  // the press that started the playback
-  while (!mouseRead().left && scheduler.groupIndex.load() < playBuffers.groupCount &&
-         !consoleKeyPending()) {
-  }
+  playUntilStopped();
 
   mouseHide();
-  printAt(13, 30, "                  ");
+  printAt(13, 30, programText(TextPromptBlank));
   maskTimerInterrupt();
   removeTickHandler();
   fmAllNotesOff();

@@ -5,6 +5,7 @@
 // before), and the timer is given back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/playcommand.hpp"
+#include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
 #include "playback/testing/play_groups.hpp"
 #include "playback/testing/player_host.hpp"
@@ -88,6 +90,7 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   EXPECT_GE(last - first, ideal - 100 * ms);
   EXPECT_LE(last - first, ideal + 100 * ms);
   EXPECT_EQ(wire.bytes.size() - at, 3u * 128);
+  const size_t firstPlay = wire.bytes.size();
 
   // The YM2203, stopped by a key a moment in.
   programOptions.requestedDevice = 3;
@@ -101,6 +104,29 @@ TEST(RealClockPlayback, GroupsGoOutByTheRuleAndTheTimerIsGivenBack) {
   EXPECT_EQ(machine.in(0x02) & 1, 1);
   EXPECT_EQ(machine.getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);
   EXPECT_FALSE(fmWrites.empty());
+
+  // Followed: the steps are handed to the editor's hook on the program's
+  // thread while the timer thread sends.
+  static std::vector<int16_t> shown;
+  shown.clear();
+  playing.showStep = [](int16_t step) { shown.push_back(step); };
+  programOptions.requestedDevice = 1;
+  deviceState.deviceChosen = false;
+  player.stopAfter = -1;
+  player.stopByKey = false;
+  const size_t sentBefore = wire.bytes.size();
+  playSong();
+  playing.showStep = nullptr;
+  EXPECT_EQ(scheduler.groupIndex.load(), playBuffers.groupCount);
+  EXPECT_EQ(wire.bytes.size() - sentBefore, firstPlay);  // as many bytes as the first play
+  // Each step shown at most once, in order, from the first to the last; a
+  // step is passed over only when the program's thread was kept from its
+  // polls longer than the step lasts (75 ms).
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.front(), 0);
+  EXPECT_EQ(shown.back(), 7);
+  EXPECT_TRUE(std::adjacent_find(shown.begin(), shown.end(),
+                                 [](int16_t a, int16_t b) { return b <= a; }) == shown.end());
   scoreRelease();
   attachMachine(nullptr);
 }

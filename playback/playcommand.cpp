@@ -1,6 +1,7 @@
 #include "playback/playcommand.hpp"
 
 #include "base/resources.hpp"
+#include "base/texts.hpp"
 #include "input/console.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
@@ -11,14 +12,14 @@ void playSong(const CompileLimits& limits) {
   const int length = songLength();
   if (length == 0) {
     consoleMoveTo(13, 31);
-    consolePrint("音符ﾃﾞｰﾀがありません");
+    consolePrint("%s", programText(TextNoNoteData));
     waitClick();
     consoleEraseRow(13);
     return;
   }
   if (!stepTablesFrom(editorState.playStartStep, true)) {
     consoleMoveTo(13, 27);
-    consolePrint("ﾒﾓﾘ不足 [ﾘﾀｰﾝ] ");
+    consolePrint("%s", programText(TextMemoryShort));
     consoleReadChar();
     consoleEraseRow(13);
     return;

@@ -5,6 +5,7 @@
 #include "base/hardware.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
+#include "base/texts.hpp"
 #include "display/graphics.hpp"
 #include "input/console.hpp"
 #include "score/song.hpp"
@@ -59,12 +60,15 @@ struct SheetPicture {
 const SheetPicture BracePicture = {"*braceImage", {347, 48, 356, 140}, PutCopy, 2, {{14, 64}, {14, 240}}};
 const SheetPicture ClefPicture = {"*clefImage", {480, 40, 503, 128}, PutOr, 2, {{24, 56}, {24, 232}}};
 // The header icons: the spinner mark before tempo, channel and voice; the
-// mark beside the tempo; the play, load and save buttons.
+// mark beside the tempo; the play, load and save buttons (lettered in the
+// run's language).
 const SheetPicture HeaderPictures[] = {
     {"*spinnerIconImage", {481, 185, 496, 200}, PutOr, 3, {{0, 0}, {64, 0}, {128, 0}}},
     {"*tempoIconImage", {300, 200, 315, 215}, PutOr, 1, {{16, 0}}},
-    {"*commandIconImage", {364, 185, 475, 200}, PutOr, 1, {{424, 0}}},
 };
+SheetPicture commandIconPicture() {
+  return {"*commandIconImage", letteredSheetRect(headerButtonsSheetRects), PutOr, 1, {{424, 0}}};
+}
 
 ImageBlock* obtainImage(const ScreenRect& r) {
   return static_cast<ImageBlock*>(memAllocate(imageBlockSize(r.x1, r.y1, r.x2, r.y2)));
@@ -130,7 +134,7 @@ void printHeaderTexts() {
   consoleMoveTo(1, 5);
   consolePrint("%3d", songHeader.tempo);
   consoleMoveTo(1, 11);
-  consolePrint("CH=%2d   音色%3d", songHeader.channel + 1, songHeader.voice + 1);
+  consolePrint(programText(TextChannelVoice), songHeader.channel + 1, songHeader.voice + 1);
   consoleMoveTo(1, 31);
   // The name is printed from a terminated copy: the buffer is the file
   // commands' and need not end in a NUL of its own.
@@ -144,7 +148,7 @@ void printHeaderTexts() {
     consolePrint("【  ＴＡＶＲＩ  】");
   }
   consoleMoveTo(1, 49);
-  consolePrint("                     消  終");
+  consolePrint("%s", programText(TextEraseQuit));
   consoleMoveTo(1, 77);
   consolePrint("<%2d>", editorState.page + 1);
   // The page bar: an up mark, the PC-98's vertical bar (Shift-JIS 86 A8,
@@ -180,6 +184,36 @@ void cutFromSheet(const ScreenRect& r, ImageBlock* block) {
   selectDrawingPage(0);
 }
 
+namespace {
+
+// Whether a rectangle of the sheet holds no drawn pixel. An image that
+// cannot be obtained counts as blank.
+bool sheetRectBlank(const ScreenRect& r) {
+  const uint16_t bytes = imageBlockSize(r.x1, r.y1, r.x2, r.y2);
+  ImageBlock* image = obtainImage(r);
+  if (!image) return true;
+  cutFromSheet(r, image);
+  bool blank = true;
+  for (uint16_t i = imageBlockHeaderBytes; i < bytes && blank; ++i) blank = image[i] == 0;
+  memRelease(image);
+  return blank;
+}
+
+}  // namespace
+
+ScreenRect letteredSheetRect(const ScreenRect (&rects)[languageCount]) {
+  const int16_t language = programOptions.language;
+  if (language <= LanguageJapanese || language >= languageCount) return rects[LanguageJapanese];
+  return sheetRectBlank(rects[language]) ? rects[LanguageJapanese] : rects[language];
+}
+
+ScreenRect editToolIconRect(int16_t mode) {
+  ScreenRect icon = letteredSheetRect(editToolIconSheetRects);
+  icon.x1 = int16_t(icon.x1 + editToolIconStep * mode);
+  icon.x2 = int16_t(icon.x2 + editToolIconStep * mode);
+  return icon;
+}
+
 const char* composeScreen() {
   // The first composition of a run makes the images it keeps; later ones
   // reuse them.
@@ -204,11 +238,12 @@ const char* composeScreen() {
   note(putSheetPicture(BracePicture));
   note(putSheetPicture(ClefPicture));
   for (const SheetPicture& icon : HeaderPictures) note(putSheetPicture(icon));
+  note(putSheetPicture(commandIconPicture()));
   drawStaffLines();
 
   cutFromSheet(keySignatureGlyphRect(editorState.keySignature), resources.cornerCellImage);
   putImage(keySignatureCellX, keySignatureCellY, resources.cornerCellImage, PutCopy);
-  cutFromSheet(editToolIconSheetRect, resources.sideToolImage);
+  cutFromSheet(editToolIconRect(0), resources.sideToolImage);
   putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutCopy);
   cutFromSheet(paletteRowSheetRect, resources.paletteRowImage);
   putImage(paletteRowX, paletteRowY, resources.paletteRowImage, PutCopy);

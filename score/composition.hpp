@@ -55,6 +55,13 @@ ScreenRect keySignatureGlyphRect(int16_t key);
 // page 0 again.
 void cutFromSheet(const ScreenRect& rect, ImageBlock* block);
 
+// Of a picture lettered in each language (a rectangle per language), the
+// rectangle of the run's language; the Japanese one when the sheet holds
+// nothing there (a glyph sheet of its own, without the other languages).
+ScreenRect letteredSheetRect(const ScreenRect (&rects)[languageCount]);
+// The icon of edit mode 0..2 on the sheet, lettered in the run's language.
+ScreenRect editToolIconRect(int16_t mode);
+
 // Composes the whole empty editor screen for displayScheme, the song
 // header, the editor's selections and songName; leaves page 0 the drawing
 // page and palette cell 5 shown selected. Returns nullptr, or the name of

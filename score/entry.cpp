@@ -224,10 +224,7 @@ void chooseEditTool(int16_t& paletteMode, int16_t& currentSymbol, int16_t lastPa
   if (paletteMode == PaletteModeEditTool) ++editorState.editMode;
   paletteMode = PaletteModeEditTool;
   if (editorState.editMode > EditModeDeleteStep) editorState.editMode = EditModeErase;
-  ScreenRect icon = editToolIconSheetRect;
-  icon.x1 = int16_t(icon.x1 + editToolIconStep * editorState.editMode);
-  icon.x2 = int16_t(icon.x2 + editToolIconStep * editorState.editMode);
-  cutFromSheet(icon, resources.sideToolImage);
+  cutFromSheet(editToolIconRect(editorState.editMode), resources.sideToolImage);
   putImage(editToolCellX, editToolCellY, resources.sideToolImage, PutInvert);
   currentSymbol = EditTool;
 }

@@ -9,6 +9,7 @@
 #include "host/midi/midi_log.hpp"
 #include "host/midi/midi_outputs.hpp"
 #include "host/midi/sink.hpp"
+#include "host/common/program.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -25,6 +26,16 @@ namespace apptest {
 inline int editorProgram(pc98::MachineInterface& m, int argc, char** argv) {
   attachMachine(&m);
   return tavriMain(argc, argv);
+}
+
+// The editor as tavri runs it for these options: with the choices of the
+// run they make (following the play, the language of the texts).
+inline host::Program editorProgramFor(const host::HostOptions& options) {
+  const RunChoices choices{.followPlay = options.followsPlay(), .language = options.language};
+  return [choices](pc98::MachineInterface& m, int argc, char** argv) {
+    attachMachine(&m);
+    return tavriMain(argc, argv, nullptr, choices);
+  };
 }
 
 // The options of a headless run of `script` (written into `folder` as

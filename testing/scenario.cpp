@@ -406,24 +406,26 @@ int Scenario::run(host::HostOptions options) {
   options.script = path_;
   if (options.programArguments.empty()) options.programArguments = {"tavri"};
   failures_.clear();
-  return host::runHeadless(options, [this](pc98::MachineInterface& mi, int argc, char** argv) {
-    pc98::Machine& m = dynamic_cast<pc98::Machine&>(mi);
-    ScenarioHost checks(*this, m.host());
-    // The runner's host comes back also when the run is ended from a poll.
-    struct Restore {
-      pc98::Machine& m;
-      pc98::MachineHost* runner;
-      ~Restore() {
-        m.setHost(runner);
-        attachMachine(nullptr);
-      }
-    } restore{m, m.host()};
-    m.setHost(&checks);
-    attachMachine(&m);
-    const int status = tavriMain(argc, argv);
-    checks.reportLeftOver();
-    return status;
-  });
+  const RunChoices choices{.followPlay = options.followsPlay(), .language = options.language};
+  return host::runHeadless(options,
+                           [this, choices](pc98::MachineInterface& mi, int argc, char** argv) {
+                             pc98::Machine& m = dynamic_cast<pc98::Machine&>(mi);
+                             ScenarioHost checks(*this, m.host());
+                             // The runner's host comes back also when the run is ended from a poll.
+                             struct Restore {
+                               pc98::Machine& m;
+                               pc98::MachineHost* runner;
+                               ~Restore() {
+                                 m.setHost(runner);
+                                 attachMachine(nullptr);
+                               }
+                             } restore{m, m.host()};
+                             m.setHost(&checks);
+                             attachMachine(&m);
+                             const int status = tavriMain(argc, argv, nullptr, choices);
+                             checks.reportLeftOver();
+                             return status;
+                           });
 }
 
 }  // namespace apptest

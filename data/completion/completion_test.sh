@@ -58,10 +58,12 @@ tavri --mpu=s|synth synth:
 tavri --timer|--timer-clock=
 tavri --scale=|1 2 3 4 5 6 7 8
 tavri --recovery |off on
+tavri --follow=o|off on
+tavri --lang |en ja
 tavri --headless songs/A|songs/A.SDT
 tavri --songs songs/|songs/old/
 tavri --disk=songs/|songs/disk.d88 songs/old/
-tavri -|--audio= --data-dir= --disk-write --disk= --fm-log= --fm= --headless --help --list-devices --midi-log= --mouse= --mpu= --partition= --recovery= --scale= --script= --serial= --songs= --timer-clock= --version --wav= -V -h
+tavri -|--audio= --data-dir= --disk-write --disk= --fm-log= --fm= --follow= --headless --help --lang= --list-devices --midi-log= --mouse= --mpu= --partition= --recovery= --scale= --script= --serial= --songs= --timer-clock= --version --wav= -V -h
 tavri songs/|songs/A.SDT songs/b.sdt songs/old/
 tavri n songs/A|songs/A.SDT
 tavri |c f m n r songs/ with\ space/

@@ -10,7 +10,7 @@
 # and "--name=" for one whose value is optional (only after "=").
 _tavri_options="--headless --script= --mpu= --serial= --fm= --midi-log= --fm-log= --wav=
   --mouse= --timer-clock= --data-dir= --scale= --disk= --partition= --disk-write --recovery=
-  --songs= --audio= --list-devices --help --version -h -V"
+  --follow= --lang= --songs= --audio= --list-devices --help --version -h -V"
 _tavri_export_commands="info midi wav vgm s98 png musicxml audio list"
 _tavri_export_all_options="--from= --fm --synth --synth= --rate= --page= --all --scheme=
   --data-dir= --help --version -h -V"
@@ -108,7 +108,8 @@ _tavri_add_songs() {
 # The values of option $1 that begin with $2.
 _tavri_values() {
   case $1 in
-    --fm | --recovery) _tavri_add_words "$2" "on off" ;;
+    --fm | --recovery | --follow) _tavri_add_words "$2" "on off" ;;
+    --lang) _tavri_add_words "$2" "ja en" ;;
     --mouse) _tavri_add_words "$2" "pc98 mask none" ;;
     --timer-clock) _tavri_add_words "$2" "2.4576 1.9968" ;;
     --mpu | --serial) _tavri_add_words "$2" "none log synth synth: alsa alsa:" ;;

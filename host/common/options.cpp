@@ -73,6 +73,8 @@ enum HostOptionId {
   OptPartition,
   OptDiskWrite,
   OptRecovery,
+  OptFollow,
+  OptLang,
   OptSongs,
   OptAudio,
   OptListDevices,
@@ -116,6 +118,11 @@ constexpr OptionInfo HostOptionTable[] = {
      "keep a song the run ends with unsaved in\n"
      "$XDG_STATE_HOME/tavri/recovered (default: on in\n"
      "the window, off headless)"},
+    {OptFollow, "--follow", nullptr, Required, "on|off",
+     "a play marks the step it plays and turns to its\n"
+     "page (default: on in the window, off headless)"},
+    {OptLang, "--lang", nullptr, Required, "ja|en",
+     "the language of the editor's texts (default ja)"},
     {OptSongs, "--songs", nullptr, Required, "DIR",
      "the songs folder (default: the current folder when\n"
      "it holds songs or the run is headless, else ~/TAVRI\n"
@@ -184,6 +191,12 @@ bool applyOption(const CommandWord& w, HostOptions& o, std::string& error) {
     case OptDiskWrite: o.diskWrite = true; break;
     case OptRecovery:
       if (!chooseWord(value, {{"on", 1}, {"off", 0}}, o.recovery)) return bad("on or off");
+      break;
+    case OptFollow:
+      if (!chooseWord(value, {{"on", 1}, {"off", 0}}, o.follow)) return bad("on or off");
+      break;
+    case OptLang:
+      if (!chooseWord(value, {{"ja", 0}, {"en", 1}}, o.language)) return bad("ja or en");
       break;
     case OptSongs: o.songs = value; break;
     case OptAudio: o.audio = value; break;

@@ -37,6 +37,8 @@ struct HostOptions {
   int partition = 0;            // its hard disk's partition, 1-16; 0 = the first MS-DOS one
   bool diskWrite = false;       // saves go into the image
   int recovery = -1;            // keep unsaved songs: 1 on, 0 off, -1 as the host decides
+  int follow = -1;              // a play shows where it is: 1 on, 0 off, -1 as the host decides
+  int language = 0;             // the program's texts: 0 Japanese, 1 English (RunChoices)
   std::string songs;            // the songs folder ("" = chosen at start, see songs_folder.hpp)
   std::string songFile;         // a song named on the command line, loaded at start
   std::string audio;            // the sound output by name ("" = the default one)
@@ -50,6 +52,10 @@ struct HostOptions {
   // headless run's work is its script, and tests must not write into the
   // user's state folder).
   bool keepsRecovery() const { return recovery < 0 ? !headless : recovery == 1; }
+  // Whether a play marks its step and turns the pages: in the window and
+  // the page unless --follow=off, headless only with --follow=on (so that
+  // scripted runs keep the still screen their screenshots were made of).
+  bool followsPlay() const { return follow < 0 ? !headless : follow == 1; }
 };
 
 // Reads the command line onto `options`: long options as --name=value or

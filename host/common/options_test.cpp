@@ -65,7 +65,8 @@ TEST(HostOptions, SinkForms) {
 TEST(HostOptions, BadOptionsAreRefusedWithAMessage) {
   for (const char* arg : {"--bogus", "--fm=maybe", "--mpu=midi", "--mpu=alsa:128", "--mouse=usb",
                           "--timer-clock=4", "--scale=0", "--scale=x", "--script",
-                          "--script=", "--headless=yes", "--serial=synth:", "--help=1", "-h=1"}) {
+                          "--script=", "--headless=yes", "--serial=synth:", "--help=1", "-h=1",
+                          "--follow=yes", "--follow", "--lang=de", "--lang=EN"}) {
     HostOptions o;
     std::string error;
     EXPECT_FALSE(parse({arg}, o, error)) << arg;
@@ -91,6 +92,35 @@ TEST(HostOptions, Defaults) {
   EXPECT_FALSE(o.serial.present());
   EXPECT_EQ(o.mouse, host::MouseDriverKind::Pc98);
   EXPECT_FALSE(o.slowTimerClock);
+}
+
+// Following the play is the host's to decide until an option says: on in
+// the window, off headless; the language is Japanese unless told.
+TEST(HostOptions, FollowAndLanguage) {
+  struct Case {
+    std::vector<const char*> args;
+    bool follows;
+    int language;
+  } cases[] = {
+      {{}, true, 0},
+      {{"--headless"}, false, 0},
+      {{"--headless", "--follow=on"}, true, 0},
+      {{"--follow", "off", "--lang=en"}, false, 1},
+      {{"--lang", "en", "--lang=ja"}, true, 0},
+  };
+  for (const Case& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse(c.args, o, error)) << error;
+    EXPECT_EQ(o.followsPlay(), c.follows) << c.args.size();
+    EXPECT_EQ(o.language, c.language) << c.args.size();
+  }
+  HostOptions o;
+  std::vector<std::string> messages;
+  host::applySettings("follow=off\nlang en\n", "/c/tavri.conf", o, messages);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(o.followsPlay());
+  EXPECT_EQ(o.language, 1);
 }
 
 TEST(HostOptions, ValuesAsTheNextArgument) {

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <string_view>
 #include <thread>
 
 #include "host/sdl/keys.hpp"
@@ -117,11 +118,19 @@ WindowRequests InputEvents::deliver(pc98::Machine& machine) {
     } else if (e.type == SDL_KEYDOWN) {
       if (e.key.keysym.sym == SDLK_F11) {
         if (!e.key.repeat) requests.toggleFullScreen = !requests.toggleFullScreen;
+      } else if (e.key.keysym.sym == SDLK_SPACE && e.key.repeat) {
+        // Space held does not repeat: the press that started a play must
+        // not stop it.
       } else if (auto bytes = pc98KeyBytes(e.key.keysym.sym, e.key.keysym.mod)) {
         machine.typeKeys(*bytes);
         ++requests.inputs;
       }
     } else if (e.type == SDL_TEXTINPUT) {
+      // The space key has sent its own code already.
+      if (std::string_view(e.text.text) == " ") {
+        it = queue_.erase(it);
+        continue;
+      }
       const std::string sjis = pc98::typedTextToSjis(e.text.text);
       if (!sjis.empty()) machine.typeKeys(sjis);
       ++requests.inputs;

@@ -127,6 +127,26 @@ TEST_F(WindowEvents, KeysAndTextGoOnWhileTheMouseWaitsForARead) {
   EXPECT_FALSE(readMouse(machine).left);
 }
 
+// Space comes from its key, once however long it is held, and the space
+// SDL types as text besides is passed over; Shift+Space has its own code.
+TEST_F(WindowEvents, SpaceIsItsKeyOnceAndNotItsText) {
+  SDL_Event held = key(SDLK_SPACE);
+  held.key.repeat = 1;
+  SDL_Event shifted = key(SDLK_SPACE);
+  shifted.key.keysym.mod = KMOD_LSHIFT;
+  events.push(key(SDLK_SPACE));
+  events.push(text(" "));
+  events.push(held);
+  events.push(held);
+  events.push(shifted);
+  events.push(text(" "));
+  events.push(text("a b"));  // typed text keeps its spaces
+  events.deliver(machine);
+  EXPECT_EQ(keyboardBytes(machine),
+            " \x10"
+            "a b");
+}
+
 TEST_F(WindowEvents, WindowRequestsAreNoInputForTheProgram) {
   events.push(key(SDLK_F11));
   WindowRequests r = events.deliver(machine);

@@ -22,6 +22,8 @@ out=$(cd "$out" && pwd)
 . "$(dirname "$0")/../../testing/harness.sh"
 # A state folder of the test's own: songs the window keeps go there.
 export XDG_STATE_HOME="$out/state"
+# And no settings of the user's.
+export XDG_CONFIG_HOME="$out/config" XDG_CONFIG_DIRS="$out/config"
 recovered="$XDG_STATE_HOME/tavri/recovered"
 
 for tool in Xvfb xdotool; do
@@ -35,8 +37,9 @@ songFolder() {
 songFolder "$out/headless"
 songFolder "$out/window"
 
-# The headless run: its screenshots are the expected pictures.
-(cd "$out/headless" && "$tavri" --headless --script="$script" >stdout.txt 2>stderr.txt)
+# The headless run: its screenshots are the expected pictures. It follows
+# the play, as the window does by default.
+(cd "$out/headless" && "$tavri" --headless --follow=on --script="$script" >stdout.txt 2>stderr.txt)
 status=$?
 [ $status -eq 0 ] || fail "headless run: exit status $status: $(cat "$out/headless/stderr.txt")"
 
@@ -88,6 +91,9 @@ keyName() {
   case $1 in
     ESC) echo Escape ;; RETURN) echo Return ;; UP) echo Up ;; DOWN) echo Down ;;
     LEFT) echo Left ;; RIGHT) echo Right ;; BS) echo BackSpace ;; F[0-9]*) echo "$1" ;;
+    SPACE) echo space ;; SHIFT+SPACE) echo shift+space ;; PAGEDOWN) echo Next ;;
+    PAGEUP) echo Prior ;; HOME) echo Home ;; END) echo End ;;
+    CTRL+[A-Z]) echo "ctrl+$(echo "${1#CTRL+}" | tr A-Z a-z)" ;;
     *) return 1 ;;
   esac
 }

@@ -1,7 +1,8 @@
 // The editor in a web page: the program on the software PC-9801 with the
 // web host. The page (page/tavri-page.js) starts it at once with the option
-// letters as arguments, and fills the songs folder and the folder of kept
-// songs from the browser's storage as they arrive.
+// letters as arguments, with its choices of following the play and of the
+// language as --follow=on|off and --lang=ja|en, and fills the songs folder
+// and the folder of kept songs from the browser's storage as they arrive.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -21,6 +22,24 @@ namespace {
 constexpr const char* songsFolder = "/songs";  // the browser's storage (page/songs.js)
 constexpr const char* dataFolder = "/data";    // TAVRI.GDT and FM.TDT, with the page
 constexpr const char* keptFolder = "/recovered";  // unsaved songs kept (page/recovered.js)
+
+// The page's choices taken out of the arguments; the rest are letters.
+// The page follows the play unless it says otherwise.
+RunChoices takeChoices(std::vector<std::string>& arguments) {
+  RunChoices choices{.followPlay = true, .language = 0};
+  std::vector<std::string> letters;
+  for (const std::string& a : arguments) {
+    if (a == "--follow=on" || a == "--follow=off") {
+      choices.followPlay = a == "--follow=on";
+    } else if (a == "--lang=ja" || a == "--lang=en") {
+      choices.language = a == "--lang=en" ? 1 : 0;
+    } else {
+      letters.push_back(a);
+    }
+  }
+  arguments = letters;
+  return choices;
+}
 
 }  // namespace
 
@@ -57,13 +76,14 @@ int main(int argc, char** argv) {
     }
   });
 
-  const host::Program program = [](pc98::MachineInterface& m, int count, char** arguments) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  const RunChoices choices = takeChoices(arguments);
+  const host::Program program = [choices](pc98::MachineInterface& m, int count, char** arguments) {
     attachMachine(&m);
-    const int status = tavriMain(count, arguments);
+    const int status = tavriMain(count, arguments, nullptr, choices);
     attachMachine(nullptr);
     return status;
   };
-  std::vector<std::string> arguments(argv, argv + argc);
   const int status = host::runProgram(pc98Machine, program, arguments, [&] { webHost.finish(pc98Machine); });
   recovery.runEnded();
   pc98Machine.setSongKeeper(nullptr);

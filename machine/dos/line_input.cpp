@@ -1,5 +1,6 @@
 #include "machine/dos/line_input.hpp"
 
+#include "machine/keyboard/keyboard.hpp"
 #include "machine/sjis.hpp"
 #include "machine/textlayer/textlayer.hpp"
 
@@ -26,6 +27,7 @@ bool LineEditor::key(uint8_t b, std::string& echo) {
     }
     // A lead byte without its trail byte is dropped; b is a key of its own.
   }
+  if (b == shiftSpaceByte) b = ' ';  // a space, typed with Shift held
   if (b == keyReturn) return true;
   if (b == keyBackspace) {
     takeBack(echo);

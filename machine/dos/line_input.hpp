@@ -1,7 +1,8 @@
 // Line input at the console, as MS-DOS edits it: typed characters are
 // echoed, BS takes back the last character (both bytes of a double-byte
 // one), ESC takes back the whole line, Return ends it. Characters beyond
-// the room are refused whole; other control bytes are ignored.
+// the room are refused whole; other control bytes are ignored, but for
+// the code of Shift+Space, which is typed as a space.
 #pragma once
 
 #include <cstdint>

@@ -60,6 +60,13 @@ std::vector<SheetRect> buildLayout() {
   add(r, "header.buttons", 364, 185, 475, 200);
   add(r, "column.empty", columnBackgroundRect);
   add(r, "column.cursor", columnCursorRect);
+  // The English face: the header buttons and the edit-tool icons lettered
+  // in English, where the sheet had nothing.
+  add(r, "header.buttons.en", headerButtonsSheetRects[LanguageEnglish]);
+  for (int m = 0; m <= 2; ++m) {
+    const ScreenRect& e = editToolIconSheetRects[LanguageEnglish];
+    add(r, "edit." + std::to_string(m) + ".en", e.x1 + 20 * m, e.y1, e.x2 + 20 * m, e.y2);
+  }
 
   // Parts. Palette cells and buttons are cut from the screen, 4 lines
   // below where they stand on the sheet.

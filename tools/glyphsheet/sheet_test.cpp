@@ -49,12 +49,21 @@ TEST(SheetLayout, TheEditorsRectanglesAreTheSheets) {
     bool sizeOnly;
   };
   const Case cases[] = {
-      {"column.empty", columnBackgroundRect, false},  {"column.cursor", columnCursorRect, false},
-      {"palette.row", paletteRowSheetRect, false},    {"key.0", noKeySignatureRect, false},
-      {"edit.0", editToolIconSheetRect, false},       {"bar.22", barLineGlyphRect, false},
-      {"note.5.0.0", symbolGlyphRect, true},          {"rest.15", symbolGlyphRect, true},
-      {"tie.0", symbolGlyphRect, true},               {"bar.23", barLineGlyphRect, true},
-      {"mod.sharp", modifierGlyphRect, true},         {"mod.natural.down", modifierGlyphRect, true},
+      {"column.empty", columnBackgroundRect, false},
+      {"column.cursor", columnCursorRect, false},
+      {"palette.row", paletteRowSheetRect, false},
+      {"key.0", noKeySignatureRect, false},
+      {"edit.0", editToolIconSheetRect, false},
+      {"bar.22", barLineGlyphRect, false},
+      {"note.5.0.0", symbolGlyphRect, true},
+      {"rest.15", symbolGlyphRect, true},
+      {"tie.0", symbolGlyphRect, true},
+      {"bar.23", barLineGlyphRect, true},
+      {"mod.sharp", modifierGlyphRect, true},
+      {"mod.natural.down", modifierGlyphRect, true},
+      {"header.buttons", headerButtonsSheetRects[LanguageJapanese], false},
+      {"header.buttons.en", headerButtonsSheetRects[LanguageEnglish], false},
+      {"edit.0.en", editToolIconSheetRects[LanguageEnglish], false},
   };
   for (const Case& c : cases) {
     const SheetRect& r = rect(c.name);
@@ -222,25 +231,51 @@ TEST(GlyphSheet, ThePaletteTieMarkIsTheTiesFirstForm) {
 }
 
 // The play, load and save pictures stand each inside its hit region
-// (screen x 424..473, 474..505, 506..538; the picture is put at 424).
+// (screen x 424..473, 474..505, 506..538; the picture is put at 424), in
+// every language.
 TEST(GlyphSheet, HeaderButtonsStandInTheirHitRegions) {
   const int regions[3][2] = {{424, 473}, {474, 505}, {506, 538}};
-  std::vector<std::pair<int, int>> runs;  // screen columns of ink, run by run
-  for (int x = 0; x < rect("header.buttons").width(); ++x) {
-    bool column = false;
-    for (int y = 0; y < 16; ++y) column = column || ink("header.buttons", x, y);
-    if (!column) continue;
-    const int screenX = 424 + x;
-    if (!runs.empty() && runs.back().second == screenX - 1) {
-      runs.back().second = screenX;
-    } else {
-      runs.push_back({screenX, screenX});
+  for (const char* name : {"header.buttons", "header.buttons.en"}) {
+    std::vector<std::pair<int, int>> runs;  // screen columns of ink, run by run
+    for (int x = 0; x < rect(name).width(); ++x) {
+      bool column = false;
+      for (int y = 0; y < 16; ++y) column = column || ink(name, x, y);
+      if (!column) continue;
+      const int screenX = 424 + x;
+      if (!runs.empty() && runs.back().second == screenX - 1) {
+        runs.back().second = screenX;
+      } else {
+        runs.push_back({screenX, screenX});
+      }
+    }
+    ASSERT_EQ(runs.size(), 3u) << name;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(runs[i].first, regions[i][0]) << name << " " << i;
+      EXPECT_LE(runs[i].second, regions[i][1]) << name << " " << i;
     }
   }
-  ASSERT_EQ(runs.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_GE(runs[i].first, regions[i][0]) << i;
-    EXPECT_LE(runs[i].second, regions[i][1]) << i;
+}
+
+// The edit-tool icons of the English face have the frame and the pictures
+// of the Japanese ones; only the lettering below them differs.
+TEST(GlyphSheet, EnglishEditToolIconsKeepThePictures) {
+  constexpr int letteringTop = 17;
+  for (int m = 0; m <= 2; ++m) {
+    const std::string ja = "edit." + std::to_string(m), en = ja + ".en";
+    ASSERT_EQ(rect(ja).width(), rect(en).width());
+    ASSERT_EQ(rect(ja).height(), rect(en).height());
+    bool lettered = false;
+    for (int y = 0; y < rect(ja).height(); ++y)
+      for (int x = 0; x < rect(ja).width(); ++x) {
+        const bool frame =
+            x == 0 || y == 0 || x == rect(ja).width() - 1 || y == rect(ja).height() - 1;
+        if (y < letteringTop || frame) {
+          EXPECT_EQ(ink(ja, x, y), ink(en, x, y)) << en << " " << x << "," << y;
+        } else {
+          lettered = lettered || ink(en, x, y);
+        }
+      }
+    EXPECT_TRUE(lettered) << en;
   }
 }
 

@@ -171,13 +171,19 @@ const namedKeys = {
   ArrowLeft: "LEFT", ArrowRight: "RIGHT", Backspace: "BS",
   F1: "F1", F2: "F2", F3: "F3", F4: "F4", F5: "F5",
   F6: "F6", F7: "F7", F8: "F8", F9: "F9", F10: "F10",
+  PageDown: "PAGEDOWN", PageUp: "PAGEUP", Home: "HOME", End: "END",
 };
 // Keys held with Ctrl that send a control byte, as in the window: undo,
-// redo, and Ctrl+Shift+Z as redo too. Other Ctrl keys stay the browser's.
+// redo (Ctrl+Shift+Z too), save over the song's file, load, a new song
+// (where the browser leaves Ctrl+N to the page). Other Ctrl keys stay the
+// browser's.
 const controlKeys = [
   { key: "z", shift: false, byte: "\x1a" },
   { key: "y", shift: false, byte: "\x19" },
   { key: "z", shift: true, byte: "\x19" },
+  { key: "s", shift: false, byte: "\x13" },
+  { key: "o", shift: false, byte: "\x0f" },
+  { key: "n", shift: false, byte: "\x0e" },
 ];
 // The editor has the keys while the canvas (or nothing) has the focus;
 // the page's controls keep theirs, and Tab moves between them as ever.
@@ -195,7 +201,12 @@ window.addEventListener("keydown", (e) => {
   }
   if (e.ctrlKey || e.metaKey || e.altKey) return;
   allowSound();
-  if (namedKeys[e.key]) {
+  if (e.key === " ") {
+    // Space is a key of its own, Shift+Space another; held, it does not
+    // repeat: the press that started a play must not stop it.
+    e.preventDefault();
+    if (!e.repeat) push({ kind: EventKey, text: e.shiftKey ? "SHIFT+SPACE" : "SPACE" });
+  } else if (namedKeys[e.key]) {
     e.preventDefault();
     push({ kind: EventKey, text: namedKeys[e.key] });
   } else if ([...e.key].length === 1) {
@@ -492,6 +503,23 @@ lettersInput.addEventListener("change", () => {
   location.search = params.toString();
 });
 
+// ---- following the play, the language: as --follow and --lang ----
+
+const choices = [
+  { select: document.getElementById("follow"), param: "follow", option: "--follow", standard: "on" },
+  { select: document.getElementById("lang"), param: "lang", option: "--lang", standard: "ja" },
+];
+const choiceArguments = [];
+for (const c of choices) {
+  const wanted = params.get(c.param) || c.standard;
+  c.select.value = [...c.select.options].some((o) => o.value === wanted) ? wanted : c.standard;
+  choiceArguments.push(c.option + "=" + c.select.value);
+  c.select.addEventListener("change", () => {
+    params.set(c.param, c.select.value);
+    location.search = params.toString();
+  });
+}
+
 // ---- what the host calls ----
 
 const page = {
@@ -562,7 +590,7 @@ var Module = {
     TavriDisks.attach({ FS, push, say, download: (...file) => tavri.download(...file), diskEvent: EventDisk });
     tavri.started = true;
     canvas.focus();
-    Module.callMain(letters);
+    Module.callMain(letters.concat(choiceArguments));
     // What the program does not wait for.
     const songs = TavriSongs.load(FS, songsFolder, seedFolder).then(() => { tavri.songsLoaded = true; });
     keptLoaded = songs.then(() => TavriRecovered.load(FS, keptFolder)).then((kept) => {

@@ -6,7 +6,9 @@
 // the note's pitch; a song loaded from a dropped disk image, saved into it
 // and the image downloaded; each export's bytes against tavri-export's;
 // the controls reachable by keyboard and the canvas named; the page
-// reloaded with the server stopped. And the figures: what the idle page
+// reloaded with the server stopped; the editor's keys, the English face
+// and a play that follows across a page break, chosen in the page as
+// --lang and --follow are on the command line. And the figures: what the idle page
 // costs and how soon it shows its first frame, each against a page that
 // only shows a canvas, in the same browser.
 //
@@ -46,6 +48,22 @@ const screenCases = [
     what: "the file list of the load command", letters: [],
     script: notes + "click 490 8\nwait 400\nscreenshot a.png\nclick 300 300 right\nwait 200\n" + quit,
   },
+  {
+    // Ctrl+O and Return load ELISE.SDT (two pages), PageDown and Home turn
+    // the pages, Space plays it and answers the start prompt; the play
+    // follows onto page 2 and leaves its last step marked there.
+    what: "the keys and a play that follows, in English", letters: [],
+    params: { lang: "en", follow: "on" }, native: ["--lang=en", "--follow=on"],
+    script: "wait 1500\nkey CTRL+O\nwait 400\nkey RETURN\nwait 300\nclick 300 300\nwait 400\n" +
+      "key PAGEDOWN\nwait 400\nscreenshot a.png\nkey HOME\nmove 400 8\nwait 400\n" +
+      "key SPACE\nwait 500\nkey SPACE\nwait 13500\nscreenshot b.png\n" + quit,
+  },
+  {
+    what: "the still screen of --follow=off", letters: ["n"],
+    params: { follow: "off" }, native: ["--follow=off"],
+    script: "wait 1500\nkey CTRL+O\nwait 400\nkey RETURN\nwait 300\nclick 300 300\nwait 400\n" +
+      "move 400 8\nwait 200\nkey SPACE\nwait 500\nkey SPACE\nwait 13500\nscreenshot a.png\n" + quit,
+  },
 ];
 // The first song of the save command's list saved over, confirmed with
 // the left button.
@@ -71,7 +89,7 @@ const browserPid = browser.process().pid;
 try {
   // ---- the screen as the native runner draws it ----
   for (const c of screenCases) {
-    const folder = native.run("native-" + screenCases.indexOf(c), c.letters, c.script);
+    const folder = native.run("native-" + screenCases.indexOf(c), c.letters, c.script, c.native || []);
     if (c === screenCases[0]) {
       // The picture the page carries (a data: address in index.html).
       const carried = /"data:image\/png;base64,([A-Za-z0-9+/=]+)"/.exec(fs.readFileSync(path.join(site, "index.html"), "utf8"));
@@ -80,7 +98,7 @@ try {
       const drawn = readPng(path.join(folder, "a.png")).rgb;
       check(carried && readPng(picture).rgb.equals(drawn), "the start screen the page shows at once is the editor's own");
     }
-    const page = await openPage(browser, server.base, c.letters);
+    const page = await openPage(browser, server.base, c.letters, c.params || {});
     await replay(page, parseScript(c.script), folder, c.what);
     await page.close();
   }

@@ -142,25 +142,32 @@ export async function launchBrowser() {
   });
 }
 
-const keyNames = { ESC: "Escape", RETURN: "Enter", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight", BS: "Backspace" };
+const keyNames = { ESC: "Escape", RETURN: "Enter", UP: "ArrowUp", DOWN: "ArrowDown", LEFT: "ArrowLeft", RIGHT: "ArrowRight", BS: "Backspace",
+  SPACE: "Space", PAGEDOWN: "PageDown", PAGEUP: "PageUp", HOME: "Home", END: "End" };
 // The control bytes of undo and redo as the keys held with Ctrl that send
 // them; CTRL-SHIFT-Z is redo's other key (0x19 in the native run).
-const controlKeys = { "0x1A": ["KeyZ"], "0x19": ["KeyY"], "CTRL-SHIFT-Z": ["Shift", "KeyZ"] };
+const controlKeys = { "0x1A": ["KeyZ"], "0x19": ["KeyY"], "CTRL-SHIFT-Z": ["Shift", "KeyZ"],
+  "CTRL+S": ["KeyS"], "CTRL+O": ["KeyO"], "SHIFT+SPACE": ["Shift", "Space"] };
 async function pressKey(page, name) {
   const held = controlKeys[name];
   if (!held) return page.keyboard.press(keyNames[name] || name);
-  const last = held[held.length - 1], modifiers = ["Control", ...held.slice(0, -1)];
+  const last = held[held.length - 1];
+  const modifiers = name.startsWith("SHIFT+") ? held.slice(0, -1) : ["Control", ...held.slice(0, -1)];
   for (const k of modifiers) await page.keyboard.down(k);
   await page.keyboard.press(last);
   for (const k of modifiers.reverse()) await page.keyboard.up(k);
 }
 
-// The editor's page, started, with its songs read from storage.
-export async function openPage(browser, base, letters = []) {
+// The page with option letters and choices of the page's own (follow,
+// lang: as in its address).
+export async function openPage(browser, base, letters = [], choices = {}) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1400, height: 900 });
   page.on("pageerror", (e) => console.log("page error: " + e.message));
-  await page.goto(base + (letters.length ? "?letters=" + letters.join("+") : ""));
+  const query = new URLSearchParams(choices);
+  if (letters.length) query.set("letters", letters.join(" "));
+  const search = query.toString();
+  await page.goto(base + (search ? "?" + search : ""));
   await startedAndLoaded(page);
   return page;
 }
