@@ -3,6 +3,7 @@
 #include "app/filecommands.hpp"
 #include "app/headercontrols.hpp"
 #include "app/history.hpp"
+#include "app/midientry.hpp"
 #include "app/songcopy.hpp"
 #include "base/resources.hpp"
 #include "display/raster.hpp"
@@ -144,6 +145,9 @@ void putColumnCursor(int16_t column, int16_t row) {
 // The column cursor follows the pointer from column to column: put a
 // second time it takes itself away.
 void followWithCursor(const StaffPoint& p) {
+  loopState.pointerPageStep = p.pageStep;
+  if (p.pageStep == loopState.keyedAwayFrom) return;  // the pointer has not moved since
+  loopState.keyedAwayFrom = -1;
   if (p.column != loopState.cursorColumn || p.pageStep != loopState.cursorPageStep) {
     mouseHide();
     putColumnCursor(loopState.cursorColumn, int16_t(loopState.cursorPageStep / columnsPerRow));
@@ -229,12 +233,14 @@ void bottomArea(const MouseState& m) {
 }
 
 PassResult dispatchMouse(const MouseState& m) {
+  loopState.pointerPageStep = -1;
   if (m.y <= headerBottom) return headerStrip(m);
   if (m.y >= staffTop && m.y <= staffBottom) {
     staffArea(m);
   } else if (m.y >= bottomTop) {
     bottomArea(m);
   }
+  if (loopState.pointerPageStep < 0) loopState.keyedAwayFrom = -1;
   return PassGoOn;
 }
 
@@ -253,12 +259,32 @@ void undoKey(int16_t key) {
 
 }  // namespace
 
+void moveColumnCursorTo(int16_t s) {
+  const int16_t page = int16_t(s / stepsPerPage), pageStep = int16_t(s % stepsPerPage);
+  mouseHide();
+  if (page != editorState.page) {
+    editorState.page = page;
+    editorState.pageChanged = 1;
+    drawPage();
+    editorState.pageChanged = 0;
+    printPageNumber(int16_t(page + 1));
+  } else {
+    putColumnCursor(loopState.cursorColumn, int16_t(loopState.cursorPageStep / columnsPerRow));
+  }
+  loopState.cursorColumn = int16_t(pageStep % columnsPerRow);
+  loopState.cursorPageStep = pageStep;
+  putColumnCursor(loopState.cursorColumn, int16_t(pageStep / columnsPerRow));
+  mouseShow();
+  loopState.keyedAwayFrom = loopState.pointerPageStep;
+}
+
 // The passes follow each other without a pause; the machine's polls are
 // where an idle editor waits. Each pass begins by leaving a copy of the
 // song with the machine when it changed.
 void mainLoop() {
   loopState.heldSpinner = HeaderNone;
   loopState.keysOfOperation = false;
+  midiEntryStart();
   for (;;) {
     keepSongCopy();
     const MouseState m = mouseRead();
@@ -267,6 +293,7 @@ void mainLoop() {
     const PassResult result = dispatchMouse(m);
     loopState.heldSpinner = loopState.steppedSpinner;
     if (result == PassEndLoop) break;
+    midiEntryPass(m.left || m.right);
     if (m.left || m.right) loopState.keysOfOperation = true;
     // Only an ESC on its own ends the run; a key's ESC sequence reads as 0
     // and every other key but undo and redo is ignored.

@@ -31,9 +31,11 @@ PortDevice* Machine::attached(uint16_t port) const {
 void Machine::reportUnclaimed(const char* what, unsigned number) {
 #ifndef NDEBUG
   // Ports of the boards a machine may lack (the MPU-401, the serial MIDI
-  // interface, the sound board): the program probes them to find out, so
-  // their silence is no fault worth a report.
-  constexpr uint16_t optionalBoardPorts[] = {0xE0D0, 0xE0D2, 0x30, 0x32, 0x188, 0x18A};
+  // interface, the sound board, the MIDI keyboard's input board): the
+  // program probes them to find out, so their silence is no fault worth a
+  // report.
+  constexpr uint16_t optionalBoardPorts[] = {0xE0D0, 0xE0D2, 0x30,   0x32,
+                                             0x188,  0x18A,  0xE4D0, 0xE4D2};
   for (uint16_t port : optionalBoardPorts) {
     if (number == port) return;
   }
