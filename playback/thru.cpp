@@ -31,7 +31,9 @@ MidiSender midiSender() {
 bool deviceReady() {
   playSettings.channel = int16_t(std::clamp<int>(songHeader.channel, 0, channelMaximum));
   playSettings.voice = int16_t(std::clamp<int>(songHeader.voice, 0, voiceMaximum));
-  return chooseOutputDevice(false);
+  if (thruState.noDevice) return false;
+  thruState.noDevice = !chooseOutputDevice(false);
+  return !thruState.noDevice;
 }
 
 void prepareMidi(MidiSender send) {
@@ -96,6 +98,7 @@ void thruKeyUp(uint8_t note) {
 }
 
 void thruLetGo() {
+  thruState.noDevice = false;
   for (int note = 0; note < thruKeys; ++note) {
     if (thruState.keyChannel[note]) thruKeyUp(uint8_t(note));
   }
