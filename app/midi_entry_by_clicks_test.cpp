@@ -203,4 +203,33 @@ TEST_F(MidiEntryByClicks, KeysDuringAnOperationAreNotEntered) {
   expectSame(keys, at(0, 14) + at(0, 12));
 }
 
+// Each key sounds while held, on MIDI as an audition does: the reset and
+// the program change before the first, then a note-on at the song's
+// velocity and the note-off at the release; the next keys need no reset
+// until the voice changes. Keys sound with every tool, the edit tool too.
+TEST(MidiThru, KeysSoundWhileHeld) {
+  TemporaryFolder folder;
+  const std::string script =
+      "wait 600\nmidi-in 90 3C 64\nwait 30\nmidi-in 90 40 64\nwait 30\n"
+      "midi-in 80 3C 00 40 00\nwait 30\nclick 135 4\nwait 100\n"
+      "click 12 190\nwait 50\nmidi-in 95 43 10\nwait 30\nmidi-in 43 00\n"
+      "wait 30\n";
+  host::HostOptions options = apptest::headlessRun(folder, script);
+  options.mpu = {host::MidiSinkChoice::Log, ""};
+  options.midiLog = folder.file("midi.log");
+  ASSERT_EQ(
+      host::runHeadless(options, apptest::editorProgram, host::MachinePlacement(folder.path())), 0);
+  std::vector<int> sent;
+  for (const apptest::MidiLogLine& l : apptest::readMidiLog(folder.file("midi.log"))) {
+    sent.insert(sent.end(), l.bytes.begin(), l.bytes.end());
+  }
+  const std::vector<int> reset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  std::vector<int> expected = reset;
+  expected.insert(expected.end(), {0xC0, 0x00, 0x90, 0x3C, 0x4F, 0x90, 0x40, 0x4F, 0x90, 0x3C, 0x00,
+                                   0x90, 0x40, 0x00});
+  expected.insert(expected.end(), reset.begin(), reset.end());
+  expected.insert(expected.end(), {0xC0, 0x01, 0x90, 0x43, 0x4F, 0x90, 0x43, 0x00});
+  EXPECT_EQ(sent, expected);
+}
+
 }  // namespace
