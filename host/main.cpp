@@ -17,6 +17,7 @@
 #include "host/common/songs_folder.hpp"
 #include "host/headless/runner.hpp"
 #include "host/midi/alsa_sink.hpp"
+#include "host/midi/alsa_source.hpp"
 #include "host/sdl/sound_output.hpp"
 #include "host/sdl/window.hpp"
 
@@ -38,15 +39,13 @@ void readSettings(host::HostOptions& options) {
   }
 }
 
-int listDevices() {
-  std::printf("Sound outputs (--audio=NAME):\n");
-  const std::vector<std::string> outputs = host::soundOutputNames();
-  for (const std::string& name : outputs) std::printf("  %s\n", name.c_str());
-  if (outputs.empty()) std::printf("  (none found; the default output is used when there is one)\n");
-  std::printf("ALSA MIDI ports (--mpu=alsa:CLIENT:PORT, --serial=alsa:CLIENT:PORT):\n");
+// The ALSA ports a list function finds, under a heading.
+void listMidiPorts(const char* heading,
+                   bool (*list)(std::vector<host::AlsaMidiPort>&, std::string&)) {
+  std::printf("%s\n", heading);
   std::vector<host::AlsaMidiPort> ports;
   std::string error;
-  if (!host::alsaMidiOutputPorts(ports, error)) {
+  if (!list(ports, error)) {
     std::printf("  (%s)\n", error.c_str());
   } else if (ports.empty()) {
     std::printf("  (none found)\n");
@@ -54,6 +53,18 @@ int listDevices() {
   for (const host::AlsaMidiPort& p : ports) {
     std::printf("  %d:%d  %s: %s\n", p.client, p.port, p.clientName.c_str(), p.portName.c_str());
   }
+}
+
+int listDevices() {
+  std::printf("Sound outputs (--audio=NAME):\n");
+  const std::vector<std::string> outputs = host::soundOutputNames();
+  for (const std::string& name : outputs) std::printf("  %s\n", name.c_str());
+  if (outputs.empty())
+    std::printf("  (none found; the default output is used when there is one)\n");
+  listMidiPorts("ALSA MIDI ports (--mpu=alsa:CLIENT:PORT, --serial=alsa:CLIENT:PORT):",
+                host::alsaMidiOutputPorts);
+  listMidiPorts("ALSA MIDI ports that send, keyboards (--midi-in=CLIENT:PORT):",
+                host::alsaMidiInputPorts);
   return 0;
 }
 

@@ -75,7 +75,9 @@ TEST(MidiInput, NoBoardNoReadsAfterTheLook) {
 
 // With the board: reset and UART mode at the look, then what it received.
 TEST(MidiInput, TheBoardGivesWhatItReceived) {
-  pc98::Machine machine(pc98::MachineConfig{.midiInput = true});
+  pc98::MachineConfig config;
+  config.midiInput = true;
+  pc98::Machine machine(config);
   attachMachine(&machine);
   midiInputReset();
   machine.receiveMidi("\x90\x3c\x64");  // before the program looked: lost

@@ -62,11 +62,14 @@ TEST(NoteSpelling, EveryWritingSoundsItsNote) {
         EXPECT_EQ(notePitch(s.position, s.accidental, s.octaveShift, key), note)
             << "note " << note << " key " << key << (alternative ? " alternative" : "");
         // An accidental only where the key does not give the note.
-        if (s.accidental != 0) EXPECT_NE(notePitch(s.position, 0, s.octaveShift, key), note);
+        if (s.accidental != 0) {
+          EXPECT_NE(notePitch(s.position, 0, s.octaveShift, key), note);
+        }
       }
       NoteSpelling s;
-      if (note >= 26 && note <= 94)
+      if (note >= 26 && note <= 94) {
         EXPECT_TRUE(spellNote(note, key, false, s)) << note << " " << key;
+      }
     }
   }
 }

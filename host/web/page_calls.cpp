@@ -35,6 +35,8 @@ EM_JS(void, tavriPageSendMidi, (double at, const uint8_t* bytes, int count), {
 
 EM_JS(int, tavriPageHasMidiOutput, (), { return Module.tavriPage.hasMidiOutput() ? 1 : 0; });
 
+EM_JS(int, tavriPageHasMidiInput, (), { return Module.tavriPage.hasMidiInput() ? 1 : 0; });
+
 EM_JS(void, tavriPageProgramEnded, (int status), { Module.tavriPage.programEnded(status); });
 
 namespace host::web {
@@ -59,6 +61,7 @@ void pageSendMidi(double atMs, const uint8_t* bytes, int count) {
   tavriPageSendMidi(atMs, bytes, count);
 }
 bool pageHasMidiOutput() { return tavriPageHasMidiOutput() != 0; }
+bool pageHasMidiInput() { return tavriPageHasMidiInput() != 0; }
 void pageProgramEnded(int status) { tavriPageProgramEnded(status); }
 
 }  // namespace host::web

@@ -10,10 +10,11 @@ namespace host::web {
 // One input event as the page queued it.
 enum PageEventKind : int {
   PageEventNone = 0,
-  PageEventMove,     // a = x, b = y in screen pixels
-  PageEventButton,   // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
-  PageEventKey,      // text = the headless name of a key (ESC, RETURN, UP, F1...)
-  PageEventText,     // text = typed characters, UTF-8
+  PageEventMove,    // a = x, b = y in screen pixels
+  PageEventButton,  // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
+  PageEventKey,     // text = the headless name of a key (ESC, RETURN, UP, F1...)
+  PageEventText,    // text = typed characters, UTF-8
+  PageEventMidi,    // text = the bytes of a MIDI message from the keyboard, in hexadecimal
 };
 
 struct PageEvent {
@@ -38,6 +39,8 @@ void pagePlaySound(const float* samples, int frames);
 void pageSendMidi(double atMs, const uint8_t* bytes, int count);
 // Whether a Web MIDI output was chosen when the page started the program.
 bool pageHasMidiOutput();
+// Whether a Web MIDI input (a keyboard) was chosen then.
+bool pageHasMidiInput();
 // The program has ended with this status.
 void pageProgramEnded(int status);
 
