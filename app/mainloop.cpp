@@ -160,6 +160,8 @@ void followWithCursor(const StaffPoint& p) {
 
 void staffColumns(const MouseState& m) {
   const StaffPoint p = staffPointAt(m.x, m.y);
+  // A click acts where the pointer is: the cursor goes there first.
+  if (m.left || m.right) loopState.keyedAwayFrom = -1;
   followWithCursor(p);
   if (p.pitch >= 0 && p.pitch < pitchPositions) {
     const int16_t step = int16_t(pageStart() + p.pageStep);

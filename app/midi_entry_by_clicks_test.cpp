@@ -118,6 +118,14 @@ TEST_F(MidiEntryByClicks, CMajorScale) {
   expectSame(keys, clicks);
 }
 
+// A click where the pointer rests, after the keys moved the cursor away,
+// acts there, and the keys go on from there.
+TEST_F(MidiEntryByClicks, AClickWhereThePointerRests) {
+  const std::string keys = "move 60 87\nwait 20\n" + key(60) +
+                           "down left\nwait 50\nup left\nwait 50\n" + key(62) + key(64);
+  expectSame(keys, at(0, 14) + at(0, 10) + at(0, 13) + at(1, 12));
+}
+
 // Three keys held together are one step; a C with its C sharp takes the
 // D flat for the second, the C's place being taken; stems down and eighths.
 TEST_F(MidiEntryByClicks, ChordsOfHeldKeys) {

@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace host {
@@ -85,8 +86,14 @@ void AlsaSource::run() {
   snd_seq_poll_descriptors(seq_, fds.data(), unsigned(count), POLLIN);
   fds[size_t(count)] = {.fd = stopPipe_[0], .events = POLLIN, .revents = 0};
   for (;;) {
-    if (::poll(fds.data(), fds.size(), -1) < 0) continue;
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
     if (fds[size_t(count)].revents) return;
+    for (int i = 0; i < count; ++i) {
+      if (fds[size_t(i)].revents & (POLLERR | POLLHUP | POLLNVAL)) return;  // the sequencer went
+    }
     std::string bytes;
     snd_seq_event_t* ev = nullptr;
     while (snd_seq_event_input(seq_, &ev) >= 0 && ev) bytes += alsaEventBytes(decoder_, *ev);
