@@ -133,12 +133,14 @@ void midiEntryPass(bool operationRan) {
     midiEntry = {};
     return;
   }
-  while (midiInputNextKey(key)) {
-    if (key.note >= midiKeys) continue;
-    if (key.down) {
-      keyDown(key.note);
-    } else {
-      keyUp(key.note);
-    }
+  while (midiInputNextKey(key)) midiEntryKey(key);
+}
+
+void midiEntryKey(const MidiKey& key) {
+  if (key.note >= midiKeys) return;
+  if (key.down) {
+    keyDown(key.note);
+  } else {
+    keyUp(key.note);
   }
 }

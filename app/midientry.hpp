@@ -36,6 +36,9 @@ void midiEntryReset();
 
 // Looks for the keyboard's input board: once, as the main loop begins.
 void midiEntryStart();
+// One key pressed or let go, entered and sounded.
+struct MidiKey;
+void midiEntryKey(const MidiKey& key);
 // At the end of each pass of the main loop: the keys that came.
 // `operationRan` when a button was down, that is, a click's operation ran
 // in the pass.

@@ -29,6 +29,9 @@ void optionsTarget(const uint8_t* data, size_t size);
 // name read as DOS reads it; the lines after the NUL as host names given
 // their DOS names.
 void dosNameTarget(const uint8_t* data, size_t size);
+// A MIDI keyboard's bytes: the first byte chooses the palette's tool, the
+// rest are played into an empty song as the main loop takes them.
+void midiKeysTarget(const uint8_t* data, size_t size);
 // A Standard MIDI File: read, imported as a song, and the song read back
 // by the editor's song reader.
 void smfImportTarget(const uint8_t* data, size_t size);
@@ -50,11 +53,10 @@ struct NamedTarget {
   Target run;
 };
 constexpr NamedTarget Targets[] = {
-    {"song", songFileTarget},     {"voice", voiceFileTarget},   {"glyph", glyphSheetTarget},
-    {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
-    {"container", diskContainerTarget}, {"d88", d88Target},     {"fat", fatWalkTarget},
-    {"diskimage", diskImageTarget},
-    {"smf", smfImportTarget},
+    {"song", songFileTarget},           {"voice", voiceFileTarget}, {"glyph", glyphSheetTarget},
+    {"script", scriptTarget},           {"options", optionsTarget}, {"dosname", dosNameTarget},
+    {"container", diskContainerTarget}, {"d88", d88Target},         {"fat", fatWalkTarget},
+    {"diskimage", diskImageTarget},     {"smf", smfImportTarget},   {"midikeys", midiKeysTarget},
 };
 
 }  // namespace fuzzing
