@@ -10,11 +10,11 @@ namespace host::web {
 // One input event as the page queued it.
 enum PageEventKind : int {
   PageEventNone = 0,
-  PageEventMove,    // a = x, b = y in screen pixels
-  PageEventButton,  // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
-  PageEventKey,     // text = the headless name of a key (ESC, RETURN, UP, F1...)
-  PageEventText,    // text = typed characters, UTF-8
-  PageEventMidi,    // text = the bytes of a MIDI message from the keyboard, in hexadecimal
+  PageEventMove,     // a = x, b = y in screen pixels
+  PageEventButton,   // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
+  PageEventKey,      // text = the headless name of a key (ESC, RETURN, UP, F1...)
+  PageEventText,     // text = typed characters, UTF-8
+  PageEventMidi,     // text = a keyboard's MIDI message, its bytes in hexadecimal
 };
 
 struct PageEvent {

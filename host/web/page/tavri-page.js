@@ -238,46 +238,46 @@ function sendMidi(at, bytes) {
 
 // ---- the keyboard: the chosen Web MIDI input's messages go to the editor ----
 
-const midiInSelect = document.getElementById('midi-in');
+const midiInSelect = document.getElementById("midi-in");
 let midiInput = null;
 function hex(bytes) {
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 async function listMidiInputs(ask) {
   if (!navigator.requestMIDIAccess) {
     midiInSelect.disabled = true;
-    midiInSelect.title = 'This browser offers no Web MIDI';
+    midiInSelect.title = "This browser offers no Web MIDI";
     return;
   }
-  const wanted = localStorage.getItem('tavri.midiIn') || '';
+  const wanted = localStorage.getItem("tavri.midiIn") || "";
   if (!ask && !wanted) return;
   try {
-    const access = await navigator.requestMIDIAccess({sysex: false});
+    const access = await navigator.requestMIDIAccess({ sysex: false });
     for (const input of access.inputs.values()) {
-      const o = document.createElement('option');
+      const o = document.createElement("option");
       o.value = input.id;
       o.textContent = input.name;
       midiInSelect.appendChild(o);
       if (input.id === wanted) midiInput = input;
     }
-    midiInSelect.value = midiInput ? midiInput.id : '';
+    midiInSelect.value = midiInput ? midiInput.id : "";
     // Real-time bytes (clock, active sensing) mean nothing to the editor
     // and would only wake it.
     if (midiInput) {
       midiInput.onmidimessage = (e) => {
-        if (e.data.length && e.data[0] < 0xf8) push({kind: EventMidi, text: hex(e.data)});
+        if (e.data.length && e.data[0] < 0xf8) push({ kind: EventMidi, text: hex(e.data) });
       };
     }
   } catch (e) {
-    midiInSelect.title = 'Web MIDI refused: ' + e.message;
+    midiInSelect.title = "Web MIDI refused: " + e.message;
   }
 }
-midiInSelect.addEventListener('focus', () => {
+midiInSelect.addEventListener("focus", () => {
   if (midiInSelect.options.length === 1) listMidiInputs(true);
-}, {once: true});
-midiInSelect.addEventListener('change', () => {
+}, { once: true });
+midiInSelect.addEventListener("change", () => {
   // The input board is there only with an input: the editor starts again.
-  localStorage.setItem('tavri.midiIn', midiInSelect.value);
+  localStorage.setItem("tavri.midiIn", midiInSelect.value);
   location.reload();
 });
 
@@ -480,18 +480,16 @@ var Module = {
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
   onRuntimeInitialized() {
-    Promise
-        .all([TavriSongs.load(FS, songsFolder, seedFolder), listMidi(false), listMidiInputs(false)])
-        .then(() => TavriRecovered.load(FS, keptFolder))
-        .then((kept) => {
-          showRecovered(kept);
-          lastKeep = performance.now();
-          tavri.started = true;
-          canvas.focus();
-          Module.callMain(letters);
-        })
-        .catch((e) => {
-          statusLine.textContent = "cannot start: " + e.message;
-        });
+    Promise.all([TavriSongs.load(FS, songsFolder, seedFolder), listMidi(false),
+                 listMidiInputs(false)])
+      .then(() => TavriRecovered.load(FS, keptFolder))
+      .then((kept) => {
+        showRecovered(kept);
+        lastKeep = performance.now();
+        tavri.started = true;
+        canvas.focus();
+        Module.callMain(letters);
+      })
+      .catch((e) => { statusLine.textContent = "cannot start: " + e.message; });
   },
 };
