@@ -53,10 +53,12 @@ struct NamedTarget {
   Target run;
 };
 constexpr NamedTarget Targets[] = {
-    {"song", songFileTarget},           {"voice", voiceFileTarget}, {"glyph", glyphSheetTarget},
-    {"script", scriptTarget},           {"options", optionsTarget}, {"dosname", dosNameTarget},
-    {"container", diskContainerTarget}, {"d88", d88Target},         {"fat", fatWalkTarget},
-    {"diskimage", diskImageTarget},     {"smf", smfImportTarget},   {"midikeys", midiKeysTarget},
+    {"song", songFileTarget},     {"voice", voiceFileTarget},   {"glyph", glyphSheetTarget},
+    {"script", scriptTarget},     {"options", optionsTarget},   {"dosname", dosNameTarget},
+    {"container", diskContainerTarget}, {"d88", d88Target},     {"fat", fatWalkTarget},
+    {"diskimage", diskImageTarget},
+    {"smf", smfImportTarget},
+    {"midikeys", midiKeysTarget},
 };
 
 }  // namespace fuzzing
