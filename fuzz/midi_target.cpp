@@ -1,5 +1,4 @@
 #include <cstdint>
-#include <cstdio>
 
 #include "app/session.hpp"
 #include "fuzz/fuzz_machine.hpp"
@@ -22,7 +21,6 @@ void midiKeysTarget(const uint8_t* data, size_t size) {
   sessionClearScore();
   const int step = sessionPlayKeys(toolOf(data[0]), 0, data + 1, size - 1);
   check(step >= 0 && step < 1920, "the cursor stays within the song");
-  fprintf(stderr, "STEP %d len %d\n", step, sessionSongLength());
   const Score& score = sessionScore();
   for (int s = 0; s < 1920; ++s) {
     uint32_t positions = 0;
