@@ -58,6 +58,7 @@ struct HistoryState {
   int32_t position = 0;       // changes made since start-up, less those taken back
   int32_t savedPosition = 0;  // position of the song last loaded or saved; -1 when out of reach
   bool pressOpen = false;     // the last record is a spinner press that may go on
+  bool chordOpen = false;     // the last record is a keyed chord that may take more notes
   uint32_t changes = 0;       // every change of the song, a spinner press's steps each
 };
 HistoryState history;
@@ -94,6 +95,7 @@ uint8_t* newRecord(ChangeHead& head, size_t dataBytes) {
   ++history.position;
   ++history.changes;
   history.pressOpen = false;
+  history.chordOpen = false;
   const size_t total = sizeof head + dataBytes + trailerBytes;
   if (!history.store || total > historyStoreBytes) {
     history.used = history.cursor = 0;
@@ -289,6 +291,19 @@ void applyRecord(size_t start, const ChangeHead& h, bool undo) {
   }
 }
 
+// The change of step s from the slots it had before (code, place) to
+// those it has now, kept under `head` (its step and pages set).
+void recordStep(ChangeHead& head, const uint16_t (*code)[slotsPerStep],
+                const uint8_t (*place)[slotsPerStep], int s) {
+  const OtherSide before{code, place, s};
+  int steps = 0;
+  const size_t bytes = deltaBytes(before, s, s, steps);
+  if (!steps) return;
+  head.kind = ChangeSlots;
+  head.steps = uint16_t(steps);
+  if (uint8_t* at = newRecord(head, bytes)) writeDeltas(at, before, s, s);
+}
+
 }  // namespace
 
 bool historyCreate() {
@@ -336,13 +351,45 @@ void historyEnterSymbol(int16_t j, int16_t p, int16_t k, int16_t s) {
     }
     return;
   }
-  const OtherSide before{code, place, s};
-  int steps = 0;
-  const size_t bytes = deltaBytes(before, s, s, steps);
-  if (!steps) return;
-  head.kind = ChangeSlots;
-  head.steps = uint16_t(steps);
-  if (uint8_t* at = newRecord(head, bytes)) writeDeltas(at, before, s, s);
+  recordStep(head, code, place, s);
+}
+
+void historyEnterKeyed(int16_t j, int16_t p, int16_t k, int16_t s, bool sameChord) {
+  if (!sameChord || !history.chordOpen || !history.store || history.cursor != history.used ||
+      history.cursor == 0 || k == EditTool || s < 0 || s >= scoreCapacity) {
+    const int32_t position = history.position;
+    historyEnterSymbol(j, p, k, s);
+    history.chordOpen = history.position != position;
+    return;
+  }
+  const size_t start = history.cursor - lengthBefore(history.cursor);
+  const ChangeHead last = headAt(start);
+  // The step before the chord: the chord's deltas taken back on a copy.
+  uint16_t code[1][slotsPerStep];
+  uint8_t place[1][slotsPerStep];
+  std::memcpy(code[0], score.code[s], sizeof code[0]);
+  std::memcpy(place[0], score.place[s], sizeof place[0]);
+  const uint8_t* at = history.store + start + sizeof last;
+  if (last.kind != ChangeSlots || last.steps != 1 || last.names || take16(at) != s) {
+    history.chordOpen = false;
+    historyEnterKeyed(j, p, k, s, false);
+    return;
+  }
+  const uint8_t mask = *at++;
+  for (int slot = 0; slot < slotsPerStep; ++slot) {
+    if (!(mask & 1 << slot)) continue;
+    code[0][slot] = uint16_t(code[0][slot] ^ take16(at));
+    place[0][slot] = uint8_t(place[0][slot] ^ *at++);
+  }
+  // The chord's record gives way to one of the whole chord.
+  history.used = history.cursor = start;
+  --history.position;
+  enterSymbol(j, p, k, s);
+  ChangeHead head;
+  head.step = uint16_t(s);
+  head.pageBefore = head.pageAfter = uint8_t(s / stepsPerPage);
+  recordStep(head, code, place, s);
+  history.chordOpen = true;
 }
 
 void historyHeaderStep(int16_t tempoStep, int16_t channelStep, int16_t voiceStep, bool samePress) {
@@ -406,6 +453,7 @@ void historyReplaceSong(const uint16_t (*code)[slotsPerStep], const uint8_t (*pl
 void historyMarkSaved() {
   history.savedPosition = history.position;
   history.pressOpen = false;
+  history.chordOpen = false;
 }
 
 bool historyUndo() {
@@ -417,6 +465,7 @@ bool historyUndo() {
   history.cursor = start;
   --history.position;
   history.pressOpen = false;
+  history.chordOpen = false;
   showChange(h, true);
   return true;
 }
@@ -429,6 +478,7 @@ bool historyRedo() {
   history.cursor += h.bytes;
   ++history.position;
   history.pressOpen = false;
+  history.chordOpen = false;
   showChange(h, false);
   return true;
 }

@@ -46,6 +46,10 @@ void historyForget();
 
 // enterSymbol (same arguments), its change kept.
 void historyEnterSymbol(int16_t j, int16_t p, int16_t k, int16_t s);
+// The same for a note of a chord keyed on a MIDI keyboard: with
+// `sameChord`, when the last change is the chord's, in this step, this
+// note joins that change, so the chord is taken back as one.
+void historyEnterKeyed(int16_t j, int16_t p, int16_t k, int16_t s, bool sameChord);
 // headerStep (same arguments), its change kept. A step that continues the
 // press of the spinner stepped last is part of that press's change.
 void historyHeaderStep(int16_t tempoStep, int16_t channelStep, int16_t voiceStep, bool samePress);

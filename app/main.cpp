@@ -3,18 +3,21 @@
 #include "app/filecommands.hpp"
 #include "app/history.hpp"
 #include "app/mainloop.hpp"
+#include "app/midientry.hpp"
 #include "app/songcopy.hpp"
 #include "app/startup.hpp"
 #include "base/options.hpp"
 #include "base/playsettings.hpp"
 #include "base/resources.hpp"
 #include "drivers/ym2203.hpp"
+#include "input/midiinput.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
 #include "playback/device.hpp"
 #include "playback/fmplayback.hpp"
 #include "playback/playing.hpp"
 #include "playback/scheduler.hpp"
+#include "playback/thru.hpp"
 #include "score/composition.hpp"
 #include "score/song.hpp"
 
@@ -36,6 +39,9 @@ void resetRunState() {
   schedulerReset();
   fmDriverReset();
   mainLoopReset();
+  midiInputReset();
+  midiEntryReset();
+  thruReset();
   historyForget();
   songCopyReset();
 }

@@ -3,6 +3,7 @@
 #include "app/filecommands.hpp"
 #include "app/headercontrols.hpp"
 #include "app/history.hpp"
+#include "app/midientry.hpp"
 #include "app/songcopy.hpp"
 #include "base/options.hpp"
 #include "base/resources.hpp"
@@ -141,9 +142,9 @@ void putColumnCursor(int16_t column, int16_t row) {
   putImage(columnLeft(column), rowTop(row), resources.columnCursorImage, PutXor);
 }
 
-// The column cursor follows the pointer from column to column: put a
-// second time it takes itself away.
-void followWithCursor(const StaffPoint& p) {
+// The column cursor to another column: put a second time it takes itself
+// away from the one it stood on.
+void cursorToColumn(const StaffPoint& p) {
   if (p.column != loopState.cursorColumn || p.pageStep != loopState.cursorPageStep) {
     mouseHide();
     putColumnCursor(loopState.cursorColumn, int16_t(loopState.cursorPageStep / columnsPerRow));
@@ -152,6 +153,15 @@ void followWithCursor(const StaffPoint& p) {
   }
   loopState.cursorColumn = p.column;
   loopState.cursorPageStep = p.pageStep;
+}
+
+// The column cursor follows the pointer from column to column, but for
+// where a MIDI keyboard put it, until the pointer moves on.
+void followWithCursor(const StaffPoint& p) {
+  loopState.pointerPageStep = p.pageStep;
+  if (p.pageStep == loopState.keyedAwayFrom) return;  // the pointer has not moved since
+  loopState.keyedAwayFrom = -1;
+  cursorToColumn(p);
 }
 
 // A play that follows: the page of the step being played turned to, and
@@ -168,11 +178,13 @@ void showPlayedStep(int16_t step) {
   p.pageStep = int16_t(step % stepsPerPage);
   p.column = int16_t(p.pageStep % columnsPerRow);
   p.row = int16_t(p.pageStep / columnsPerRow);
-  followWithCursor(p);
+  cursorToColumn(p);
 }
 
 void staffColumns(const MouseState& m) {
   const StaffPoint p = staffPointAt(m.x, m.y);
+  // A click acts where the pointer is: the cursor goes there first.
+  if (m.left || m.right) loopState.keyedAwayFrom = -1;
   followWithCursor(p);
   if (p.pitch >= 0 && p.pitch < pitchPositions) {
     const int16_t step = int16_t(pageStart() + p.pageStep);
@@ -246,12 +258,14 @@ void bottomArea(const MouseState& m) {
 }
 
 PassResult dispatchMouse(const MouseState& m) {
+  loopState.pointerPageStep = -1;
   if (m.y <= headerBottom) return headerStrip(m);
   if (m.y >= staffTop && m.y <= staffBottom) {
     staffArea(m);
   } else if (m.y >= bottomTop) {
     bottomArea(m);
   }
+  if (loopState.pointerPageStep < 0) loopState.keyedAwayFrom = -1;
   return PassGoOn;
 }
 
@@ -358,6 +372,25 @@ void eraseMessage() {
 
 }  // namespace
 
+void moveColumnCursorTo(int16_t s) {
+  const int16_t page = int16_t(s / stepsPerPage), pageStep = int16_t(s % stepsPerPage);
+  mouseHide();
+  if (page != editorState.page) {
+    editorState.page = page;
+    editorState.pageChanged = 1;
+    drawPage();
+    editorState.pageChanged = 0;
+    printPageNumber(int16_t(page + 1));
+  } else {
+    putColumnCursor(loopState.cursorColumn, int16_t(loopState.cursorPageStep / columnsPerRow));
+  }
+  loopState.cursorColumn = int16_t(pageStep % columnsPerRow);
+  loopState.cursorPageStep = pageStep;
+  putColumnCursor(loopState.cursorColumn, int16_t(pageStep / columnsPerRow));
+  mouseShow();
+  loopState.keyedAwayFrom = loopState.pointerPageStep;
+}
+
 // The passes follow each other without a pause; the machine's polls are
 // where an idle editor waits. Each pass begins by leaving a copy of the
 // song with the machine when it changed.
@@ -365,6 +398,7 @@ void mainLoop() {
   loopState.heldSpinner = HeaderNone;
   loopState.keysOfOperation = false;
   playing.showStep = programOptions.followPlay ? showPlayedStep : nullptr;
+  midiEntryStart();
   for (;;) {
     keepSongCopy();
     const MouseState m = mouseRead();
@@ -374,6 +408,7 @@ void mainLoop() {
     const PassResult result = dispatchMouse(m);
     loopState.heldSpinner = loopState.steppedSpinner;
     if (result == PassEndLoop) break;
+    midiEntryPass(m.left || m.right);
     if (m.left || m.right) loopState.keysOfOperation = true;
     // Only an ESC on its own ends the run; a key's ESC sequence reads as 0
     // and every other key but those of KeyCommands is ignored.

@@ -36,6 +36,14 @@ struct MainLoopState {
   HeaderControl steppedSpinner = HeaderNone;  // the spinner this pass stepped
   bool keysOfOperation = false;               // keys came while an operation ran: none acts yet
   bool messageShown = false;  // a message waits on the prompt row for the next click or key
+  // The column cursor moved by a MIDI keyboard stays where it went until
+  // the pointer leaves the page step it was over then.
+  int16_t pointerPageStep = -1;  // page step under the pointer this pass; -1 off the columns
+  int16_t keyedAwayFrom = -1;    // page step the pointer was over when keys moved the cursor
 };
 extern MainLoopState loopState;
 void mainLoopReset();
+
+// Moves the column cursor to step s (0..1919), turning to its page when it
+// lies on another; the pointer over the staff leaves it there until moved.
+void moveColumnCursorTo(int16_t s);

@@ -5,6 +5,7 @@
 #include "app/filecommands.hpp"
 #include "app/headercontrols.hpp"
 #include "app/mainloop.hpp"
+#include "app/midientry.hpp"
 #include "app/startup.hpp"
 #include "base/hardware.hpp"
 #include "base/resources.hpp"
@@ -12,11 +13,13 @@
 #include "display/raster.hpp"
 #include "drivers/rs232c.hpp"
 #include "drivers/ym2203.hpp"
+#include "input/midiinput.hpp"
 #include "input/mouse.hpp"
 #include "playback/compile.hpp"
 #include "playback/fmplayback.hpp"
 #include "playback/playcommand.hpp"
 #include "playback/scheduler.hpp"
+#include "score/entry.hpp"
 #include "score/rendering.hpp"
 #include "score/song.hpp"
 
@@ -182,6 +185,21 @@ void sessionPutSlot(int step, int slot, uint16_t code, uint8_t place) {
 void sessionClearScore() { clearScore(); }
 
 void sessionSetKeySignature(int16_t key) { editorState.keySignature = key; }
+
+int sessionPlayKeys(int16_t symbol, int start, const uint8_t* bytes, size_t count) {
+  moveColumnCursorTo(int16_t(std::clamp(start, 0, scoreCapacity - 1)));
+  loopState.currentSymbol = symbol;
+  loopState.paletteMode = symbol == KeySignature ? PaletteModeKeySignature
+                          : symbol == EditTool   ? PaletteModeEditTool
+                                                 : PaletteModeRow;
+  midiInputReset();
+  midiEntryReset();
+  MidiKey key;
+  for (size_t i = 0; i < count; ++i) {
+    if (midiInputTake(bytes[i], key)) midiEntryKey(key);
+  }
+  return stepsPerPage * editorState.page + loopState.cursorPageStep;
+}
 
 ProgramOptions sessionReadOptionLetters(int argc, const char* const* argv) {
   readOptionLetters(argc, argv);

@@ -118,6 +118,12 @@ int16_t sessionReadSong(const char* dosName, SongHeader& header);
 void sessionPutSlot(int step, int slot, uint16_t code, uint8_t place);
 void sessionClearScore();
 void sessionSetKeySignature(int16_t key);  // the key on view
+// A MIDI keyboard's bytes as the main loop takes them from the input
+// board, the palette on `symbol` (a kind of the palette row, the key
+// signature 31 or the edit tool 30) and the column cursor on step `start`:
+// each key entered and sounded, the cursor moved on. The column cursor's
+// step afterwards.
+int sessionPlayKeys(int16_t symbol, int start, const uint8_t* bytes, size_t count);
 
 // ---- The option letters ----
 

@@ -46,3 +46,8 @@ constexpr uint16_t PortFmData = 0x18A;    // write: register data
 // MPU-401 MIDI interface.
 constexpr uint16_t PortMpuData = 0xE0D0;
 constexpr uint16_t PortMpuStatus = 0xE0D2;  // read: status, write: command
+
+// A second MPU-401 compatible interface, the MIDI keyboard's input: the
+// same two ports at a base of its own, which no device choice probes.
+constexpr uint16_t PortMidiInData = 0xE4D0;
+constexpr uint16_t PortMidiInStatus = 0xE4D2;  // read: status, write: command

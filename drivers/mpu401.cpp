@@ -4,18 +4,29 @@
 
 namespace {
 
-int16_t waitStatusClear(uint8_t bit) {
+int16_t waitStatusClear(MpuBoard board, uint8_t bit) {
   for (int i = 0; i < deviceWaitReadings; ++i) {
-    if (!(inp(PortMpuStatus) & bit)) return 0;
+    if (!(inp(board.status) & bit)) return 0;
+  }
+  return -1;
+}
+
+int16_t commandBoard(MpuBoard board, uint8_t command) {
+  waitStatusClear(board,
+                  mpuStatusNotWritable);  // the command goes out whether or not the board is ready
+  outp(board.status, command);
+  for (int i = 0; i < deviceWaitReadings; ++i) {
+    waitStatusClear(board, mpuStatusNotReadable);
+    if (inp(board.data) == mpuAcknowledge) return command;
   }
   return -1;
 }
 
 }  // namespace
 
-int16_t mpuWaitWritable() { return waitStatusClear(mpuStatusNotWritable); }
+int16_t mpuWaitWritable() { return waitStatusClear(MpuOutputBoard, mpuStatusNotWritable); }
 
-int16_t mpuWaitReadable() { return waitStatusClear(mpuStatusNotReadable); }
+int16_t mpuWaitReadable() { return waitStatusClear(MpuOutputBoard, mpuStatusNotReadable); }
 
 int16_t mpuWriteData(uint8_t byte) {
   if (mpuWaitWritable() != 0) return -1;
@@ -23,15 +34,7 @@ int16_t mpuWriteData(uint8_t byte) {
   return 0;
 }
 
-int16_t mpuCommand(uint8_t command) {
-  mpuWaitWritable();  // the command goes out whether or not the board is ready
-  outp(PortMpuStatus, command);
-  for (int i = 0; i < deviceWaitReadings; ++i) {
-    mpuWaitReadable();
-    if (inp(PortMpuData) == mpuAcknowledge) return command;
-  }
-  return -1;
-}
+int16_t mpuCommand(uint8_t command) { return commandBoard(MpuOutputBoard, command); }
 
 int16_t mpuSendBytes(const uint8_t* bytes, int count) {
   for (int i = 0; i < count; ++i) {
@@ -43,11 +46,18 @@ int16_t mpuSendBytes(const uint8_t* bytes, int count) {
   return 0;
 }
 
-int16_t mpuDetect() {
-  if (inp(PortMpuStatus) == mpuStatusAbsent) return -1;
+int16_t mpuDetect() { return mpuDetectBoard(MpuOutputBoard); }
+
+int16_t mpuDetectBoard(MpuBoard board) {
+  if (inp(board.status) == mpuStatusAbsent) return -1;
   // Presence is decided by the status alone; a board that does not
   // acknowledge is still used.
-  mpuCommand(mpuCommandReset);
-  mpuCommand(mpuCommandUartMode);
+  commandBoard(board, mpuCommandReset);
+  commandBoard(board, mpuCommandUartMode);
   return 0;
+}
+
+int16_t mpuReceiveByte(MpuBoard board) {
+  if (inp(board.status) & mpuStatusNotReadable) return -1;
+  return inp(board.data);
 }

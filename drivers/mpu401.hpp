@@ -11,6 +11,9 @@
 //   a status of 0xFF     no board installed
 //
 // Waits on the status are bounded by a count of readings, not by time.
+//
+// The same driver serves a second board at ports of its own, the MIDI
+// keyboard's input (MpuInputBoard): the program only reads from it.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,14 @@ constexpr uint8_t mpuAcknowledge = 0xFE;
 constexpr int deviceWaitReadings = 255;  // status readings before a wait gives up
 constexpr int byteSendAttempts = 256;    // attempts on one byte before a send gives up
 
+// A board's two ports.
+struct MpuBoard {
+  uint16_t data;    // data port
+  uint16_t status;  // status (read) and command (write) port
+};
+constexpr MpuBoard MpuOutputBoard = {.data = PortMpuData, .status = PortMpuStatus};
+constexpr MpuBoard MpuInputBoard = {.data = PortMidiInData, .status = PortMidiInStatus};
+
 // 0 when the board can take a byte (or has one waiting), -1 after 255
 // readings that say otherwise.
 int16_t mpuWaitWritable();
@@ -44,3 +55,9 @@ int16_t mpuSendBytes(const uint8_t* bytes, int count);
 // 0 when a board answers (it is then reset and in UART mode), -1 when the
 // status reads 0xFF.
 int16_t mpuDetect();
+
+// The same for the board at `board`'s ports.
+int16_t mpuDetectBoard(MpuBoard board);
+// The byte a board has received, when one waits (one status reading):
+// the byte, or -1 when none waits.
+int16_t mpuReceiveByte(MpuBoard board);

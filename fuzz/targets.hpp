@@ -33,6 +33,9 @@ void optionsTarget(const uint8_t* data, size_t size);
 // name read as DOS reads it; the lines after the NUL as host names given
 // their DOS names.
 void dosNameTarget(const uint8_t* data, size_t size);
+// A MIDI keyboard's bytes: the first byte chooses the palette's tool, the
+// rest are played into an empty song as the main loop takes them.
+void midiKeysTarget(const uint8_t* data, size_t size);
 // A Standard MIDI File: read, imported as a song, and the song read back
 // by the editor's song reader.
 void smfImportTarget(const uint8_t* data, size_t size);
@@ -72,6 +75,7 @@ constexpr NamedTarget Targets[] = {
     {"diskimage", diskImageTarget},
     {"smf", smfImportTarget},
     {"musicxml", musicXmlImportTarget},
+    {"midikeys", midiKeysTarget},
 };
 
 }  // namespace fuzzing

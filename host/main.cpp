@@ -35,6 +35,22 @@ void readSettings(host::HostOptions& options) {
   }
 }
 
+// The ALSA ports a list function finds, under a heading.
+void listMidiPorts(const char* heading,
+                   bool (*list)(std::vector<host::AlsaMidiPort>&, std::string&)) {
+  std::printf("%s\n", heading);
+  std::vector<host::AlsaMidiPort> ports;
+  std::string error;
+  if (!list(ports, error)) {
+    std::printf("  (%s)\n", error.c_str());
+  } else if (ports.empty()) {
+    std::printf("  (none found)\n");
+  }
+  for (const host::AlsaMidiPort& p : ports) {
+    std::printf("  %d:%d  %s: %s\n", p.client, p.port, p.clientName.c_str(), p.portName.c_str());
+  }
+}
+
 int listDevices() {
   std::printf("Sound outputs (--audio=NAME):\n");
   std::vector<std::string> outputs;
@@ -45,16 +61,10 @@ int listDevices() {
     std::printf("  (none found; the default output is used when there is one)\n");
   }
   for (const std::string& name : outputs) std::printf("  %s\n", name.c_str());
-  std::printf("ALSA MIDI ports (--mpu=alsa:CLIENT:PORT, --serial=alsa:CLIENT:PORT):\n");
-  std::vector<host::AlsaMidiPort> ports;
-  if (!host::modules::alsaMidiOutputPorts(ports, error)) {
-    std::printf("  (%s)\n", error.c_str());
-  } else if (ports.empty()) {
-    std::printf("  (none found)\n");
-  }
-  for (const host::AlsaMidiPort& p : ports) {
-    std::printf("  %d:%d  %s: %s\n", p.client, p.port, p.clientName.c_str(), p.portName.c_str());
-  }
+  listMidiPorts("ALSA MIDI ports (--mpu=alsa:CLIENT:PORT, --serial=alsa:CLIENT:PORT):",
+                host::modules::alsaMidiOutputPorts);
+  listMidiPorts("ALSA MIDI ports that send, keyboards (--midi-in=CLIENT:PORT):",
+                host::modules::alsaMidiInputPorts);
   return 0;
 }
 

@@ -54,6 +54,11 @@ void Machine::buildBoards() {
     mpu_ = std::make_unique<Mpu401>();
     attachPorts(*mpu_, {PortMpuData, PortMpuStatus});
   }
+  if (config_.midiInput) {
+    midiIn_ = std::make_unique<Mpu401>();
+    midiIn_->base = PortMidiInData;
+    attachPorts(*midiIn_, {PortMidiInData, PortMidiInStatus});
+  }
   if (config_.serialPort) {
     serial_ = std::make_unique<I8251>();
     serial_->ctsActive = config_.serialMidi;
@@ -84,6 +89,12 @@ void Machine::pressMouse(MouseButton button, bool down) {
 void Machine::typeKeys(std::string_view bytes) {
   Hold hold(*this);
   keyboard_.type(bytes);
+}
+
+void Machine::receiveMidi(std::string_view bytes) {
+  Hold hold(*this);
+  if (!midiIn_) return;
+  for (char b : bytes) midiIn_->receive(uint8_t(b));
 }
 
 void Machine::renderScreen(const Font& font, Frame& frame, bool pointer) const {

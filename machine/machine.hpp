@@ -114,6 +114,10 @@ struct MachineConfig {
   bool serialPort = false;  // the i8251 of the RS-232C port (0x30, 0x32), clocked by counter 2
   bool serialMidi = false;  // a MIDI interface on that line: its CTS is active
   bool fmBoard = false;     // the sound board: the YM2203 (0x188, 0x18A) and its sound
+  // A second MPU-401 compatible board (0xE4D0, 0xE4D2) whose input a MIDI
+  // keyboard is on. No device choice probes it: it is there only for the
+  // keyboard, and only when one may be attached.
+  bool midiInput = false;
 };
 
 // The machine's own INT 08h handler, in the vector table until a program
@@ -145,6 +149,7 @@ class Machine : public MachineInterface {
   // Their MIDI bytes go to the board's `out` (none: they are dropped);
   // the sound board's sound is fmSound(), an AudioSource.
   Mpu401* mpu401() { return mpu_.get(); }
+  Mpu401* midiInput() { return midiIn_.get(); }
   I8251* serialPort() { return serial_.get(); }
   Ym2203* fmChip() { return fm_.get(); }
   FmSound* fmSound() { return fmSound_.get(); }
@@ -202,6 +207,8 @@ class Machine : public MachineInterface {
   void moveMouse(int x, int y);
   void pressMouse(MouseButton button, bool down);
   void typeKeys(std::string_view bytes);
+  // MIDI bytes come in on the input board (none without it).
+  void receiveMidi(std::string_view bytes);
   // Virtual time only: lets time run on to t without the program polling
   // (after it has ended), serving the interrupts due on the way.
   void runUntil(Time t);
@@ -321,6 +328,7 @@ class Machine : public MachineInterface {
   Dos dos_;
   Heap heap_;
   std::unique_ptr<Mpu401> mpu_;
+  std::unique_ptr<Mpu401> midiIn_;
   std::unique_ptr<I8251> serial_;
   std::unique_ptr<FmSound> fmSound_;
   std::unique_ptr<Ym2203> fm_;

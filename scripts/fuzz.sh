@@ -12,7 +12,7 @@
 #   BUILD   build folder (default build-fuzz)
 #   RUNS    executions per target (default 1000000)
 #   TARGET  song voice glyph script options dosname container d88 fat diskimage
-#           smf musicxml (default: all)
+#           smf musicxml midikeys (default: all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
@@ -20,15 +20,16 @@ runs=${2:-1000000}
 shift $(($# < 2 ? $# : 2))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(song voice glyph script options dosname container d88 fat
-                                      diskimage smf musicxml)
+                                      diskimage smf musicxml midikeys)
 
 # The longest input each target is given: a song of some hundred steps, a
 # voice file of some records, a sheet a little longer than 32,000 bytes, a
 # script, a command line, a pattern and a name; small disk images and
-# volumes; a MIDI file of some hundred notes, a score of some measures.
+# volumes; a MIDI file of some hundred notes, a score of some measures,
+# and as many keys played as a MIDI file has notes.
 declare -A maxLength=([song]=16384 [voice]=4096 [glyph]=33000 [script]=4096 [options]=1024
                       [dosname]=64 [container]=8192 [d88]=8192 [fat]=65536 [diskimage]=131072
-                      [smf]=8192 [musicxml]=24576)
+                      [smf]=8192 [musicxml]=24576 [midikeys]=4096)
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVRI_FUZZ=ON -DTAVRI_SANITIZE=address,undefined >/dev/null

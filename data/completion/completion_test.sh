@@ -52,6 +52,7 @@ done <<'TABLE'
 tavri --fm=|off on
 tavri --fm=o|off on
 tavri --fm |off on
+tavri --midi-in=|off on
 tavri --mouse m|mask
 tavri --mp|--mpu=
 tavri --mpu=s|synth synth:
@@ -63,7 +64,7 @@ tavri --lang |en ja
 tavri --headless songs/A|songs/A.SDT
 tavri --songs songs/|songs/old/
 tavri --disk=songs/|songs/disk.d88 songs/old/
-tavri -|--audio= --data-dir= --disk-write --disk= --fm-log= --fm= --follow= --headless --help --lang= --list-devices --midi-log= --mouse= --mpu= --partition= --recovery= --scale= --script= --serial= --songs= --timer-clock= --version --wav= -V -h
+tavri -|--audio= --data-dir= --disk-write --disk= --fm-log= --fm= --follow= --headless --help --lang= --list-devices --midi-in= --midi-log= --mouse= --mpu= --partition= --recovery= --scale= --script= --serial= --songs= --timer-clock= --version --wav= -V -h
 tavri songs/|songs/A.SDT songs/b.sdt songs/old/
 tavri n songs/A|songs/A.SDT
 tavri |c f m n r songs/ with\ space/

@@ -8,7 +8,7 @@
 # The long options of each program as --help lists them: "--name=" for
 # one that takes a value (as --name=VALUE or --name VALUE), both "--name"
 # and "--name=" for one whose value is optional (only after "=").
-_tavri_options="--headless --script= --mpu= --serial= --fm= --midi-log= --fm-log= --wav=
+_tavri_options="--headless --script= --mpu= --serial= --midi-in= --fm= --midi-log= --fm-log= --wav=
   --mouse= --timer-clock= --data-dir= --scale= --disk= --partition= --disk-write --recovery=
   --follow= --lang= --songs= --audio= --list-devices --help --version -h -V"
 _tavri_export_commands="info midi wav vgm s98 png musicxml audio list"
@@ -108,7 +108,7 @@ _tavri_add_songs() {
 # The values of option $1 that begin with $2.
 _tavri_values() {
   case $1 in
-    --fm | --recovery | --follow) _tavri_add_words "$2" "on off" ;;
+    --fm | --recovery | --follow | --midi-in) _tavri_add_words "$2" "on off" ;;
     --lang) _tavri_add_words "$2" "ja en" ;;
     --mouse) _tavri_add_words "$2" "pc98 mask none" ;;
     --timer-clock) _tavri_add_words "$2" "2.4576 1.9968" ;;

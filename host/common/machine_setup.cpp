@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/common/install_paths.hpp"
+#include "host/common/modules.hpp"
 #include "machine/utf8.hpp"
 
 namespace host {
@@ -33,6 +34,7 @@ pc98::DiskLocation diskOfOptions(const HostOptions& options) {
 }
 
 MachineSetup::~MachineSetup() {
+  if (alsaIn_) alsaIn_->stop();  // its thread puts into midiIn_
   std::string ignored;
   close(ignored);
   machine_.reset();  // before the sinks behind its boards (its timer thread may use them)
@@ -56,6 +58,20 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   config.serialPort = true;
   config.serialMidi = options.serial.present();
   config.fmBoard = options.fm;
+  // The keyboard's input: asked for, it must open; offered, it is there
+  // when the sequencer is.
+  const MidiInChoice& in = options.midiIn;
+  if (in.kind == MidiInChoice::On || (in.kind == MidiInChoice::Auto && offerAlsaIn_)) {
+    std::string why;
+    alsaIn_ = modules::openAlsaInput("MIDI in", in.target, midiIn_, why);
+    if (alsaIn_) {
+      config.midiInput = true;
+    } else if (in.kind == MidiInChoice::On) {
+      error = why;
+      return false;
+    }
+  }
+  config.midiInput = config.midiInput || hostMidiIn_;
   const pc98::DiskLocation disk = placement.disk.image.empty() && !options.disk.empty()
                                   ? diskOfOptions(options)
                                   : placement.disk;
@@ -98,7 +114,15 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   return true;
 }
 
+bool MachineSetup::deliverMidiInput() {
+  const std::string bytes = midiIn_.take();
+  if (bytes.empty() || !machine_) return false;
+  machine_->receiveMidi(bytes);
+  return true;
+}
+
 bool MachineSetup::close(std::string& error) {
+  if (alsaIn_) alsaIn_->stop();
   if (machine_) machine_->setHost(nullptr);
   midi_.close();
   if (!fmLog_) return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/common/options.hpp"
+#include "host/midi/midi_input.hpp"
 #include "host/midi/midi_outputs.hpp"
 #include "machine/audio.hpp"
 #include "machine/dos/image_folder.hpp"
@@ -49,8 +50,17 @@ class MachineSetup {
   MachineSetup(const MachineSetup&) = delete;
   MachineSetup& operator=(const MachineSetup&) = delete;
 
-  // Builds the machine; false with a message when a sink, a log or the
-  // disk image cannot be opened.
+  // The MIDI keyboard's input board for MIDI the host hands in itself (a
+  // script's midi-in lines, the page's Web MIDI input); before open.
+  void takeMidiFromHost() { hostMidiIn_ = true; }
+  // Where the options leave it to the host (the window): the ALSA input
+  // when there is a sequencer, none without; before open.
+  void offerAlsaMidiIn() { offerAlsaIn_ = true; }
+
+  // Builds the machine; false with a message when a sink, a log, the disk
+  // image or an ALSA input --midi-in asks for cannot be opened. The input
+  // board is there with the ALSA input (--midi-in=on or CLIENT:PORT, or
+  // offered) or for the host's own MIDI.
   bool open(const HostOptions& options, bool realTime, std::string& error,
             const MachinePlacement& placement = {});
   // Flushes and closes the logs; false with a message when one could not
@@ -67,10 +77,19 @@ class MachineSetup {
   pc98::ImageFolder* disk() { return disk_.get(); }
   // Every MIDI byte either device sends also goes to the observer.
   void observeMidi(pc98::MidiOut* observer) { midi_.setObserver(observer); }
+  // The keyboard's bytes on their way to the input board: a host's source
+  // puts them in, deliverMidiInput hands them over at the program's polls
+  // (true when there were some).
+  MidiInputQueue& midiInput() { return midiIn_; }
+  bool deliverMidiInput();
 
  private:
   std::unique_ptr<pc98::Machine> machine_;
   MidiOutputs midi_;
+  MidiInputQueue midiIn_;
+  std::unique_ptr<MidiInputSource> alsaIn_;  // the ALSA input port, when open
+  bool hostMidiIn_ = false;
+  bool offerAlsaIn_ = false;
   FILE* fmLog_ = nullptr;
   bool fmLogFailed_ = false;
   std::string fmLogPath_;

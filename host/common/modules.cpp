@@ -132,6 +132,18 @@ std::unique_ptr<MidiSink> openAlsaSink(const std::string& portName, const std::s
   return alsa->open(portName, target, error);
 }
 
+std::unique_ptr<MidiInputSource> openAlsaInput(const std::string& portName,
+                                               const std::string& target, MidiInputQueue& queue,
+                                               std::string& error) {
+  const auto* alsa = table<AlsaModule>("tavri-alsa.so", "tavri_alsa_module", "the ALSA", error);
+  return alsa ? alsa->openInput(portName, target, queue, error) : nullptr;
+}
+
+bool alsaMidiInputPorts(std::vector<AlsaMidiPort>& ports, std::string& error) {
+  const auto* alsa = table<AlsaModule>("tavri-alsa.so", "tavri_alsa_module", "the ALSA", error);
+  return alsa && alsa->inputPorts(ports, error);
+}
+
 }  // namespace modules
 
 }  // namespace host

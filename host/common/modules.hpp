@@ -29,6 +29,7 @@
 #include "host/common/options.hpp"
 #include "host/common/program.hpp"
 #include "host/midi/alsa_sink.hpp"
+#include "host/midi/midi_input.hpp"
 #include "host/midi/sink.hpp"
 
 namespace host {
@@ -80,6 +81,13 @@ struct AlsaModule {  // tavri_alsa_module
   std::unique_ptr<MidiSink> (*open)(const std::string& portName, const std::string& target,
                                     std::string& error);
   bool (*outputPorts)(std::vector<AlsaMidiPort>& ports, std::string& error);
+  // The keyboard's input port `portName` (connected from `target`
+  // "CLIENT:PORT" when one is given), its bytes put into `queue`, which
+  // outlives it; nullptr with a message.
+  std::unique_ptr<MidiInputSource> (*openInput)(const std::string& portName,
+                                                const std::string& target, MidiInputQueue& queue,
+                                                std::string& error);
+  bool (*inputPorts)(std::vector<AlsaMidiPort>& ports, std::string& error);
 };
 
 // What the programs ask of the modules.
@@ -101,6 +109,13 @@ bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error);
 std::unique_ptr<MidiSink> openSynthSink(const std::string& soundFont, std::string& error);
 std::unique_ptr<MidiSink> openAlsaSink(const std::string& portName, const std::string& target,
                                        std::string& error);
+// The ALSA sequencer's input port for a keyboard (host/midi/alsa_source.hpp):
+// nullptr with a message without the module or the sequencer.
+std::unique_ptr<MidiInputSource> openAlsaInput(const std::string& portName,
+                                               const std::string& target, MidiInputQueue& queue,
+                                               std::string& error);
+// The ports that send MIDI, which --midi-in=CLIENT:PORT connects.
+bool alsaMidiInputPorts(std::vector<AlsaMidiPort>& ports, std::string& error);
 
 }  // namespace modules
 

@@ -33,6 +33,18 @@ bool parseSink(const std::string& value, MidiSinkChoice& sink) {
   return true;
 }
 
+// off, on, or CLIENT:PORT (on, connected from it).
+bool parseMidiIn(const std::string& value, MidiInChoice& in) {
+  if (value == "off" || value == "on") {
+    in = {value == "on" ? MidiInChoice::On : MidiInChoice::Off, ""};
+    return true;
+  }
+  const size_t colon = value.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == value.size()) return false;
+  in = {MidiInChoice::On, value};
+  return true;
+}
+
 bool parseScale(const std::string& value, int& scale) {
   if (value.empty() || value.size() > 2) return false;
   for (char c : value) {
@@ -61,6 +73,7 @@ enum HostOptionId {
   OptScript,
   OptMpu,
   OptSerial,
+  OptMidiIn,
   OptFm,
   OptMidiLog,
   OptFmLog,
@@ -94,6 +107,10 @@ constexpr OptionInfo HostOptionTable[] = {
     {OptSerial, "--serial", nullptr, Required, "SINK",
      "MIDI interface on the serial port present, bytes to SINK\n"
      "SINK: none, log, synth[:FILE.sf2], alsa[:CLIENT:PORT]"},
+    {OptMidiIn, "--midi-in", nullptr, Required, "on|off|CLIENT:PORT",
+     "notes from a MIDI keyboard: an ALSA input port\n"
+     "(default: on in the window when there is a\n"
+     "sequencer), connected from CLIENT:PORT if named"},
     {OptFm, "--fm", nullptr, Required, "on|off",
      "sound board with the YM2203 present (default on)"},
     {OptMidiLog, "--midi-log", nullptr, Required, "FILE", "log every MIDI byte the devices send"},
@@ -159,6 +176,9 @@ bool applyOption(const CommandWord& w, HostOptions& o, std::string& error) {
       if (!parseSink(value, w.option->id == OptMpu ? o.mpu : o.serial)) {
         return bad("none, log, synth[:FILE.sf2] or alsa[:CLIENT:PORT]");
       }
+      break;
+    case OptMidiIn:
+      if (!parseMidiIn(value, o.midiIn)) return bad("on, off or CLIENT:PORT");
       break;
     case OptFm:
       if (!chooseWord(value, {{"on", true}, {"off", false}}, o.fm)) return bad("on or off");

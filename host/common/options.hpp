@@ -18,6 +18,13 @@ struct MidiSinkChoice {
   bool present() const { return kind != None; }
 };
 
+// The MIDI keyboard's input: the ALSA sequencer input port, its own
+// (others connect to it) or connected from CLIENT:PORT.
+struct MidiInChoice {
+  enum Kind { Auto, Off, On } kind = Auto;  // Auto: in the window, if there is a sequencer
+  std::string target;                       // "CLIENT:PORT" to connect from; "" none
+};
+
 enum class MouseDriverKind { Pc98, Mask, None };
 
 struct HostOptions {
@@ -25,6 +32,7 @@ struct HostOptions {
   std::string script;       // headless input script
   MidiSinkChoice mpu;         // MPU-401 board
   MidiSinkChoice serial;      // MIDI interface on the RS-232C port
+  MidiInChoice midiIn;        // MIDI keyboard on an input board
   bool fm = true;           // sound board with the YM2203
   std::string midiLog;
   std::string fmLog;

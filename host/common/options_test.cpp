@@ -62,6 +62,35 @@ TEST(HostOptions, SinkForms) {
   }
 }
 
+TEST(HostOptions, MidiInForms) {
+  struct Case {
+    const char* arg;
+    host::MidiInChoice::Kind kind;
+    const char* target;
+  } cases[] = {
+      {"--midi-in=on", host::MidiInChoice::On, ""},
+      {"--midi-in=off", host::MidiInChoice::Off, ""},
+      {"--midi-in=20:0", host::MidiInChoice::On, "20:0"},
+      {"--midi-in=USB Keystation:1", host::MidiInChoice::On, "USB Keystation:1"},
+  };
+  for (const auto& c : cases) {
+    HostOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({c.arg}, o, error)) << c.arg << ": " << error;
+    EXPECT_EQ(o.midiIn.kind, c.kind) << c.arg;
+    EXPECT_EQ(o.midiIn.target, c.target) << c.arg;
+  }
+  HostOptions o;
+  std::string error;
+  ASSERT_TRUE(parse({}, o, error));
+  EXPECT_EQ(o.midiIn.kind, host::MidiInChoice::Auto);
+  for (const char* arg : {"--midi-in=yes", "--midi-in=20", "--midi-in=:0", "--midi-in=20:"}) {
+    EXPECT_FALSE(parse({arg}, o, error)) << arg;
+    EXPECT_EQ(error, "bad value '" + std::string(arg + 10) +
+                         "' for --midi-in (expected on, off or CLIENT:PORT)");
+  }
+}
+
 TEST(HostOptions, BadOptionsAreRefusedWithAMessage) {
   for (const char* arg : {"--bogus", "--fm=maybe", "--mpu=midi", "--mpu=alsa:128", "--mouse=usb",
                           "--timer-clock=4", "--scale=0", "--scale=x", "--script",

@@ -56,8 +56,9 @@ class SoundRecorder {
 
 class HeadlessHost : public pc98::MachineHost {
  public:
-  HeadlessHost(std::vector<ScriptStep> steps, SoundRecorder& sound, SongRecovery* recovery)
-      : steps_(std::move(steps)), sound_(sound), recovery_(recovery) {}
+  HeadlessHost(std::vector<ScriptStep> steps, SoundRecorder& sound, SongRecovery* recovery,
+               MachineSetup& setup)
+      : steps_(std::move(steps)), sound_(sound), recovery_(recovery), setup_(setup) {}
 
   void poll(pc98::Machine& machine, pc98::Time now) override {
     if (stopSignal() != 0 && !stopped_) {
@@ -69,6 +70,7 @@ class HeadlessHost : public pc98::MachineHost {
       nextEscape_ = now;
     }
     runSteps(machine, now);
+    setup_.deliverMidiInput();  // an ALSA input's (--midi-in)
     sound_.catchUp(now);
     if (recovery_) recovery_->poll(now);
     if (next_ < steps_.size()) return;
@@ -118,6 +120,9 @@ class HeadlessHost : public pc98::MachineHost {
       case ScriptStep::Release: machine.pressMouse(s.button, false); break;
       case ScriptStep::Wait: stepTime_ += pc98::milliseconds(s.milliseconds); break;
       case ScriptStep::Keys: machine.typeKeys(s.bytes); break;
+      case ScriptStep::MidiIn:
+        machine.receiveMidi(s.bytes);
+        break;
       case ScriptStep::Screenshot: {
         pc98::IndexedFrame frame;
         machine.renderScreen(textFont(), frame, s.pointer);
@@ -142,6 +147,7 @@ class HeadlessHost : public pc98::MachineHost {
   std::vector<ScriptStep> steps_;
   SoundRecorder& sound_;
   SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
+  MachineSetup& setup_;
   size_t next_ = 0;
   bool stopped_ = false;  // a signal asked the run to end
   pc98::Time stepTime_ = 0;    // the moment of steps_[next_]; after the last, the script's end
@@ -181,6 +187,10 @@ int runHeadless(const HostOptions& options, const Program& program,
   MachineSetup setup;
   SoundRecorder sound;
   std::string error;
+  // A script that plays a MIDI keyboard has the keyboard's input board.
+  for (const ScriptStep& s : steps) {
+    if (s.kind == ScriptStep::MidiIn) setup.takeMidiFromHost();
+  }
   if (!setup.open(options, false, error, placement) ||
       !sound.open(options.wav, setup.audioSources(), error)) {
     complain(error);
@@ -193,7 +203,7 @@ int runHeadless(const HostOptions& options, const Program& program,
     std::fputs(recoveryNotice(recoveredSinceLastTold(recoveryFolder())).line.c_str(), stdout);
     machine.setSongKeeper([&](const pc98::SongCopy& copy) { recovery->songCopied(copy); });
   }
-  HeadlessHost host(std::move(steps), sound, recovery ? &*recovery : nullptr);
+  HeadlessHost host(std::move(steps), sound, recovery ? &*recovery : nullptr, setup);
   machine.setHost(&host);
 
   int status =

@@ -45,13 +45,11 @@ std::optional<pc98::MouseButton> button(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<std::string> keyBytes(std::string_view word) {
-  if (auto named = pc98::namedKeyBytes(word)) return std::string(*named);
-  if (word.size() < 3 || word.size() > 4 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X')) {
-    return std::nullopt;
-  }
+// A byte in hexadecimal: one or two digits.
+std::optional<int> hexByte(std::string_view digits) {
+  if (digits.empty() || digits.size() > 2) return std::nullopt;
   int v = 0;
-  for (char c : word.substr(2)) {
+  for (char c : digits) {
     const int d = c >= '0' && c <= '9'   ? c - '0'
                   : c >= 'a' && c <= 'f' ? c - 'a' + 10
                   : c >= 'A' && c <= 'F' ? c - 'A' + 10
@@ -59,7 +57,17 @@ std::optional<std::string> keyBytes(std::string_view word) {
     if (d < 0) return std::nullopt;
     v = v * 16 + d;
   }
-  return std::string(1, char(v));
+  return v;
+}
+
+std::optional<std::string> keyBytes(std::string_view word) {
+  if (auto named = pc98::namedKeyBytes(word)) return std::string(*named);
+  if (word.size() < 3 || word.size() > 4 || word[0] != '0' || (word[1] != 'x' && word[1] != 'X')) {
+    return std::nullopt;
+  }
+  const auto v = hexByte(word.substr(2));
+  if (!v) return std::nullopt;
+  return std::string(1, char(*v));
 }
 
 class LineParser {
@@ -117,6 +125,18 @@ class LineParser {
       auto bytes = pc98::utf8ToSjis(rest);
       if (!bytes) return fail("type: the text has a character Shift-JIS lacks");
       add(ScriptStep::Keys).bytes = *bytes;
+      return true;
+    }
+    if (command == "midi-in") {
+      if (args == 0) return fail("midi-in takes MIDI bytes in hexadecimal (90 3C 64)");
+      std::string bytes;
+      for (size_t i = 1; i < w.size(); ++i) {
+        const auto b = hexByte(w[i]);
+        if (!b)
+          return fail("midi-in: '" + std::string(w[i]) + "' is no byte in hexadecimal (00 to FF)");
+        bytes += char(*b);
+      }
+      add(ScriptStep::MidiIn).bytes = bytes;
       return true;
     }
     if (command == "screenshot") {

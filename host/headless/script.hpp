@@ -10,6 +10,8 @@
 //   type TEXT                     the rest of the line, UTF-8, typed as Shift-JIS
 //   screenshot FILE [nopointer]   the screen as shown, as PNG
 //   text FILE                     the 25 text rows as UTF-8 lines
+//   midi-in BYTE...               MIDI bytes in hexadecimal (90 3C 64) from a
+//                                 keyboard on the input board
 #pragma once
 
 #include <cstdint>
@@ -22,13 +24,13 @@
 namespace host {
 
 struct ScriptStep {
-  enum Kind { Move, Press, Release, Wait, Keys, Screenshot, Text } kind = Wait;
+  enum Kind { Move, Press, Release, Wait, Keys, Screenshot, Text, MidiIn } kind = Wait;
   int line = 0;                                  // in the script, from 1
   int x = 0;                                     // Move
   int y = 0;                                     // Move
   pc98::MouseButton button = pc98::MouseLeft;    // Press, Release
   int64_t milliseconds = 0;                      // Wait
-  std::string bytes;                             // Keys: Shift-JIS bytes to queue
+  std::string bytes;  // Keys: Shift-JIS bytes to queue; MidiIn: MIDI bytes
   std::string file;                              // Screenshot, Text
   bool pointer = true;                           // Screenshot
 };

@@ -34,6 +34,10 @@ TEST(Script, BadLinesAreReportedWithTheirNumber) {
       {"screenshot a.png pointer", "line 1: screenshot takes FILE [nopointer]"},
       {"text", "line 1: text takes FILE"},
       {"wait 10\r\nwait x\r\n", "line 2: wait takes milliseconds (0 to 86400000)"},
+      {"midi-in", "line 1: midi-in takes MIDI bytes in hexadecimal (90 3C 64)"},
+      {"midi-in 90 3C 100", "line 1: midi-in: '100' is no byte in hexadecimal (00 to FF)"},
+      {"midi-in 0x90", "line 1: midi-in: '0x90' is no byte in hexadecimal (00 to FF)"},
+      {"midi-in 9G", "line 1: midi-in: '9G' is no byte in hexadecimal (00 to FF)"},
   };
   for (const Case& c : cases) {
     std::vector<ScriptStep> steps;
@@ -76,6 +80,17 @@ TEST(Script, CommandsBecomeSteps) {
   EXPECT_EQ(steps[10].kind, ScriptStep::Screenshot);
   EXPECT_EQ(steps[10].file, "out/a.png");
   EXPECT_FALSE(steps[10].pointer);
+}
+
+TEST(Script, MidiInLinesAreBytes) {
+  std::vector<ScriptStep> steps;
+  std::string error;
+  ASSERT_TRUE(host::parseScript("midi-in 90 3C 64 # C\nmidi-in 3c 0 f8\n", steps, error)) << error;
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0].kind, ScriptStep::MidiIn);
+  EXPECT_EQ(steps[0].bytes, std::string("\x90\x3c\x64"));
+  EXPECT_EQ(steps[1].bytes, std::string("\x3c\x00\xf8", 3));
+  EXPECT_EQ(steps[1].line, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // sequencer.
 #include "host/common/modules.hpp"
 #include "host/midi/alsa_sink.hpp"
+#include "host/midi/alsa_source.hpp"
 
 namespace {
 
@@ -12,9 +13,19 @@ std::unique_ptr<host::MidiSink> openAlsa(const std::string& portName, const std:
   return sink;
 }
 
+std::unique_ptr<host::MidiInputSource> openInput(const std::string& portName,
+                                                 const std::string& target,
+                                                 host::MidiInputQueue& queue, std::string& error) {
+  auto source = std::make_unique<host::AlsaSource>();
+  if (!source->start(portName, target, queue, error)) return nullptr;
+  return source;
+}
+
 }  // namespace
 
 extern "C" const host::AlsaModule* tavri_alsa_module() {
-  static const host::AlsaModule module{{}, &openAlsa, &host::alsaMidiOutputPorts};
+  static const host::AlsaModule module{{},        &openAlsa,
+                                       &host::alsaMidiOutputPorts, &openInput,
+                                       &host::alsaMidiInputPorts};
   return &module;
 }

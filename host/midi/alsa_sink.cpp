@@ -67,6 +67,10 @@ void AlsaSink::midiByte(pc98::Time, uint8_t byte) {
 }
 
 bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error) {
+  return alsaMidiPortsWith(SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE, ports, error);
+}
+
+bool alsaMidiPortsWith(unsigned capability, std::vector<AlsaMidiPort>& ports, std::string& error) {
   ports.clear();
   snd_seq_t* seq = nullptr;
   snd_lib_error_set_handler(quietAlsaError);
@@ -76,7 +80,6 @@ bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error) {
     error = std::string("no ALSA sequencer (") + snd_strerror(rc) + ")";
     return false;
   }
-  constexpr unsigned takesMidi = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
   snd_seq_client_info_t* client;
   snd_seq_port_info_t* port;
   snd_seq_client_info_alloca(&client);
@@ -88,7 +91,7 @@ bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error) {
     snd_seq_port_info_set_client(port, id);
     snd_seq_port_info_set_port(port, -1);
     while (snd_seq_query_next_port(seq, port) >= 0) {
-      if ((snd_seq_port_info_get_capability(port) & takesMidi) != takesMidi) continue;
+      if ((snd_seq_port_info_get_capability(port) & capability) != capability) continue;
       if (snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_NO_EXPORT) continue;
       ports.push_back({id, snd_seq_port_info_get_port(port), snd_seq_client_info_get_name(client),
                        snd_seq_port_info_get_name(port)});

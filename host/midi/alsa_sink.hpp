@@ -45,5 +45,8 @@ struct AlsaMidiPort {
 // The ports of the sequencer's other clients that take MIDI; false with a
 // message when there is no sequencer.
 bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error);
+// The ports of the other clients whose capabilities hold all of `capability`
+// (SND_SEQ_PORT_CAP_... bits).
+bool alsaMidiPortsWith(unsigned capability, std::vector<AlsaMidiPort>& ports, std::string& error);
 
 }  // namespace host

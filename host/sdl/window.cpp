@@ -93,6 +93,7 @@ class WindowHost : public pc98::MachineHost {
     {
       pc98::Machine::Hold hold(machine);  // the machine once for all the input
       requests = events_.deliver(machine);
+      if (setup_ && setup_->deliverMidiInput()) ++requests.inputs;
     }
     if (requests.inputs) {
       inputHandedOver_ = true;
@@ -148,6 +149,17 @@ class WindowHost : public pc98::MachineHost {
     machine.setHost(this);
   }
 
+  // The MIDI keyboard's bytes, handed over at the polls; their coming ends
+  // a wait, as an SDL event's does.
+  void takeMidiFrom(MachineSetup& setup) {
+    setup_ = &setup;
+    setup.midiInput().setWake([] {
+      SDL_Event e{};
+      e.type = SDL_USEREVENT;
+      SDL_PushEvent(&e);
+    });
+  }
+
  private:
   void handle(const WindowRequests& r) {
     if (r.toggleFullScreen) display_.toggleFullScreen();
@@ -184,6 +196,7 @@ class WindowHost : public pc98::MachineHost {
   Trace& trace_;
   SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
   pc98::Machine* machine_ = nullptr;
+  MachineSetup* setup_ = nullptr;  // the MIDI keyboard's bytes; none: no keyboard
   InputEvents events_;
   FrameClock frames_;
   ScreenChanges changes_;
@@ -322,6 +335,7 @@ int runWindow(WindowVideo& video, const HostOptions& options, const Program& pro
   catchStopSignals();  // before the outputs open: a FIFO may hold the run up there
   MachineSetup setup;
   SoundOutput sound;
+  setup.offerAlsaMidiIn();
   if (!setup.open(options, true, error, placement) ||
       !sound.start(setup.machine(), setup.audioSources(), options.wav, error, options.audio)) {
     complain(error);
@@ -330,6 +344,7 @@ int runWindow(WindowVideo& video, const HostOptions& options, const Program& pro
   pc98::Machine& machine = setup.machine();
   WindowHost host(display, sound, *font.get(), trace, recovery ? &*recovery : nullptr);
   host.attach(machine);
+  host.takeMidiFrom(setup);
   TitleKeeper titleKeeper(display, where, title);
   machine.setSongKeeper([&](const pc98::SongCopy& copy) {
     titleKeeper.songCopied(copy);

@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
   config.fmBoard = true;
   config.serialPort = true;
   config.mpu401 = host::web::pageHasMidiOutput();
+  // The MIDI keyboard's input board when the page has a Web MIDI input.
+  config.midiInput = host::web::pageHasMidiInput();
   pc98::Machine pc98Machine(config);
 
   host::web::WebHost webHost({pc98Machine.fmSound()});

@@ -54,6 +54,8 @@ EM_JS(void, tavriPageDiskServed, (int ok, const char* text), {
 
 EM_JS(void, tavriPageDiskChanged, (), { Module.tavriPage.diskChanged(); });
 
+EM_JS(int, tavriPageHasMidiInput, (), { return Module.tavriPage.hasMidiInput() ? 1 : 0; });
+
 EM_JS(void, tavriPageProgramEnded, (int status), { Module.tavriPage.programEnded(status); });
 
 // clang-format on
@@ -90,6 +92,8 @@ void pageDiskServed(bool ok, const std::string& text) {
   tavriPageDiskServed(ok ? 1 : 0, text.c_str());
 }
 void pageDiskChanged() { tavriPageDiskChanged(); }
+
+bool pageHasMidiInput() { return tavriPageHasMidiInput() != 0; }
 void pageProgramEnded(int status) { tavriPageProgramEnded(status); }
 
 }  // namespace host::web

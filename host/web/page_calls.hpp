@@ -11,11 +11,12 @@ namespace host::web {
 // One input event as the page queued it.
 enum PageEventKind : int {
   PageEventNone = 0,
-  PageEventMove,    // a = x, b = y in screen pixels
-  PageEventButton,  // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
-  PageEventKey,     // text = the headless name of a key (ESC, RETURN, UP, F1...)
-  PageEventText,    // text = typed characters, UTF-8
-  PageEventDisk,    // a disk image to serve, or none (page_disk.hpp)
+  PageEventMove,     // a = x, b = y in screen pixels
+  PageEventButton,   // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
+  PageEventKey,      // text = the headless name of a key (ESC, RETURN, UP, F1...)
+  PageEventText,     // text = typed characters, UTF-8
+  PageEventDisk,     // a disk image to serve, or none (page_disk.hpp)
+  PageEventMidi,     // text = a keyboard's MIDI message, its bytes in hexadecimal
 };
 
 struct PageEvent {
@@ -56,6 +57,8 @@ void pageSongCopied(const std::string& bytes, const std::string& utf8Name, bool 
 void pageDiskServed(bool ok, const std::string& text);
 // The image served for writing changed: its bytes are at diskImagePath.
 void pageDiskChanged();
+// Whether a Web MIDI input (a keyboard) was chosen then.
+bool pageHasMidiInput();
 // The program has ended with this status.
 void pageProgramEnded(int status);
 

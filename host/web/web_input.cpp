@@ -14,6 +14,14 @@ bool isMouseEvent(const PageEvent& e) {
   return e.kind == PageEventMove || e.kind == PageEventButton;
 }
 
+// The bytes of a MIDI message the page wrote in hexadecimal.
+std::string midiBytes(const char* hex) {
+  std::string bytes;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  for (const char* p = hex; p[0] && p[1]; p += 2) bytes += char(digit(p[0]) * 16 + digit(p[1]));
+  return bytes;
+}
+
 }  // namespace
 
 void WebInput::push(const PageEvent& event) {
@@ -48,6 +56,8 @@ int WebInput::deliver(pc98::Machine& machine) {
       }
     } else if (e.kind == PageEventKey) {
       if (auto bytes = pc98::namedKeyBytes(e.text)) machine.typeKeys(*bytes);
+    } else if (e.kind == PageEventMidi) {
+      machine.receiveMidi(midiBytes(e.text));
     } else if (e.kind == PageEventText) {
       const std::string sjis = pc98::typedTextToSjis(e.text);
       if (!sjis.empty()) machine.typeKeys(sjis);

@@ -10,7 +10,7 @@ int Mpu401::fifoLevel(Time now) const {
 }
 
 uint8_t Mpu401::read(uint16_t port, Time now) {
-  if (port == PortMpuStatus) {
+  if (port == base + 2) {
     uint8_t status = 0x3F;  // the low bits are not defined and read high
     if (!writable(now)) status |= mpuNotWritable;
     if (replies.empty()) status |= mpuNoReply;
@@ -23,7 +23,7 @@ uint8_t Mpu401::read(uint16_t port, Time now) {
 }
 
 void Mpu401::write(uint16_t port, uint8_t value, Time now) {
-  if (port == PortMpuStatus) {
+  if (port == base + 2) {
     if (value == mpuReset) {
       uartMode = false;
       replies.clear();
@@ -41,8 +41,10 @@ void Mpu401::write(uint16_t port, uint8_t value, Time now) {
   if (out) out->midiByte(now, value);
 }
 
-bool Mpu401::waiting(uint16_t port, Time now) const {
-  return port == PortMpuStatus && !writable(now);
+bool Mpu401::waiting(uint16_t port, Time now) const { return port == base + 2 && !writable(now); }
+
+void Mpu401::receive(uint8_t byte) {
+  if (uartMode && replies.size() < mpuReceiveBytes) replies.push_back(byte);
 }
 
 }  // namespace pc98

@@ -67,5 +67,31 @@ TEST_F(Mpu401Model, StalledBoardNeverTakesAByte) {
   EXPECT_TRUE(wire.bytes.empty());
 }
 
+// The input board at its own base: received bytes wait on its data port
+// behind the acknowledge, only in UART mode, and a full queue loses the
+// bytes that come after.
+TEST(Mpu401Input, ReceivedBytesWaitInUartModeOnly) {
+  Mpu401 board;
+  board.base = PortMidiInData;
+  board.receive(0x90);  // not yet in UART mode: lost
+  EXPECT_EQ(board.read(PortMidiInStatus, 0) & mpuNoReply, mpuNoReply);
+  board.write(PortMidiInStatus, mpuReset, 0);
+  board.write(PortMidiInStatus, mpuUartMode, 0);
+  EXPECT_EQ(board.read(PortMidiInData, 0), mpuAck);
+  EXPECT_EQ(board.read(PortMidiInData, 0), mpuAck);
+  for (int b : {0x90, 0x3C, 0x64}) board.receive(uint8_t(b));
+  std::vector<int> read;
+  while (!(board.read(PortMidiInStatus, 0) & mpuNoReply))
+    read.push_back(board.read(PortMidiInData, 0));
+  EXPECT_EQ(read, (std::vector<int>{0x90, 0x3C, 0x64}));
+  // The output board's ports are not this board's.
+  board.write(PortMpuStatus, mpuReset, 0);
+  EXPECT_TRUE(board.uartMode);
+
+  for (size_t i = 0; i < mpuReceiveBytes + 10; ++i) board.receive(uint8_t(i & 0x7F));
+  EXPECT_EQ(board.replies.size(), mpuReceiveBytes);
+  EXPECT_EQ(board.replies.back(), uint8_t((mpuReceiveBytes - 1) & 0x7F));
+}
+
 }  // namespace
 }  // namespace pc98

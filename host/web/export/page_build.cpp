@@ -66,4 +66,10 @@ std::unique_ptr<MidiSink> openAlsaSink(const std::string&, const std::string&, s
   return nullptr;
 }
 
+std::unique_ptr<MidiInputSource> openAlsaInput(const std::string&, const std::string&,
+                                               MidiInputQueue&, std::string& error) {
+  error = "the web page has no ALSA";
+  return nullptr;
+}
+
 }  // namespace host::modules

@@ -89,7 +89,7 @@ function screenPoint(clientX, clientY) {
   };
 }
 
-const EventMove = 1, EventButton = 2, EventKey = 3, EventText = 4, EventDisk = 5;
+const EventMove = 1, EventButton = 2, EventKey = 3, EventText = 4, EventDisk = 5, EventMidi = 6;
 
 function pushMove(clientX, clientY) {
   const p = screenPoint(clientX, clientY);
@@ -334,6 +334,55 @@ function sendMidi(at, bytes) {
   }
 }
 
+// ---- the keyboard: the chosen Web MIDI input's messages go to the editor ----
+
+const midiInSelect = document.getElementById("midi-in");
+// The input board is there with a keyboard chosen on an earlier visit; the
+// keyboard itself comes when the browser has listed it.
+const midiInWanted = localStorage.getItem("tavri.midiIn") || "";
+let midiInput = null;
+function hex(bytes) {
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+async function listMidiInputs(ask) {
+  if (!navigator.requestMIDIAccess) {
+    midiInSelect.disabled = true;
+    midiInSelect.title = "This browser offers no Web MIDI";
+    return;
+  }
+  const wanted = midiInWanted;
+  if (!ask && !wanted) return;
+  try {
+    const access = await navigator.requestMIDIAccess({ sysex: false });
+    for (const input of access.inputs.values()) {
+      const o = document.createElement("option");
+      o.value = input.id;
+      o.textContent = input.name;
+      midiInSelect.appendChild(o);
+      if (input.id === wanted) midiInput = input;
+    }
+    midiInSelect.value = midiInput ? midiInput.id : "";
+    if (wanted && !midiInput) say("The MIDI keyboard chosen before is not there: choose another, or none.");
+    // Real-time bytes (clock, active sensing) mean nothing to the editor
+    // and would only wake it.
+    if (midiInput) {
+      midiInput.onmidimessage = (e) => {
+        if (e.data.length && e.data[0] < 0xf8) push({ kind: EventMidi, text: hex(e.data) });
+      };
+    }
+  } catch (e) {
+    midiInSelect.title = "Web MIDI refused: " + e.message;
+  }
+}
+midiInSelect.addEventListener("focus", () => {
+  if (midiInSelect.options.length === 1) listMidiInputs(true);
+}, { once: true });
+midiInSelect.addEventListener("change", () => {
+  // The input board is there only with an input: the editor starts again.
+  localStorage.setItem("tavri.midiIn", midiInSelect.value);
+  location.reload();
+});
+
 // ---- songs: storage, adding, downloading ----
 
 const songList = document.getElementById("songs");
@@ -559,6 +608,7 @@ const page = {
   },
   diskServed: (ok, text) => TavriDisks.served(ok, text),
   diskChanged: () => TavriDisks.changed(),
+  hasMidiInput: () => midiInWanted !== "",
   programEnded(status) {
     tavri.ended = status;
     const songsStored = TavriSongs.loaded() ? TavriSongs.sync(FS, songsFolder) : Promise.resolve();
@@ -599,6 +649,7 @@ var Module = {
     });
     Promise.all([songs, keptLoaded]).catch((e) => say("the songs in this browser cannot be read: " + e.message));
     if (midiWanted) listMidi();
+    if (midiInWanted) listMidiInputs(false);
     offerOffline();
   },
 };

@@ -131,6 +131,7 @@ try {
   }
 
   await keptSongs();
+  await keyboardNotes();
   await playSound();
   await idleAndStart();
   await diskAndExports();
@@ -220,6 +221,57 @@ async function keptSongs() {
   t = await told(page);
   check(t.kept.length === 0 && t.line === "", `nothing is told after a run with nothing unsaved (${t.line})`);
   check(t.stored.join(" ") === before.join(" "), "and nothing more is kept: " + t.stored.join(" "));
+  await page.close();
+}
+
+// A keyboard on the page's Web MIDI input (the browser's MIDI access
+// stood in for, since the machine has no MIDI device): the notes it plays
+// are saved as the native runner saves its midi-in lines, and each key is
+// heard.
+async function keyboardNotes() {
+  const keys = "wait 100\nmidi-in 90 3C 64\nwait 50\nmidi-in 80 3C 00\nwait 50\n" +
+    "midi-in 90 40 64\nwait 20\nmidi-in 90 43 64\nwait 50\nmidi-in 80 40 00\nwait 20\n" +
+    "midi-in 80 43 00\nwait 50\nmidi-in 90 46 64\nwait 50\nmidi-in 80 46 00\nwait 300\n";
+  const folder = native.run("native-keys", [], keys + saveFirst + quit);
+  const want = fs.readFileSync(path.join(folder, "ELISE.SDT"));
+  check(want.toString("latin1").startsWith(" 120   0   0\r\n    5  e    0  0") &&
+    want.toString("latin1").includes("    5  c    5  a    0  0"),
+    "the native runner's midi-in lines entered the keys (C4; E4 and G4 together)");
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 900 });
+  page.on("pageerror", (e) => console.log("page error: " + e.message));
+  await page.evaluateOnNewDocument(() => {
+    localStorage.setItem("tavri.midiIn", "test-keyboard");
+    const input = { id: "test-keyboard", name: "Test keyboard", onmidimessage: null };
+    window.testKeyboard = input;
+    navigator.requestMIDIAccess = async () => ({ inputs: new Map([[input.id, input]]), outputs: new Map() });
+  });
+  await page.goto(server.base);
+  await startedAndLoaded(page);
+  // The keyboard arrives when the browser has listed it.
+  await page.waitForFunction(() => document.getElementById("midi-in").value === "test-keyboard",
+    { timeout: 5000 }).catch(() => {});
+  const offered = await page.evaluate(() => document.getElementById("midi-in").value);
+  check(offered === "test-keyboard", `the page chose the keyboard it was offered (${offered})`);
+  await page.evaluate(() => { window.tavri.soundTap = []; });
+  await replay(page, parseScript(keys), null, "keys");
+  const peak = await page.evaluate(() => {
+    let m = 0;
+    for (const b of window.tavri.soundTap) for (const v of b) m = Math.max(m, Math.abs(v));
+    return m;
+  });
+  check(peak > 0.01, `the keys are heard while held (peak ${peak.toFixed(3)})`);
+  await replay(page, parseScript(saveFirst), null, "keys");
+  await page.waitForFunction((w) => {
+    const b = TavriSongs.bytes("ELISE.SDT");
+    return b && String.fromCharCode(...b) === w;
+  }, { timeout: 5000 }, want.toString("latin1")).catch(() => {});
+  const got = await page.evaluate(() => {
+    const b = TavriSongs.bytes("ELISE.SDT");
+    return b ? String.fromCharCode(...b) : null;
+  });
+  check(got !== null && Buffer.from(got, "latin1").equals(want),
+    "the keyed song saved in the page holds the bytes the native editor saves for the same keys");
   await page.close();
 }
 

@@ -43,6 +43,7 @@ export function parseScript(text) {
     else if (command === "key") steps.push({ command, keys: args });
     else if (command === "type") steps.push({ command, text: line.slice(5) });
     else if (command === "screenshot") steps.push({ command, file: args[0] });
+    else if (command === "midi-in") steps.push({ command, bytes: args.map((h) => parseInt(h, 16)) });
   }
   return steps;
 }
@@ -209,6 +210,9 @@ export async function replay(page, steps, nativeFolder, label) {
     else if (s.command === "wait") await sleep(s.ms);
     else if (s.command === "key") for (const k of s.keys) await pressKey(page, k);
     else if (s.command === "type") await page.keyboard.type(s.text);
+    else if (s.command === "midi-in") {
+      await page.evaluate((bytes) => window.testKeyboard.onmidimessage({ data: new Uint8Array(bytes) }), s.bytes);
+    }
     else if (s.command === "screenshot" && nativeFolder) {
       const want = readPng(path.join(nativeFolder, s.file)).rgb;
       let got = await canvasPixels(page);
