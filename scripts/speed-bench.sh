@@ -17,7 +17,8 @@
 #   _unlock in the screenshot run and in the VGM export of that song;
 # - the FM chip: instructions per native sample on song_excerpt and on the
 #   SSG-EG streams ssgeg_a and ssgeg_b beside the same streams with SSG-EG
-#   off (tavri-fm-bench; the reference streams of shared/fm-reference).
+#   off (tavri-fm-bench; the reference streams of
+#   machine/ym2203/testing/reference, or TAVRI_FM_REFERENCE).
 #
 # Usage: scripts/speed-bench.sh [BUILD [BEFORE-BUILD]] [ROUNDS]
 # With BEFORE-BUILD (a build of an earlier commit) each figure is given for
@@ -35,11 +36,6 @@ if [ ${#builds[@]} -eq 2 ]; then builds=("${builds[1]}" "${builds[0]}"); labels=
 for tool in valgrind perf; do
   command -v $tool >/dev/null || { echo "speed-bench: needs $tool" >&2; exit 2; }
 done
-if [ -z "${TAVRI_FM_REFERENCE:-}" ]; then
-  for dir in "$root" "$root/.." "$root/../.." "$root/../../.."; do
-    if [ -d "$dir/shared/fm-reference" ]; then export TAVRI_FM_REFERENCE=$(cd "$dir/shared/fm-reference" && pwd); break; fi
-  done
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
