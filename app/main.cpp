@@ -9,6 +9,7 @@
 #include "base/options.hpp"
 #include "base/playsettings.hpp"
 #include "base/resources.hpp"
+#include "display/raster.hpp"
 #include "drivers/ym2203.hpp"
 #include "input/midiinput.hpp"
 #include "input/mouse.hpp"
@@ -32,6 +33,7 @@ void resetRunState() {
   mouseServicesReset();
   songReset();
   compositionReset();
+  rasterReset();
   playBuffersReset();
   deviceStateReset();
   fmPlaybackReset();

@@ -45,14 +45,15 @@ bool passOneFrom(int start) {
 
 }  // namespace
 
-int sessionStart(int16_t scheme) {
+int sessionStart(int16_t scheme, bool drawn) {
   resetRunState();
+  setDrawingOn(drawn);
   programOptions.displayScheme = scheme;
   return startup();
 }
 
-int sessionOpen(const char* dosName, int16_t scheme, int16_t& read) {
-  if (const int stopped = sessionStart(scheme)) return stopped;
+int sessionOpen(const char* dosName, int16_t scheme, int16_t& read, bool drawn) {
+  if (const int stopped = sessionStart(scheme, drawn)) return stopped;
   // The main loop hides the pointer while a command draws.
   mouseHide();
   read = songFileRead(dosName, score.code, score.place, songHeader);

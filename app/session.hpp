@@ -26,13 +26,15 @@
 
 // Start-up in the display scheme (0..2) from the records of a freshly
 // loaded program (resetRunState): 0, else the exit status of a failed
-// start-up (the screen then given back).
-int sessionStart(int16_t scheme);
+// start-up (the screen then given back). With `drawn` false nothing is
+// drawn, then or later, for a run whose screen nobody sees: all else the
+// editor does is the same.
+int sessionStart(int16_t scheme, bool drawn = true);
 // sessionStart, then the song file `dosName` (a Shift-JIS name in the
 // current folder) read into the Score and drawn on page 0 as after loading
 // it. Returns 0 with the reader's SongFileResult in `read` (the song drawn
 // only when it opened), else the exit status of a failed start-up.
-int sessionOpen(const char* dosName, int16_t scheme, int16_t& read);
+int sessionOpen(const char* dosName, int16_t scheme, int16_t& read, bool drawn = true);
 // The editor's own loop, until the run ends.
 void sessionMainLoop();
 void sessionClose();

@@ -181,6 +181,21 @@ bool voiceFileDamaged() {
   return damaged || line == 0 || line % fmVoiceLines != 0;
 }
 
+// On the prompt row, where the next prompt's blanking takes it away: the
+// glyph sheet missing, short or longer than a sheet, else the voice file
+// damaged.
+void tellDamagedDataFiles(int32_t sheetBytes) {
+  const bool sheetTooLong =
+      sheetBytes == glyphSheetBytes && dataFileBytes(GlyphSheet, glyphSheetBytes) > glyphSheetBytes;
+  if (sheetBytes < glyphSheetBytes || sheetTooLong) {
+    consoleMoveTo(13, 31);
+    consolePrint("%s", programText(sheetBytes < 0 ? TextSheetMissing : TextSheetDamaged));
+  } else if (voiceFileDamaged()) {
+    consoleMoveTo(13, 31);
+    consolePrint("%s", programText(TextVoicesDamaged));
+  }
+}
+
 }  // namespace
 
 int16_t startup() {
@@ -194,8 +209,10 @@ int16_t startup() {
 
   // Without a whole glyph sheet the editor still runs, its pictures cut
   // from whatever page 1 holds; the screen says why they are missing.
+  // A run whose screen nobody sees takes the sheet as whole: no picture is
+  // cut from it, and no message about it would be read.
   selectDrawingPage(1);
-  const int32_t sheetBytes = loadGlyphSheet(GlyphSheet);
+  const int32_t sheetBytes = drawingOn() ? loadGlyphSheet(GlyphSheet) : glyphSheetBytes;
   drawLedgerMarks();
   if (const char* missing = obtainRunImages()) return stopOutOfMemory(missing);
   selectDrawingPage(0);
@@ -203,18 +220,7 @@ int16_t startup() {
   if (const char* missing = composeScreen()) return stopOutOfMemory(missing);
 
   if (!scoreCreate()) return stopOutOfMemory("*score");
-  // On the prompt row, where the next prompt's blanking takes it away: the
-  // glyph sheet missing, short or longer than a sheet, else the voice file
-  // damaged.
-  const bool sheetTooLong =
-      sheetBytes == glyphSheetBytes && dataFileBytes(GlyphSheet, glyphSheetBytes) > glyphSheetBytes;
-  if (sheetBytes < glyphSheetBytes || sheetTooLong) {
-    consoleMoveTo(13, 31);
-    consolePrint("%s", programText(sheetBytes < 0 ? TextSheetMissing : TextSheetDamaged));
-  } else if (voiceFileDamaged()) {
-    consoleMoveTo(13, 31);
-    consolePrint("%s", programText(TextVoicesDamaged));
-  }
+  if (drawingOn()) tellDamagedDataFiles(sheetBytes);
   putImage(48, 16, resources.columnCursorImage, PutXor);
   mouseSetPosition(pointerStartX, pointerStartY);
   mouseShow();

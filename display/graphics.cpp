@@ -2,6 +2,7 @@
 
 #include "base/hardware.hpp"
 #include "base/ports.hpp"
+#include "display/raster.hpp"
 
 // Ports of the graphics hardware.
 //   0x68  mode register (write 0x08 after the 200-line mode is set)
@@ -73,6 +74,7 @@ void selectDisplayPage(int16_t page) { outp(PortDisplayPage, uint8_t(page)); }
 void setGraphicsDisplay(int16_t on) { outp(PortGdcCommand, uint8_t(gdcDisplayBlank + on)); }
 
 void clearAllPlanes() {
+  if (!drawingOn()) return;
   // Four bytes of each plane a pass, the planes in the order fourth, blue,
   // red, green, as a 32-bit store to each plane segment would clear them.
   uint8_t* const order[4] = {machine->plane(pc98::PlaneFourth), machine->plane(pc98::PlaneBlue),

@@ -1,5 +1,6 @@
 #include "display/raster.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -219,10 +220,34 @@ inline void plotPixelOn(const DrawingPlanes& planes, int x, int y, int16_t colou
   setPlaneBit(planes.plane[3], offset, mask, colour & 8);
 }
 
+// A row of pixels x1..x2 (x1 <= x2) at y, cut to the screen: the same
+// pixels plotPixelOn sets one by one, a byte of each plane at a time.
+void drawSpan(const DrawingPlanes& planes, int x1, int x2, int y, int16_t colour) {
+  if (y < 0 || y >= screenHeight) return;
+  x1 = std::max(x1, 0);
+  x2 = std::min(x2, screenWidth - 1);
+  if (x1 > x2) return;
+  const int row = y * planeRowBytes;
+  for (int p = 0; p < 4; ++p) {
+    uint8_t* line = planes.plane[p] + row;
+    const bool set = colour & (1 << p);
+    for (int b = x1 / 8; b <= x2 / 8; ++b) {
+      const int from = std::max(x1, b * 8) % 8, to = std::min(x2, b * 8 + 7) % 8;
+      setPlaneBit(line, b, uint8_t((0xFF >> from) & (0xFF << (7 - to))), set);
+    }
+  }
+}
+
+bool drawing = true;
+
 }  // namespace
 
+void setDrawingOn(bool on) { drawing = on; }
+bool drawingOn() { return drawing; }
+void rasterReset() { drawing = true; }
+
 void plotPixel(int16_t x, int16_t y, int16_t colour) {
-  if (!onScreen(x, y)) return;
+  if (!drawing || !onScreen(x, y)) return;
   plotPixelOn(drawingPlanes(), x, y, colour);
 }
 
@@ -231,9 +256,14 @@ void plotPixel(int16_t x, int16_t y, int16_t colour) {
 // so drawing it from either end sets the same pixels; a diagonal counts as
 // y-major.
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour) {
+  if (!drawing) return;
   const DrawingPlanes planes = drawingPlanes();  // once a line, not four times a dot
   const int dx = x2 > x1 ? x2 - x1 : x1 - x2;
   const int dy = y2 > y1 ? y2 - y1 : y1 - y2;
+  if (dy == 0) {  // the staff's lines and the boxes' edges
+    drawSpan(planes, std::min(x1, x2), std::max(x1, x2), y1, colour);
+    return;
+  }
   if (dx > dy) {
     if (x1 > x2) {
       std::swap(x1, x2);
@@ -289,6 +319,7 @@ void getImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* block)
   const int height = y2 - y1 + 1;
   writeWord(block, uint16_t(width));
   writeWord(block + 2, uint16_t(height));
+  if (!drawing) return;
   uint8_t* planes[imagePlanes];
   imagePlanePointers(planes);
   const int s = x1 % 8;
@@ -305,6 +336,7 @@ void getImage(int16_t x1, int16_t y1, int16_t x2, int16_t y2, ImageBlock* block)
 // Only the low 8 bits of the mode count, read as a signed number; every
 // value without a rule of its own inverts.
 void putImage(int16_t x, int16_t y, const ImageBlock* block, int16_t mode) {
+  if (!drawing) return;
   const int width = readWord(block);
   const int height = readWord(block + 2);
   if (width == 0 || height == 0 || !onScreen(x, y) || x + width > screenWidth ||

@@ -18,6 +18,13 @@ enum PutMode : int16_t {
 
 // The glyph sheet's file and size: base/imagerects.hpp.
 
+// Whether drawing reaches the planes. A run whose screen nobody sees (a
+// song tool reading or playing a song) turns it off: the editor does all
+// it does, only no pixel is set and no image is cut. On after a reset.
+void setDrawingOn(bool on);
+bool drawingOn();
+void rasterReset();
+
 void plotPixel(int16_t x, int16_t y, int16_t colour);
 void drawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);
 void drawBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t colour);

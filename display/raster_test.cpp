@@ -245,6 +245,31 @@ TEST_F(Raster, DrawLineHasOnePixelPerMajorStepAndIsTheSameBothWays) {
   }
 }
 
+// A row is drawn a byte at a time: it must set exactly the pixels a dot at
+// a time would, at every alignment, in every colour, over any background,
+// and cut at the screen's edges.
+TEST_F(Raster, ARowSetsThePixelsOfDotsAtEveryAlignment) {
+  struct Case {
+    int x1, x2, y;
+  };
+  std::vector<Case> cases = {{-5, 3, 0}, {630, 700, 399}, {-10, 650, 200}, {0, 0, 5}};
+  for (int x1 = 0; x1 < 9; ++x1)
+    for (int x2 = x1; x2 < x1 + 18; ++x2) cases.push_back({x1 + 40, x2 + 40, 17});
+  for (uint8_t background : {0x00, 0xA5, 0xFF}) {
+    for (const Case& c : cases) {
+      for (int colour : {0, 5, 10, 15}) {
+        fillPlanes(background);
+        for (int x = c.x1; x <= c.x2; ++x) plotPixel(int16_t(x), int16_t(c.y), int16_t(colour));
+        const Screen want = snapshot();
+        fillPlanes(background);
+        drawLine(int16_t(c.x2), int16_t(c.y), int16_t(c.x1), int16_t(c.y), int16_t(colour));
+        EXPECT_EQ(firstDifference(snapshot(), want), "")
+            << c.x1 << ".." << c.x2 << " at " << c.y << " colour " << colour;
+      }
+    }
+  }
+}
+
 TEST_F(Raster, DrawBoxDrawsOnlyTheOutline) {
   Pixels outline;
   for (int x = 2; x <= 10; ++x) outline.insert({{x, 3}, {x, 7}});

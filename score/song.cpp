@@ -37,9 +37,9 @@ void scoreRelease() {
 
 int songLength() {
   for (int step = scoreCapacity - 1; step >= 0; --step) {
-    for (int slot = slotsPerStep - 1; slot >= 0; --slot) {
-      if (score.code[step][slot] != 0) return step + 1;
-    }
+    uint16_t any = 0;  // or-ed over the step, which the compiler does a word at a time
+    for (int slot = 0; slot < slotsPerStep; ++slot) any |= score.code[step][slot];
+    if (any != 0) return step + 1;
   }
   return 0;
 }

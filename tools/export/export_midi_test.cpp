@@ -7,13 +7,16 @@
 // tick t at interrupt 2t + g, which the log's moments show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "app/session.hpp"
+#include "base/ports.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
+#include "tools/export/song_session.hpp"
 #include "tools/export/testing/files.hpp"
 #include "tools/export/testing/headless_play.hpp"
 #include "tools/import/smf_reader.hpp"
@@ -234,6 +237,46 @@ TEST_P(DemoMidiExport, FileHoldsWhatPlaySends) {
 
 INSTANTIATE_TEST_SUITE_P(Songs, DemoMidiExport,
                          ::testing::Values("MINUET.SDT", "ELISE.SDT", "ETUDE.SDT"));
+
+// An export that makes no picture opens the editor undrawn: not one pixel
+// of either page is set, and what Play would make of the song is the same
+// as for the drawn editor.
+TEST_F(MidiExport, AnUndrawnSessionSetsNoPixelAndPlansTheSame) {
+  const std::string path = song("MINUET.SDT", demoText("MINUET.SDT"));
+  struct Opened {
+    bool anyPixel = false;
+    std::vector<uint32_t> stepTimes;
+    int64_t interrupts = 0;
+    int tempo = 0;
+  };
+  auto open = [&](songtools::SongSession::Drawing drawing) {
+    Opened out;
+    songtools::SongSession session;
+    songtools::PlayPlan plan;
+    std::string error;
+    EXPECT_TRUE(session.open(path, {}, 0, {}, drawing, error)) << error;
+    EXPECT_TRUE(session.chooseStartStep(40, error) && session.plan(plan, error)) << error;
+    pc98::Machine& m = session.machine();
+    for (uint8_t page : {0, 1}) {
+      m.out(PortDrawingPage, page);
+      for (int p = 0; p < 4; ++p) {
+        const uint8_t* plane = m.plane(p);
+        out.anyPixel |= std::any_of(plane, plane + pc98::planeBytes, [](uint8_t b) { return b; });
+      }
+    }
+    out.stepTimes = plan.stepTimes;
+    out.interrupts = plan.interrupts;
+    out.tempo = plan.settings.tempo;
+    return out;
+  };
+  const Opened drawn = open(songtools::SongSession::Drawing::On);
+  const Opened undrawn = open(songtools::SongSession::Drawing::Off);
+  EXPECT_TRUE(drawn.anyPixel);
+  EXPECT_FALSE(undrawn.anyPixel);
+  EXPECT_EQ(undrawn.stepTimes, drawn.stepTimes);
+  EXPECT_EQ(undrawn.interrupts, drawn.interrupts);
+  EXPECT_EQ(undrawn.tempo, drawn.tempo);
+}
 
 // Playing from a step: the key is the one the editor shows once the page
 // of the step is on view, whatever key symbols the played range holds.

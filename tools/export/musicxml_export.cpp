@@ -15,7 +15,7 @@ int exportMusicXml(const ExportRequest& request) {
   std::string error;
   SongSession session;
   MusicXmlSong song;
-  if (!session.open(request.song, options, 0, {}, error) ||
+  if (!session.open(request.song, options, 0, {}, SongSession::Drawing::Off, error) ||
       !session.timeline(song.timeline, error)) {
     complain(error);
     return exportFailed;

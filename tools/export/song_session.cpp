@@ -45,7 +45,8 @@ SongSession::~SongSession() {
 }
 
 bool SongSession::open(const std::string& songPath, const host::HostOptions& options, int scheme,
-                       const std::vector<const char*>& needs, std::string& error) {
+                       const std::vector<const char*>& needs, Drawing drawing,
+                       std::string& error) {
   path_ = songPath;
   SongPath where;
   if (!splitSongPath(songPath, where, error)) return false;
@@ -71,7 +72,8 @@ bool SongSession::open(const std::string& songPath, const host::HostOptions& opt
     }
   }
   int16_t read = SongFileMissing;
-  const int status = sessionOpen(where.dosName.c_str(), int16_t(scheme), read);
+  const int status =
+      sessionOpen(where.dosName.c_str(), int16_t(scheme), read, drawing == Drawing::On);
   if (status != 0) {
     error = "the editor did not start (exit status " + std::to_string(status) + ")";
     return false;

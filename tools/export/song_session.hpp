@@ -39,9 +39,12 @@ class SongSession {
 
   // false with a message: the song missing or damaged (as the editor's
   // reader finds it), a data file the export needs missing ("TAVRI.GDT",
-  // "FM.TDT" in `needs`), the editor not starting.
+  // "FM.TDT" in `needs`), the editor not starting. An export that makes
+  // no picture of the screen opens it undrawn (Drawing::Off): the editor
+  // then does all it does but set pixels, which is most of its start.
+  enum class Drawing { On, Off };
   bool open(const std::string& songPath, const host::HostOptions& options, int scheme,
-            const std::vector<const char*>& needs, std::string& error);
+            const std::vector<const char*>& needs, Drawing drawing, std::string& error);
 
   pc98::Machine& machine() { return setup_.machine(); }
   host::MachineSetup& setup() { return setup_; }
@@ -62,8 +65,8 @@ class SongSession {
   bool openToPlay(const std::string& songPath, const host::HostOptions& options,
                   const std::vector<const char*>& needs, int fromStep, PlayPlan& out,
                   std::string& error) {
-    return open(songPath, options, 0, needs, error) && chooseStartStep(fromStep, error) &&
-           plan(out, error);
+    return open(songPath, options, 0, needs, Drawing::Off, error) &&
+           chooseStartStep(fromStep, error) && plan(out, error);
   }
 
  private:
