@@ -1,5 +1,8 @@
 #include "display/graphics.hpp"
 
+#include <cstring>
+#include <initializer_list>
+
 #include "base/hardware.hpp"
 #include "base/ports.hpp"
 #include "display/raster.hpp"
@@ -75,13 +78,8 @@ void setGraphicsDisplay(int16_t on) { outp(PortGdcCommand, uint8_t(gdcDisplayBla
 
 void clearAllPlanes() {
   if (!drawingOn()) return;
-  // Four bytes of each plane a pass, the planes in the order fourth, blue,
-  // red, green, as a 32-bit store to each plane segment would clear them.
-  uint8_t* const order[4] = {machine->plane(pc98::PlaneFourth), machine->plane(pc98::PlaneBlue),
-                             machine->plane(pc98::PlaneRed), machine->plane(pc98::PlaneGreen)};
-  for (int offset = 0; offset < pc98::planeBytes; offset += 4) {
-    for (uint8_t* p : order) {
-      p[offset] = p[offset + 1] = p[offset + 2] = p[offset + 3] = 0;
-    }
-  }
+  // Nothing sees the planes between two calls of the program, so the order
+  // of the stores does not show: each plane at once.
+  for (int plane : {pc98::PlaneFourth, pc98::PlaneBlue, pc98::PlaneRed, pc98::PlaneGreen})
+    std::memset(machine->plane(plane), 0, pc98::planeBytes);
 }

@@ -53,10 +53,23 @@ Converter& toSjis() {
   return c;
 }
 
+// Both encodings hold the 128 ASCII codes as they are: a text of them
+// alone (most file names) needs no converter, so a run that meets no
+// other never loads the code page's.
+bool onlyAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
-std::optional<std::string> sjisToUtf8(std::string_view sjis) { return toUtf8().run(sjis); }
-std::optional<std::string> utf8ToSjis(std::string_view utf8) { return toSjis().run(utf8); }
+std::optional<std::string> sjisToUtf8(std::string_view sjis) {
+  return onlyAscii(sjis) ? std::string(sjis) : toUtf8().run(sjis);
+}
+std::optional<std::string> utf8ToSjis(std::string_view utf8) {
+  return onlyAscii(utf8) ? std::string(utf8) : toSjis().run(utf8);
+}
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <set>
 
 #include "app/session.hpp"
-#include "base/ports.hpp"
 #include "machine/testing/recording_machine.hpp"
 #include "tools/export/arguments.hpp"
 #include "tools/export/exports.hpp"
@@ -257,8 +256,8 @@ TEST_F(MidiExport, AnUndrawnSessionSetsNoPixelAndPlansTheSame) {
     EXPECT_TRUE(session.open(path, {}, 0, {}, drawing, error)) << error;
     EXPECT_TRUE(session.chooseStartStep(40, error) && session.plan(plan, error)) << error;
     pc98::Machine& m = session.machine();
-    for (uint8_t page : {0, 1}) {
-      m.out(PortDrawingPage, page);
+    for (int16_t page : {0, 1}) {
+      sessionSelectDrawingPage(page);
       for (int p = 0; p < 4; ++p) {
         const uint8_t* plane = m.plane(p);
         out.anyPixel |= std::any_of(plane, plane + pc98::planeBytes, [](uint8_t b) { return b; });
