@@ -2,45 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <numeric>
 
 namespace songtools {
 
 namespace {
-
-constexpr int quarter = 48;  // the score's ticks a quarter note
-constexpr int wholeTicks = 192;
-// A step lasts a whole note at most, so 1,920 steps never reach further.
-constexpr uint32_t reachableTicks = uint32_t(scoreCapacity) * wholeTicks;
-// Longer notes are held for eight whole notes, tied.
-constexpr int longestNote = 8 * wholeTicks;
-constexpr int restPositionsInOrder[] = {8, 20, 4, 24, 10, 18, 6, 22, 12, 16, 2, 26, 14,
-                                        0, 28, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27};
 
 struct FileNote {
   uint32_t on = 0, off = 0;  // file ticks
   int key = 0;
   int channel = 0;
 };
-
-// A written value: a note kind 1..10 and the triplet flag.
-struct Value {
-  int kind = 0;
-  bool triplet = false;
-  int ticks = 0;
-};
-
-std::vector<Value> allValues() {
-  std::vector<Value> v;
-  for (int k = Whole; k <= ThirtySecond; ++k) {
-    v.push_back({k, false, DurationTable[k - 1]});
-    v.push_back({k, true, DurationTable[k - 1] * 2 / 3});
-  }
-  return v;
-}
-const std::vector<Value> Values = allValues();
 
 // The value nearest to `ticks`; on equal distance a plain one, or a
 // triplet one where the note starts off the straight grid.
@@ -59,153 +31,6 @@ Value nearestValue(int ticks, bool preferTriplet) {
   return best;
 }
 
-// The longest value not above `ticks` that leaves a remainder rests can
-// still fill (0, or 4 ticks and more); ticks is even and at least 4.
-Value restValue(int ticks) {
-  Value best;
-  for (const Value& v : Values) {
-    const int left = ticks - v.ticks;
-    if (left < 0 || (left != 0 && left < 4)) continue;
-    if (v.ticks > best.ticks || (v.ticks == best.ticks && !v.triplet)) best = v;
-  }
-  return best;
-}
-
-// The spelling of a note number on the staff in a key: position, written
-// accidental and octave shift; false when the number lies beyond every
-// shift.
-struct Spelling {
-  int position = 0, accidental = 0, shift = 0;
-};
-
-bool spellOnStaff(int note, int key, Spelling& out) {
-  // Candidates by degree and alteration; the key's own note first, then a
-  // natural, then the sharp or flat the key leans to.
-  const bool flatKey = key != 0 && key % 2 == 0;
-  int bestRank = INT32_MAX;
-  for (int d = 0; d < 7; ++d) {
-    for (int a = -1; a <= 1; ++a) {
-      const int rest = note - 36 - ScaleTable[d] - a;
-      if (rest < 0 || rest % 12 != 0) continue;
-      const int o = rest / 12;
-      const int position = 28 - (7 * o + d);
-      if (position < 0 || position > 28) continue;
-      const int inKey = KeySignatureTable[key][d];
-      int accidental, rank;
-      if (a == inKey) {
-        accidental = 0, rank = 0;
-      } else if (a == 0) {
-        accidental = 3, rank = 1;
-      } else if (a == 1) {
-        accidental = 2, rank = flatKey ? 3 : 2;
-      } else {
-        accidental = 1, rank = flatKey ? 2 : 3;
-      }
-      if (rank < bestRank) {
-        bestRank = rank;
-        out = {position, accidental, 0};
-      }
-    }
-  }
-  return bestRank != INT32_MAX;
-}
-
-// Key signatures by sharps (> 0) or flats (< 0).
-int keyOfFifths(int fifths) {
-  fifths = std::clamp(fifths, -7, 7);
-  return fifths > 0 ? 2 * fifths - 1 : -2 * fifths;
-}
-
-// Writes a song step by step as Play will time it: the voice timers of
-// Play's first pass (a step lasts until the first of its sounding or
-// resting symbols ends), never more than eight of them at once.
-class StepWriter {
- public:
-  StepWriter(ImportedSong& song, const std::vector<uint32_t>& barStarts)
-      : song_(song), barStarts_(barStarts) {}
-
-  uint32_t now() const { return time_; }
-  bool full() const { return int(song_.steps.size()) >= scoreCapacity; }
-  int running() const { return int(timers_.size()); }
-  int shortestRunning() const {
-    return timers_.empty() ? INT32_MAX : *std::min_element(timers_.begin(), timers_.end());
-  }
-
-  // "bar B beat X" of a tick.
-  std::string where(uint32_t t) const {
-    const auto after = std::upper_bound(barStarts_.begin(), barStarts_.end(), t);
-    const size_t bar = after == barStarts_.begin() ? 0 : size_t(after - barStarts_.begin()) - 1;
-    const uint32_t from = barStarts_.empty() ? 0 : barStarts_[bar];
-    const uint32_t into = t - from;
-    // Beats are quarter notes; a tick between them as a fraction of one.
-    char text[80];
-    const uint32_t part = into % quarter;
-    const uint32_t common = std::gcd(part, uint32_t(quarter));
-    if (part == 0)
-      std::snprintf(text, sizeof text, "bar %zu beat %u", bar + 1, into / quarter + 1);
-    else
-      std::snprintf(text, sizeof text, "bar %zu beat %u %u/%u", bar + 1, into / quarter + 1,
-                    part / common, quarter / common);
-    return text;
-  }
-  void report(uint32_t t, const std::string& what) { song_.report.push_back(where(t) + ": " + what); }
-
-  // A step of symbols that take no time (a bar line, a key signature, ties).
-  bool zeroTimeStep(const std::vector<ScoreSlot>& slots) {
-    if (!room()) return false;
-    std::array<ScoreSlot, slotsPerStep> step{};
-    for (size_t i = 0; i < slots.size() && i < slotsPerStep; ++i) step[i] = slots[i];
-    song_.steps.push_back(step);
-    return true;
-  }
-
-  // A step of notes and rests with their lengths; time goes on by the
-  // shortest timer.
-  bool timedStep(const std::vector<ScoreSlot>& slots, const std::vector<int>& lengths) {
-    if (!room()) return false;
-    std::array<ScoreSlot, slotsPerStep> step{};
-    for (size_t i = 0; i < slots.size() && i < slotsPerStep; ++i) step[i] = slots[i];
-    song_.steps.push_back(step);
-    for (int l : lengths) timers_.push_back(l);
-    advance();
-    return true;
-  }
-
-  // Rests from now until `t`, or until 2 ticks before it: no rest is
-  // that short.
-  bool restUntil(uint32_t t) {
-    while (time_ + 4 <= t) {
-      const int need = int(t - time_);
-      const Value v = restValue(need);
-      if (v.ticks == 0) break;
-      ScoreSlot rest{makeSymbolCode(Rest + v.kind - 1, 0, 0, v.triplet ? 1 : 0), 8};
-      if (!timedStep({rest}, {v.ticks})) return false;
-    }
-    return true;
-  }
-
- private:
-  bool room() {
-    if (!full()) return true;
-    if (!cutReported_) report(time_, "the song goes on past 1,920 steps; it is cut there");
-    cutReported_ = true;
-    return false;
-  }
-  void advance() {
-    if (timers_.empty()) return;
-    const int step = shortestRunning();
-    time_ += uint32_t(step);
-    for (int& t : timers_) t -= step;
-    timers_.erase(std::remove(timers_.begin(), timers_.end(), 0), timers_.end());
-  }
-
-  ImportedSong& song_;
-  const std::vector<uint32_t>& barStarts_;
-  std::vector<int> timers_;
-  uint32_t time_ = 0;
-  bool cutReported_ = false;
-};
-
 // One written note to place: a new note or the tied continuation of one.
 struct Pending {
   int id = 0;          // the file note it comes from
@@ -213,16 +38,6 @@ struct Pending {
   Value value;
   bool continuation = false;
 };
-
-std::string noteName(int midi) {
-  static constexpr const char* Names[12] = {"C", "C#", "D", "D#", "E", "F",
-                                            "F#", "G", "G#", "A", "A#", "B"};
-  return std::string(Names[midi % 12]) + std::to_string(midi / 12 - 1);
-}
-
-}  // namespace
-
-namespace {
 
 bool hasNotes(const std::vector<SmfEvent>& track) {
   return std::any_of(track.begin(), track.end(), [](const SmfEvent& e) {
@@ -464,18 +279,13 @@ Placement placeNotes(const std::vector<FileNote>& notes, const Grid& grid) {
     Placed p{onsets[i], n.key, {}};
     if (p.on > reachableTicks) {
       // No song of 1,920 steps reaches this far.
-      if (!beyondReported)
-        out.report.push_back({reachableTicks,
-                              "the song goes on past what 1,920 steps can hold; "
-                              "it is cut there"});
+      if (!beyondReported) out.report.push_back({reachableTicks, beyondReachReport});
       beyondReported = true;
       continue;
     }
     const double exact = n.on * grid.scale;
     if (std::abs(exact - p.on) > 2)
-      out.report.push_back({p.on, noteName(n.key) + " moved by " +
-                                      std::to_string(int(std::lround(p.on - exact))) +
-                                      " ticks onto the grid"});
+      out.report.push_back({p.on, movedOntoGridReport(noteName(n.key), p.on - exact)});
     const double held = std::round((n.off - n.on) * grid.scale) + 2;
     const int length = lengthOnGrid(held, p.on, sortedOnsets, onsetsOfKey[n.key]);
     int left = length;
@@ -531,20 +341,6 @@ std::vector<uint32_t> barStartsOf(const std::vector<uint32_t>& markers,
   return barStarts;
 }
 
-// The values that make `ticks` (even, 4 or more) exactly, longest first;
-// empty when they cannot.
-std::vector<Value> valuesMaking(int ticks) {
-  std::vector<Value> values;
-  while (ticks >= 4) {
-    const Value v = restValue(ticks);
-    if (v.ticks == 0) break;
-    values.push_back(v);
-    ticks -= v.ticks;
-  }
-  if (ticks != 0) values.clear();
-  return values;
-}
-
 // A note that runs past a bar line is split there and tied, each part
 // written in the values that make it (where a part can be written).
 void splitAtBars(std::vector<Placed>& placed, const std::vector<uint32_t>& barStarts) {
@@ -594,11 +390,9 @@ int songKey(const std::vector<std::pair<uint32_t, int>>& keyChanges,
 void writeHeader(const FileMetas& metas, const Placement& placement, ImportedSong& out,
                  StepWriter& writer) {
   if (metas.tempo != out.header.tempo)
-    writer.report(0, "tempo " + std::to_string(metas.tempo) + " lies outside 16..208; it is " +
-                         std::to_string(out.header.tempo));
+    writer.report(0, tempoOutsideReport(metas.tempo, out.header.tempo));
   for (const auto& [t, value] : metas.tempoChanges)
-    writer.report(t, "the tempo changes to " + std::to_string(value) +
-                         "; the song keeps one tempo, " + std::to_string(out.header.tempo));
+    writer.report(t, tempoChangeReport(value, out.header.tempo));
   for (const auto& [t, what] : placement.report) writer.report(t, what);
 }
 
@@ -689,8 +483,7 @@ class PointWriter {
     room = std::max(room, 0);
     if (int(list.size()) > room) {
       const int left = int(list.size()) - room;
-      writer_.report(t, "more than eight notes at once: " + std::to_string(left) +
-                            (left == 1 ? " is" : " are") + " left out");
+      writer_.report(t, leftOutReport(left));
       for (size_t k = size_t(room); k < list.size(); ++k) dropped_[size_t(list[k].id)] = true;
       list.resize(size_t(room));
     }
@@ -705,28 +498,11 @@ class PointWriter {
     return uint32_t(shortest) > next - t;
   }
 
-  // On the staff, else with an octave shift, else moved by octaves towards
-  // middle C until one of the two fits.
+  // On the staff, else with an octave shift, else moved by octaves.
   Spelling spell(const Pending& p, uint32_t t) {
     int octaves = 0;
-    Spelling s;
-    for (;; octaves += p.midi > 60 ? -1 : 1) {
-      const int m = p.midi + 12 * octaves;
-      if (spellOnStaff(m, keyInForce_, s)) break;
-      if (spellOnStaff(m - 12, keyInForce_, s)) {
-        s.shift = 1;
-        break;
-      }
-      if (spellOnStaff(m + 12, keyInForce_, s)) {
-        s.shift = 2;
-        break;
-      }
-    }
-    if (octaves != 0 && !p.continuation)
-      writer_.report(t, noteName(p.midi) +
-                            " lies beyond the staff and its octave shifts; it is moved " +
-                            std::to_string(std::abs(octaves)) + " octave" +
-                            (std::abs(octaves) == 1 ? "" : "s") + (octaves > 0 ? " up" : " down"));
+    const Spelling s = spellMoved(p.midi, keyInForce_, octaves);
+    if (octaves != 0 && !p.continuation) writer_.report(t, octavesMovedReport(p.midi, octaves));
     return s;
   }
 
@@ -741,14 +517,11 @@ class PointWriter {
       const Spelling s = spell(p, t);
       if (used[s.position]) {
         dropped_[size_t(p.id)] = true;
-        if (!p.continuation)
-          writer_.report(
-              t, noteName(p.midi) +
-                     " would share its place on the staff with another note; it is left out");
+        if (!p.continuation) writer_.report(t, sharesPlaceReport(p.midi));
         continue;
       }
       used[s.position] = true;
-      const bool stemDown = s.position <= 8 || (s.position >= 15 && s.position <= 20);
+      const bool stemDown = stemDownAt(s.position);
       slots.push_back({makeSymbolCode(p.value.kind, s.accidental, s.shift, p.value.triplet ? 1 : 0),
                        uint8_t(s.position | (stemDown ? 0x80 : 0))});
       lengths.push_back(p.value.ticks);
@@ -757,13 +530,8 @@ class PointWriter {
     const Value v = restValue(int(std::min<uint32_t>(next - t, reachableTicks)));
     if (needsRest(lengths, t, next) && v.ticks > 0 && int(slots.size()) < slotsPerStep &&
         writer_.running() + int(slots.size()) < slotsPerStep) {
-      int position = 8;
-      for (int candidate : restPositionsInOrder) {
-        if (!used[candidate]) {
-          position = candidate;
-          break;
-        }
-      }
+      const int free = freeRestPosition(used);
+      const int position = free >= 0 ? free : trebleRest;
       slots.push_back({makeSymbolCode(Rest + v.kind - 1, 0, 0, v.triplet ? 1 : 0), uint8_t(position)});
       lengths.push_back(v.ticks);
     }
@@ -807,26 +575,11 @@ bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
   out.header.tempo = int16_t(std::clamp(metas.tempo, tempoMinimum, tempoMaximum));
   out.header.channel = int16_t(in.channel);
   out.header.voice = int16_t(metas.program);
-  StepWriter writer(out, barStarts);
+  StepWriter writer(out, barStarts, RestFill::Exact);
   writeHeader(metas, placement, out, writer);
   PointWriter(writer, placement.placed.size())
       .write(pointsOf(placement.placed, metas.keyChanges, key, barStarts));
   return true;
-}
-
-std::string songFileText(const ImportedSong& song) {
-  char line[96];
-  std::snprintf(line, sizeof line, "%4d%4d%4d\r\n", song.header.tempo, song.header.channel,
-                song.header.voice);
-  std::string text = line;
-  for (const auto& step : song.steps) {
-    int n = 0;
-    for (const ScoreSlot& s : step)
-      n += std::snprintf(line + n, sizeof line - size_t(n), "%5x%3x", s.code, s.place);
-    text += line;
-    text += "\r\n";
-  }
-  return text;
 }
 
 }  // namespace songtools

@@ -38,11 +38,9 @@
 // onsets moved far by the grid, and a song longer than 1,920 steps (cut).
 #pragma once
 
-#include <array>
 #include <string>
-#include <vector>
 
-#include "app/session.hpp"
+#include "tools/import/score_writer.hpp"
 #include "tools/import/smf_reader.hpp"
 
 namespace songtools {
@@ -52,19 +50,10 @@ struct ImportOptions {
   int channel = 0;  // 1..16; 0 = every channel
 };
 
-struct ImportedSong {
-  SongHeader header;
-  std::vector<std::array<ScoreSlot, slotsPerStep>> steps;
-  std::vector<std::string> report;  // "bar B beat X: what"
-};
-
 // false with a message when the file holds nothing to import (no notes,
 // the track asked for missing or empty, no note on the channel asked for,
 // format 2).
 bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
                std::string& error);
-
-// The song as the editor's save command writes it.
-std::string songFileText(const ImportedSong& song);
 
 }  // namespace songtools

@@ -2,44 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <numeric>
 #include <set>
 
 namespace songtools {
 
 namespace {
-
-constexpr int quarter = 48;  // the score's ticks a quarter note
-constexpr int wholeTicks = 192;
-// A step lasts a whole note at most, so 1,920 steps never reach further.
-constexpr uint32_t reachableTicks = uint32_t(scoreCapacity) * wholeTicks;
-// Longer notes are held for eight whole notes, tied (longer silences are
-// filled with rests all the same).
-constexpr int longestNote = 8 * wholeTicks;
-// Where a rest goes when the score does not place it: the middle lines
-// first, then outwards.
-constexpr int restPositionsInOrder[] = {8, 20, 4, 24, 10, 18, 6,  22, 12, 16, 2,  26, 14, 0, 28,
-                                        1, 3,  5, 7,  9,  11, 13, 15, 17, 19, 21, 23, 25, 27};
-constexpr int trebleRest = 8, bassRest = 20;  // the middle lines
-
-// A written value: a note kind 1..10, the triplet flag, its ticks.
-struct Value {
-  int kind = 0;
-  bool triplet = false;
-  int ticks = 0;
-};
-
-std::vector<Value> allValues() {
-  std::vector<Value> v;
-  for (int k = Whole; k <= ThirtySecond; ++k) {
-    v.push_back({k, false, DurationTable[k - 1]});
-    v.push_back({k, true, DurationTable[k - 1] * 2 / 3});
-  }
-  return v;
-}
-const std::vector<Value> Values = allValues();
 
 // The plain length of each kind's type and its dots (index kind - 1).
 constexpr int KindType[10][2] = {{192, 0}, {96, 1}, {96, 0}, {48, 1}, {48, 0},
@@ -64,69 +32,11 @@ bool valueOf(int ticks, const XmlNote& n, Value& out) {
   return sameKind || any;
 }
 
-// Values in a row that make `ticks` (even, at least 4), longest first,
-// plain before triplet, none leaving less than 4 ticks.
-std::vector<Value> valuesMaking(int ticks) {
-  std::vector<Value> out;
-  while (ticks >= 4) {
-    Value best;
-    for (const Value& v : Values) {
-      const int left = ticks - v.ticks;
-      if (left < 0 || (left != 0 && left < 4)) continue;
-      if (v.ticks > best.ticks || (v.ticks == best.ticks && !v.triplet)) best = v;
-    }
-    if (best.ticks == 0) break;
-    out.push_back(best);
-    ticks -= best.ticks;
-  }
-  return out;
-}
-
-// Key signatures by sharps (> 0) or flats (< 0).
-int keyOfFifths(int fifths) {
-  fifths = std::clamp(fifths, -7, 7);
-  return fifths > 0 ? 2 * fifths - 1 : -2 * fifths;
-}
-
-// A place on the staff: position 0..28, written accidental, octave shift.
-struct Spelling {
-  int position = 0, accidental = 0, shift = 0;
-};
-
 // The position of a letter in an octave; outside 0..28 beyond the staff.
 int positionOf(int degree, int octave) { return 28 - (7 * (octave - 2) + degree); }
 
-// A note number spelled in a key when its own spelling cannot be
-// written: the key's note, else a natural, else the sharp or flat the
-// key leans to. false beyond the staff.
-bool respell(int midi, int key, Spelling& out) {
-  const bool flatKey = key != 0 && key % 2 == 0;
-  int bestRank = INT32_MAX;
-  for (int d = 0; d < 7; ++d) {
-    for (int a = -1; a <= 1; ++a) {
-      const int rest = midi - 36 - ScaleTable[d] - a;
-      if (rest < 0 || rest % 12 != 0) continue;
-      const int position = 28 - (7 * (rest / 12) + d);
-      if (position < 0 || position > 28) continue;
-      const int inKey = KeySignatureTable[key][d];
-      const int rank = a == inKey ? 0 : a == 0 ? 1 : (a == 1) == flatKey ? 3 : 2;
-      if (rank < bestRank) {
-        bestRank = rank;
-        out = {position, a == inKey ? 0 : a == 0 ? 3 : a == 1 ? 2 : 1, 0};
-      }
-    }
-  }
-  return bestRank != INT32_MAX;
-}
-
 int midiOf(int degree, int alter, int octave) {
   return 12 * (octave + 1) + ScaleTable[degree] + alter;
-}
-
-std::string noteName(int midi) {
-  static constexpr const char* Names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                            "F#", "G",  "G#", "A",  "A#", "B"};
-  return std::string(Names[((midi % 12) + 12) % 12]) + std::to_string(midi / 12 - 1);
 }
 
 // A symbol to write: a note or rest of one value at its tick.
@@ -142,93 +52,13 @@ struct Symbol {
   int part = 0;
 };
 
-// "bar B beat X" of a tick, by the score's measures.
-class Places {
- public:
-  explicit Places(const std::vector<double>& starts) {
-    for (double s : starts)
-      starts_.push_back(uint32_t(std::isfinite(s) ? std::clamp(std::round(s), 0.0, 4e9) : 4e9));
-  }
-  std::string where(uint32_t t) const {
-    auto after = std::upper_bound(starts_.begin(), starts_.end(), t);
-    const size_t bar = after == starts_.begin() ? 0 : size_t(after - starts_.begin()) - 1;
-    const uint32_t into = t - (starts_.empty() ? 0 : starts_[std::min(bar, starts_.size() - 1)]);
-    const uint32_t part = into % quarter, common = std::gcd(part, uint32_t(quarter));
-    char text[80];
-    if (part == 0)
-      std::snprintf(text, sizeof text, "bar %zu beat %u", bar + 1, into / quarter + 1);
-    else
-      std::snprintf(text, sizeof text, "bar %zu beat %u %u/%u", bar + 1, into / quarter + 1,
-                    part / common, quarter / common);
-    return text;
-  }
-
- private:
-  std::vector<uint32_t> starts_;
-};
-
-// Steps written as Play times them: a step lasts until the first of its
-// sounding or resting symbols ends (Play's voice timers), never more than
-// eight of them running.
-class Steps {
- public:
-  Steps(ImportedSong& song, const Places& places) : song_(song), places_(places) {}
-
-  uint32_t now() const { return time_; }
-  int running() const { return int(timers_.size()); }
-  int shortestRunning() const {
-    return timers_.empty() ? INT32_MAX : *std::min_element(timers_.begin(), timers_.end());
-  }
-  void report(uint32_t t, const std::string& what) {
-    song_.report.push_back(places_.where(t) + ": " + what);
-  }
-
-  bool zeroTime(const std::vector<ScoreSlot>& slots) {
-    if (!room()) return false;
-    std::array<ScoreSlot, slotsPerStep> step{};
-    std::copy_n(slots.begin(), std::min<size_t>(slots.size(), slotsPerStep), step.begin());
-    song_.steps.push_back(step);
-    return true;
-  }
-
-  bool timed(const std::vector<ScoreSlot>& slots, const std::vector<int>& lengths) {
-    if (!zeroTime(slots)) return false;
-    timers_.insert(timers_.end(), lengths.begin(), lengths.end());
-    if (timers_.empty()) return true;
-    const int step = shortestRunning();
-    time_ += uint32_t(step);
-    for (int& t : timers_) t -= step;
-    timers_.erase(std::remove(timers_.begin(), timers_.end(), 0), timers_.end());
-    return true;
-  }
-
-  // Rests from now until `t` (less the 2 ticks no rest is short enough for).
-  bool restUntil(uint32_t t) {
-    while (time_ + 4 <= t) {
-      const std::vector<Value> v =
-          valuesMaking(int(std::min<uint32_t>(t - time_, wholeTicks)) & ~1);
-      if (v.empty() || running() >= slotsPerStep) break;
-      if (!timed({{makeSymbolCode(Rest + v.front().kind - 1, 0, 0, v.front().triplet), trebleRest}},
-                 {v.front().ticks}))
-        return false;
-    }
-    return true;
-  }
-
- private:
-  bool room() {
-    if (int(song_.steps.size()) < scoreCapacity) return true;
-    if (!cutReported_) report(time_, "the song goes on past 1,920 steps; it is cut there");
-    cutReported_ = true;
-    return false;
-  }
-
-  ImportedSong& song_;
-  const Places& places_;
-  std::vector<int> timers_;
-  uint32_t time_ = 0;
-  bool cutReported_ = false;
-};
+// Where the measures begin, on the score's ticks.
+std::vector<uint32_t> barStartsOf(const std::vector<double>& starts) {
+  std::vector<uint32_t> ticks;
+  for (double s : starts)
+    ticks.push_back(uint32_t(std::isfinite(s) ? std::clamp(std::round(s), 0.0, 4e9) : 4e9));
+  return ticks;
+}
 
 // The drawing forms of the notes of a step: a chord of flagged values
 // sharing a stem shows the flag on the note at the stem's end and the
@@ -269,7 +99,7 @@ void chordForms(std::vector<ScoreSlot>& slots) {
 class Importer {
  public:
   Importer(const XmlScore& source, const MusicXmlImportOptions& options, ImportedSong& out)
-      : score_(source), options_(options), out_(out), places_(source.measureStarts) {}
+      : score_(source), options_(options), out_(out) {}
 
   bool run(std::string& error) {
     out_ = {};
@@ -318,16 +148,13 @@ class Importer {
         score_.tempos.empty() ? tempoOf(120) : tempoOf(score_.tempos.front().quartersPerMinute);
     out_.header.tempo = int16_t(std::clamp(tempo, tempoMinimum, tempoMaximum));
     if (tempo != out_.header.tempo)
-      later_.push_back({0, "tempo " + std::to_string(tempo) + " lies outside 16..208; it is " +
-                               std::to_string(out_.header.tempo)});
+      later_.push_back({0, tempoOutsideReport(tempo, out_.header.tempo)});
     int last = tempo;
     for (size_t i = 1; i < score_.tempos.size(); ++i) {
       const int t = tempoOf(score_.tempos[i].quartersPerMinute);
       if (t == last) continue;
       last = t;
-      later_.push_back({grid(score_.tempos[i].time), "the tempo changes to " + std::to_string(t) +
-                                                         "; the song keeps one tempo, " +
-                                                         std::to_string(out_.header.tempo)});
+      later_.push_back({grid(score_.tempos[i].time), tempoChangeReport(t, out_.header.tempo)});
     }
     for (const std::string& s : score_.skipped) later_.push_back({0, s});
   }
@@ -372,16 +199,8 @@ class Importer {
   Spelling spell(const XmlNote& n, int key, int& octavesMoved) const {
     Spelling s;
     octavesMoved = 0;
-    if (n.alter < -1 || n.alter > 1) {
-      for (int midi = midiOf(n.degree, n.alter, n.octave);;) {
-        if (respell(midi, key, s)) return s;
-        if (respell(midi - 12, key, s)) return s.shift = 1, s;
-        if (respell(midi + 12, key, s)) return s.shift = 2, s;
-        const int by = midi > 60 ? -1 : 1;
-        midi += 12 * by;
-        octavesMoved += by;
-      }
-    }
+    if (n.alter < -1 || n.alter > 1)
+      return spellMoved(midiOf(n.degree, n.alter, n.octave), key, octavesMoved);
     int octave = n.octave;
     int position = positionOf(n.degree, octave);
     for (; position < -7 || position > 35; position = positionOf(n.degree, octave)) {
@@ -463,17 +282,15 @@ class Importer {
       if (!taken(n.part) || n.measureRest) continue;
       const uint32_t start = grid(n.start), end = grid(n.start + n.length);
       if (start >= reachableTicks) {
-        if (!beyondReported)
-          later_.push_back(
-              {reachableTicks, "the song goes on past what 1,920 steps can hold; it is cut there"});
+        if (!beyondReported) later_.push_back({reachableTicks, beyondReachReport});
         beyondReported = true;
         continue;
       }
       if (std::abs(n.start - start) > 2)
-        later_.push_back({start, (n.rest ? std::string("a rest")
-                                         : noteName(midiOf(n.degree, n.alter, n.octave))) +
-                                     " moved by " + std::to_string(std::lround(start - n.start)) +
-                                     " ticks onto the grid"});
+        later_.push_back(
+            {start, movedOntoGridReport(n.rest ? std::string("a rest")
+                                               : noteName(midiOf(n.degree, n.alter, n.octave)),
+                                        start - n.start)});
       int ticks = std::max(int(end) - int(start), 4);
       if (ticks > longestNote) {
         if (!n.rest)
@@ -510,15 +327,10 @@ class Importer {
         int moved = 0;
         s.spelling = spell(n, key, moved);
         s.midi = midiOf(n.degree, n.alter, n.octave);
-        if (moved != 0)
-          later_.push_back(
-              {start, noteName(s.midi) +
-                          " lies beyond the staff and its octave shifts; it is moved " +
-                          std::to_string(std::abs(moved)) + " octave" +
-                          (std::abs(moved) == 1 ? "" : "s") + (moved > 0 ? " up" : " down")});
+        if (moved != 0) later_.push_back({start, octavesMovedReport(s.midi, moved)});
         const int p = s.spelling.position;
         s.stemDown = n.stem == 2 || (n.stem == 0 && n.typeTicks != wholeTicks &&
-                                     ticks < wholeTicks && (p <= 8 || (p >= 15 && p <= 20)));
+                                     ticks < wholeTicks && stemDownAt(p));
       }
       uint32_t at = start;
       for (size_t k = 0; k < values.size(); ++k) {
@@ -537,7 +349,7 @@ class Importer {
   }
 
   void write() {
-    Steps steps(out_, places_);
+    StepWriter steps(out_, barStartsOf(score_.measureStarts), RestFill::WholeAtMost);
     for (const auto& [t, what] : later_) steps.report(t, what);
     uint32_t end = 0;
     for (const Symbol& s : symbols_) end = std::max(end, s.start + uint32_t(s.value.ticks));
@@ -564,8 +376,8 @@ class Importer {
       if (t < steps.now() && !point.symbols.empty())
         steps.report(t,
                      "more than eight notes and rests sound at once; what starts here comes late");
-      if (point.bar && !steps.zeroTime({{uint16_t(point.bar), uint8_t(point.bar)}})) return;
-      if (point.key >= 0 && !steps.zeroTime({{KeySignature, uint8_t(point.key)}})) return;
+      if (point.bar && !steps.zeroTimeStep({{uint16_t(point.bar), uint8_t(point.bar)}})) return;
+      if (point.key >= 0 && !steps.zeroTimeStep({{KeySignature, uint8_t(point.key)}})) return;
       if (point.symbols.empty()) continue;
       const auto following = std::next(p);
       const uint32_t next = following == points.end() ? UINT32_MAX : following->first;
@@ -580,16 +392,11 @@ class Importer {
     Value value;
   };
 
-  static int freePosition(const bool (&used)[pitchPositions]) {
-    for (int candidate : restPositionsInOrder)
-      if (!used[candidate]) return candidate;
-    return -1;
-  }
-
   // The places of the symbols starting at one moment: the notes first (a
   // unison of two voices sounds once, held as long as the longer), then
   // the rests, which give way to the notes and to each other.
-  std::vector<Entry> placeSymbols(Steps& steps, uint32_t t, const std::vector<const Symbol*>& here,
+  std::vector<Entry> placeSymbols(StepWriter& steps, uint32_t t,
+                                  const std::vector<const Symbol*>& here,
                                   bool (&used)[pitchPositions]) {
     std::vector<Entry> entries;
     for (const Symbol* s : here) entries.push_back({s, -1, s->value});
@@ -605,9 +412,7 @@ class Importer {
         return !o.symbol->rest && o.position == position && o.symbol->midi == e.symbol->midi;
       });
       if (same == entries.end()) {
-        steps.report(t,
-                     noteName(e.symbol->midi) +
-                         " would share its place on the staff with another note; it is left out");
+        steps.report(t, sharesPlaceReport(e.symbol->midi));
       } else if (e.value.ticks > same->value.ticks) {
         same->value = e.value;
       }
@@ -615,7 +420,7 @@ class Importer {
     for (Entry& e : entries) {
       if (!e.symbol->rest) continue;
       e.position =
-          used[e.symbol->spelling.position] ? freePosition(used) : e.symbol->spelling.position;
+          used[e.symbol->spelling.position] ? freeRestPosition(used) : e.symbol->spelling.position;
       if (e.position >= 0) used[e.position] = true;
     }
     return entries;
@@ -623,7 +428,8 @@ class Importer {
 
   // One step of the symbols starting at `t`, a rest added where every
   // timer would run past the next moment, then the ties that start here.
-  bool timedStep(Steps& steps, const std::vector<const Symbol*>& here, uint32_t t, uint32_t next) {
+  bool timedStep(StepWriter& steps, const std::vector<const Symbol*>& here, uint32_t t,
+                 uint32_t next) {
     bool used[pitchPositions] = {};
     const std::vector<Entry> entries = placeSymbols(steps, t, here, used);
     std::vector<ScoreSlot> slots, ties;
@@ -646,31 +452,28 @@ class Importer {
       lengths.push_back(e.value.ticks);
       if (s.tieOut) ties.push_back({Tie, place});
     }
-    if (droppedNotes > 0)
-      steps.report(t, "more than eight notes at once: " + std::to_string(droppedNotes) +
-                          (droppedNotes == 1 ? " is" : " are") + " left out");
+    if (droppedNotes > 0) steps.report(t, leftOutReport(droppedNotes));
     // A rest where every timer runs past the next moment.
     int shortest = steps.shortestRunning();
     for (int l : lengths) shortest = std::min(shortest, l);
     if (next != UINT32_MAX && next - t >= 4 && uint32_t(shortest) > next - t && room > 0) {
-      const std::vector<Value> v = valuesMaking(int(std::min<uint32_t>(next - t, wholeTicks)) & ~1);
-      const int position = freePosition(used);
-      if (!v.empty() && position >= 0) {
-        slots.push_back({makeSymbolCode(Rest + v.front().kind - 1, 0, 0, v.front().triplet),
-                         uint8_t(position)});
-        lengths.push_back(v.front().ticks);
+      const Value v = restValue(int(std::min<uint32_t>(next - t, wholeTicks)) & ~1);
+      const int position = freeRestPosition(used);
+      if (v.ticks > 0 && position >= 0) {
+        slots.push_back(
+            {makeSymbolCode(Rest + v.kind - 1, 0, 0, v.triplet ? 1 : 0), uint8_t(position)});
+        lengths.push_back(v.ticks);
       }
     }
     if (slots.empty()) return true;
     chordForms(slots);
-    if (!steps.timed(slots, lengths)) return false;
-    return ties.empty() || steps.zeroTime(ties);
+    if (!steps.timedStep(slots, lengths)) return false;
+    return ties.empty() || steps.zeroTimeStep(ties);
   }
 
   const XmlScore& score_;
   const MusicXmlImportOptions& options_;
   ImportedSong& out_;
-  Places places_;
   int firstPart_ = -1;
   std::vector<std::pair<uint32_t, int>> keys_;  // tick, key 0..14
   std::vector<Symbol> symbols_;

@@ -36,8 +36,8 @@
 
 #include <string>
 
-#include "tools/import/midi_import.hpp"
 #include "tools/import/musicxml_reader.hpp"
+#include "tools/import/score_writer.hpp"
 
 namespace songtools {
 
