@@ -14,39 +14,58 @@ AlsaSink::~AlsaSink() {
   if (seq_) snd_seq_close(seq_);
 }
 
-bool AlsaSink::start(const std::string& portName, const std::string& target, std::string& error) {
+bool openSequencerPort(SequencerWay way, const std::string& portName, const std::string& target,
+                       SequencerPort& out, std::string& error) {
+  const bool in = way == SequencerWay::In;
   snd_lib_error_set_handler(quietAlsaError);
-  int rc = snd_seq_open(&seq_, "default", SND_SEQ_OPEN_OUTPUT, 0);
+  int rc = snd_seq_open(&out.seq, "default", in ? SND_SEQ_OPEN_INPUT : SND_SEQ_OPEN_OUTPUT,
+                        in ? SND_SEQ_NONBLOCK : 0);
   snd_lib_error_set_handler(nullptr);
   if (rc < 0) {
-    seq_ = nullptr;
+    out = {};
     error = std::string("alsa: no ALSA sequencer (") + snd_strerror(rc) + ")";
     return false;
   }
-  snd_seq_set_client_name(seq_, "TAVRI");
-  client_ = snd_seq_client_id(seq_);
-  port_ = snd_seq_create_simple_port(seq_, portName.c_str(),
-                                     SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-                                     SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-  if (port_ < 0) {
-    error = std::string("alsa: cannot create a sequencer port (") + snd_strerror(port_) + ")";
+  auto fail = [&](const std::string& message) {
+    snd_seq_close(out.seq);
+    out = {};
+    error = message;
     return false;
+  };
+  snd_seq_set_client_name(out.seq, "TAVRI");
+  out.client = snd_seq_client_id(out.seq);
+  out.port = snd_seq_create_simple_port(
+      out.seq, portName.c_str(),
+      in ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
+         : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  if (out.port < 0) {
+    return fail(std::string("alsa: cannot create a sequencer port (") + snd_strerror(out.port) +
+                ")");
   }
   if (!target.empty()) {
     snd_seq_addr_t addr;
-    rc = snd_seq_parse_address(seq_, &addr, target.c_str());
-    if (rc < 0) {
-      error = "alsa: no sequencer port " + target;
-      return false;
+    if (snd_seq_parse_address(out.seq, &addr, target.c_str()) < 0) {
+      return fail("alsa: no sequencer port " + target);
     }
-    rc = snd_seq_connect_to(seq_, port_, addr.client, addr.port);
+    rc = in ? snd_seq_connect_from(out.seq, out.port, addr.client, addr.port)
+            : snd_seq_connect_to(out.seq, out.port, addr.client, addr.port);
     if (rc < 0) {
-      error = "alsa: cannot connect to " + target + " (" + snd_strerror(rc) + ")";
-      return false;
+      return fail("alsa: cannot connect " + std::string(in ? "from " : "to ") + target + " (" +
+                  snd_strerror(rc) + ")");
     }
   }
+  return true;
+}
+
+bool AlsaSink::start(const std::string& portName, const std::string& target, std::string& error) {
+  SequencerPort opened;
+  if (!openSequencerPort(SequencerWay::Out, portName, target, opened, error)) return false;
+  seq_ = opened.seq;
+  client_ = opened.client;
+  port_ = opened.port;
   // Room for the longest system-exclusive message the program sends.
-  rc = snd_midi_event_new(256, &encoder_);
+  const int rc = snd_midi_event_new(256, &encoder_);
   if (rc < 0) {
     encoder_ = nullptr;
     error = std::string("alsa: ") + snd_strerror(rc);

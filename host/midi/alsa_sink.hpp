@@ -42,6 +42,19 @@ struct AlsaMidiPort {
   std::string clientName;
   std::string portName;
 };
+// The sequencer opened as a client named after the program, with one port
+// `portName` that sends MIDI (Out) or takes it (In), connected to `target`
+// ("" or "CLIENT:PORT") when one is given. false with a message, nothing
+// left open.
+enum class SequencerWay { Out, In };
+struct SequencerPort {
+  _snd_seq* seq = nullptr;
+  int client = -1;
+  int port = -1;
+};
+bool openSequencerPort(SequencerWay way, const std::string& portName, const std::string& target,
+                       SequencerPort& out, std::string& error);
+
 // The ports of the sequencer's other clients that take MIDI; false with a
 // message when there is no sequencer.
 bool alsaMidiOutputPorts(std::vector<AlsaMidiPort>& ports, std::string& error);

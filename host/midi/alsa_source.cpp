@@ -8,7 +8,6 @@
 namespace host {
 
 namespace {
-void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
 // Room for a keyboard's system-exclusive messages, which are passed over.
 constexpr size_t decoderBytes = 256;
 }  // namespace
@@ -19,39 +18,12 @@ bool AlsaSource::start(const std::string& portName, const std::string& target,
                        MidiInputQueue& queue, std::string& error) {
   stop();
   queue_ = &queue;
-  snd_lib_error_set_handler(quietAlsaError);
-  int rc = snd_seq_open(&seq_, "default", SND_SEQ_OPEN_INPUT, SND_SEQ_NONBLOCK);
-  snd_lib_error_set_handler(nullptr);
-  if (rc < 0) {
-    seq_ = nullptr;
-    error = std::string("alsa: no ALSA sequencer (") + snd_strerror(rc) + ")";
-    return false;
-  }
-  snd_seq_set_client_name(seq_, "TAVRI");
-  client_ = snd_seq_client_id(seq_);
-  port_ = snd_seq_create_simple_port(
-      seq_, portName.c_str(), SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-  if (port_ < 0) {
-    error = std::string("alsa: cannot create a sequencer port (") + snd_strerror(port_) + ")";
-    stop();
-    return false;
-  }
-  if (!target.empty()) {
-    snd_seq_addr_t addr;
-    if (snd_seq_parse_address(seq_, &addr, target.c_str()) < 0) {
-      error = "alsa: no sequencer port " + target;
-      stop();
-      return false;
-    }
-    rc = snd_seq_connect_from(seq_, port_, addr.client, addr.port);
-    if (rc < 0) {
-      error = "alsa: cannot connect from " + target + " (" + snd_strerror(rc) + ")";
-      stop();
-      return false;
-    }
-  }
-  rc = snd_midi_event_new(decoderBytes, &decoder_);
+  SequencerPort opened;
+  if (!openSequencerPort(SequencerWay::In, portName, target, opened, error)) return false;
+  seq_ = opened.seq;
+  client_ = opened.client;
+  port_ = opened.port;
+  const int rc = snd_midi_event_new(decoderBytes, &decoder_);
   if (rc < 0 || ::pipe(stopPipe_) != 0) {
     if (rc < 0) decoder_ = nullptr;
     error = "alsa: cannot read the sequencer";
