@@ -78,7 +78,8 @@ struct MidiWire : pc98::MidiOut {
   void midiByte(Time, uint8_t b) override { bytes.push_back(b); }
   std::string strayStatus(int channel) const {
     for (uint8_t b : bytes) {
-      if (b < 0x80 || b == 0x90 + channel || b == 0xC0 + channel || b == 0xF0 || b == 0xF7) continue;
+      if (b < 0x80 || b == 0x90 + channel || b == 0xC0 + channel || b == 0xF0 || b == 0xF7)
+        continue;
       char text[32];
       std::snprintf(text, sizeof text, "status byte %02x", b);
       return text;
@@ -131,13 +132,19 @@ std::vector<Case> damagedSongs() {
       {"positions 29 to 31",
        head + step({{q, 29}, {q | 0x200, 30}, {q | 0x1c00, 31}, {Rest, 31}, {Tie, 31}}) +
            step({{q, 31}, {Tie, 30}, {0x1000 | Eighth, 30}})},
-      {"keys above 14",
-       head + step({{KeySignature, 15}}) + step({{q, 12}, {q | 0x800, 4}}) +
-           step({{KeySignature, 0xff}}) + step({{q, 5}, {q | 0x300, 6}}) +
-           step({{KeySignature, 0x3e}}) + step({{Half, 0}})},
-      {"kinds 0 and 24 to 30 with modifiers",
-       head + step({{0x0100, 14}, {24, 14}, {25, 3}, {26, 29}, {27, 0x9f}, {28, 0}, {29, 31}, {30, 7}}) +
-           step({{0x1f18, 0xff}, {q, 14}})},
+      {"keys above 14", head + step({{KeySignature, 15}}) + step({{q, 12}, {q | 0x800, 4}}) +
+                            step({{KeySignature, 0xff}}) + step({{q, 5}, {q | 0x300, 6}}) +
+                            step({{KeySignature, 0x3e}}) + step({{Half, 0}})},
+      {"kinds 0 and 24 to 30 with modifiers", head +
+                                                  step({{0x0100, 14},
+                                                        {24, 14},
+                                                        {25, 3},
+                                                        {26, 29},
+                                                        {27, 0x9f},
+                                                        {28, 0},
+                                                        {29, 31},
+                                                        {30, 7}}) +
+                                                  step({{0x1f18, 0xff}, {q, 14}})},
       {"bit 15 on every kind",
        head + step({{0x8000 | q, 14}, {0x8000 | Tie, 14}, {0x8000 | BarLine1, 22}}) +
            step({{0x8000 | q, 14}, {0x8000 | KeySignature, 3}, {0x8000 | Rest, 0}})},

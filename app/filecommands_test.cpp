@@ -400,9 +400,9 @@ TEST(SaveCommand, AnEmptySongWrittenThroughTheNewEntry) {
 
 TEST(SaveCommand, TypedNames) {
   struct Case {
-    std::string typed;    // Shift-JIS, as keys
-    std::string file;     // written, as the host names it
-    std::string name;     // songName afterwards
+    std::string typed;  // Shift-JIS, as keys
+    std::string file;   // written, as the host names it
+    std::string name;   // songName afterwards
   };
   // DOS keeps 8 bytes of a name, never half a double-byte character.
   std::string longName = "A";
@@ -455,9 +455,11 @@ TEST(SaveCommand, ANameDosCannotHoldIsRefused) {
 
 TEST(SaveCommand, RefusedOrCancelledWritesNothingAndKeepsTheName) {
   const std::function<void(Editor&)> scripts[] = {
-      [](Editor& e) { e.choose(1).answer(MouseRight); },                          // A.SDT, refused
-      [](Editor& e) { e.choose(0).type("NEW\r").wait(30).answer(MouseRight); },  // new name, refused
-      [](Editor& e) { e.s.wait(30).click(320, 300, MouseRight); },               // list cancelled
+      [](Editor& e) { e.choose(1).answer(MouseRight); },  // A.SDT, refused
+      [](Editor& e) {
+        e.choose(0).type("NEW\r").wait(30).answer(MouseRight);
+      },                                                            // new name, refused
+      [](Editor& e) { e.s.wait(30).click(320, 300, MouseRight); },  // list cancelled
   };
   for (const auto& script : scripts) {
     Editor e;
@@ -589,7 +591,8 @@ TEST(QuitCommand, TheAnswerDecidesAndTheLeftButtonWins) {
   const Case cases[] = {
       {"left", [](Session& s) { s.click(320, 300, MouseLeft); }, true},
       {"right", [](Session& s) { s.click(320, 300, MouseRight); }, false},
-      {"both at once", [](Session& s) { s.down(MouseRight).down(MouseLeft).wait(50).up(MouseLeft).up(MouseRight); },
+      {"both at once",
+       [](Session& s) { s.down(MouseRight).down(MouseLeft).wait(50).up(MouseLeft).up(MouseRight); },
        true},
   };
   for (const Case& c : cases) {

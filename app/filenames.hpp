@@ -7,7 +7,9 @@
 #include <cstdint>
 
 // True for the first byte of a double-byte Shift-JIS character.
-constexpr bool sjisLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool sjisLeadByte(uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
 
 // Two names alike as MS-DOS compares them: ASCII letters in either case.
 bool fileNameEqual(const char* a, const char* b);

@@ -13,14 +13,11 @@ TEST(FileNames, CutNeverSplitsADoubleByteCharacter) {
     std::string cut;
   };
   const Case cases[] = {
-      {"ABCDEF", 4, "ABCD"},
-      {"ABC", 79, "ABC"},
-      {"A新規", 3, "A新"},   // 新 fits whole
-      {"A新規", 4, "A新"},   // 規 would be split: it goes whole
-      {"新規", 1, ""},
-      {"ｱｲｳ", 2, "ｱｲ"},      // half-width katakana are one byte
-      {"AB\x90", 79, "AB"},  // a lead byte without its second byte
-      {"ソA", 2, "ソ"},      // 0x83 0x5C: the second byte is no separator to cut at
+      {"ABCDEF", 4, "ABCD"}, {"ABC", 79, "ABC"}, {"A新規", 3, "A新"},  // 新 fits whole
+      {"A新規", 4, "A新"},                      // 規 would be split: it goes whole
+      {"新規", 1, ""},       {"ｱｲｳ", 2, "ｱｲ"},  // half-width katakana are one byte
+      {"AB\x90", 79, "AB"},                     // a lead byte without its second byte
+      {"ソA", 2, "ソ"},  // 0x83 0x5C: the second byte is no separator to cut at
   };
   for (const Case& c : cases) {
     std::string buffer = c.name;
@@ -34,13 +31,17 @@ TEST(FileNames, ANameStaysInTheCurrentDirectory) {
     const char* name;
     bool inFolder;
   };
-  const Case cases[] = {
-      {"SONG", true},   {"SONG.X", true}, {"新規", true},
-      {"ソ", true},     // its second byte is 0x5C, yet no separator
-      {"表示", true},   // 表 = 0x95 0x5C
-      {"a/b", false},   {"..\\UP", false}, {"\\", false},  {"/tmp/x", false},
-      {".", false},     {"..", false},     {"...", true},  {".A", true},
-  };
+  const Case
+      cases
+          [] =
+              {
+                  {"SONG", true},    {"SONG.X", true},  {"新規", true},
+                  {"ソ", true},    // its second byte is 0x5C, yet no separator
+                  {"表示", true},  // 表 = 0x95 0x5C
+                  {"a/b", false},    {"..\\UP", false}, {"\\", false},
+                  {"/tmp/x", false}, {".", false},      {"..", false},
+                  {"...", true},     {".A", true},
+              };
   for (const Case& c : cases) EXPECT_EQ(fileNameInFolder(c.name), c.inFolder) << c.name;
 }
 
@@ -50,12 +51,11 @@ TEST(FileNames, ATypedNameDosHoldsAsABase) {
     bool holds;
   };
   const Case cases[] = {
-      {"SONG", true},       {"新規", true},      {"ソ", true},       {"ABCDEFGHIJK", true},
-      {"A_B-C~1!", true},   {"ｱｲｳ", true},       {"SONG.X", false},  {".A", false},
-      {"two words", false}, {"A*", false},       {"B?", false},      {"C:D", false},
-      {"E|F", false},       {"G+H", false},      {"I,J", false},     {"K;L", false},
-      {"M=N", false},       {"O[P]", false},     {"Q<R>", false},    {"\"S\"", false},
-      {"a/b", false},       {"T\x7f", false},   {"U\tV", false},   {"AB\x90", false},
+      {"SONG", true}, {"新規", true},    {"ソ", true},    {"ABCDEFGHIJK", true}, {"A_B-C~1!", true},
+      {"ｱｲｳ", true},  {"SONG.X", false}, {".A", false},   {"two words", false},  {"A*", false},
+      {"B?", false},  {"C:D", false},    {"E|F", false},  {"G+H", false},        {"I,J", false},
+      {"K;L", false}, {"M=N", false},    {"O[P]", false}, {"Q<R>", false},       {"\"S\"", false},
+      {"a/b", false}, {"T\x7f", false},  {"U\tV", false}, {"AB\x90", false},
   };
   for (const Case& c : cases) EXPECT_EQ(fileNameDosHolds(c.name), c.holds) << c.name;
 }

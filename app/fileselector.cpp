@@ -192,7 +192,8 @@ SelectorOutcome runSelector(FileList& list, const FileSelectorView& view) {
       }
       repeatDelay();
       mouseAction = true;
-    } else if (moved && row >= view.top && row <= bottom && column >= view.left && column <= right) {
+    } else if (moved && row >= view.top && row <= bottom && column >= view.left &&
+               column <= right) {
       list.selection = placeAt(view, row, column);
       mouseAction = true;
     }

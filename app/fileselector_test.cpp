@@ -116,9 +116,15 @@ TEST_F(Selector, KeysMoveTheHighlightAndTheViewAtItsEnds) {
       // Left on place 0 of a scrolled view: back one row, highlight on place 0.
       {"left past place 0", "\x0a\x08", {"A.SDT", "B.SDT", "C.SDT", "D.SDT"}, 0, "A.SDT"},
       {"left then right", "\x0c\x0c\x08", {"A.SDT", "B.SDT", "C.SDT", "D.SDT"}, 1, "B.SDT"},
-      {"up on the only row scrolls back", "\x0a\x0b", {"A.SDT", "B.SDT", "C.SDT", "D.SDT"}, 0,
+      {"up on the only row scrolls back",
+       "\x0a\x0b",
+       {"A.SDT", "B.SDT", "C.SDT", "D.SDT"},
+       0,
        "A.SDT"},
-      {"left on place 0 of the first view", "\x08", {"A.SDT", "B.SDT", "C.SDT", "D.SDT"}, 0,
+      {"left on place 0 of the first view",
+       "\x08",
+       {"A.SDT", "B.SDT", "C.SDT", "D.SDT"},
+       0,
        "A.SDT"},
       {"other bytes are dropped", "xq\x7f", {"A.SDT", "B.SDT", "C.SDT", "D.SDT"}, 0, "A.SDT"},
   };
@@ -275,9 +281,10 @@ TEST_F(Selector, CancelAndBlankEntriesGiveNoName) {
       // A function key sends ESC and more bytes: no cancel.
       {"function key", {"A.SDT"}, [](Session& s) { s.type("\x1bS").wait(20).type("\r"); }, "A.SDT"},
       {"empty folder, Return", {}, [](Session& s) { s.type("\r"); }, "-"},
-      {"blank entry clicked", {"A.SDT"}, [](Session& s) {
-         s.move(placeX(3), viewY).wait(20).down().wait(50).up();
-       }, "-"},
+      {"blank entry clicked",
+       {"A.SDT"},
+       [](Session& s) { s.move(placeX(3), viewY).wait(20).down().wait(50).up(); },
+       "-"},
       {"names match in either case", {"low.sdt"}, [](Session& s) { s.type("\r"); }, "low.sdt"},
   };
   for (const Case& c : cases) {
@@ -332,8 +339,8 @@ TEST(SelectorOutput, ViewColoursFollowTheDisplayScheme) {
     const char* normal;
     const char* highlight;
   };
-  const Case cases[] = {{0, "\x1b[30m", "\x1b[40m"}, {1, "\x1b[37m", "\x1b[47m"},
-                        {2, "\x1b[30m", "\x1b[40m"}};
+  const Case cases[] = {
+      {0, "\x1b[30m", "\x1b[40m"}, {1, "\x1b[37m", "\x1b[47m"}, {2, "\x1b[30m", "\x1b[40m"}};
   for (const Case& c : cases) {
     pc98::TemporaryFolder folder;
     folder.write("SONG.SDT", "");
@@ -348,9 +355,8 @@ TEST(SelectorOutput, ViewColoursFollowTheDisplayScheme) {
     EXPECT_FALSE(selectFile("*.sdt", commandView, chosen));
     const std::string n = c.normal;
     const std::string expected = "\x1b[>5h\x1b[12;13H" + std::string(c.highlight) +
-                                 "     SONG.SDT " + n + "     新規.SDT " + n +
-                                 "              " + n + "              " + n + "\n\x1b[12C" +
-                                 "\x1b[>5l";
+                                 "     SONG.SDT " + n + "     新規.SDT " + n + "              " +
+                                 n + "              " + n + "\n\x1b[12C" + "\x1b[>5l";
     EXPECT_EQ(m.consoleOutput, expected) << c.scheme;
     EXPECT_EQ(m.heap.blocks(), 0u);
   }

@@ -9,11 +9,11 @@
 #include <cstdint>
 
 // Where the controls lie (the main loop's regions).
-constexpr int16_t pageBarUpMarkTop = 48;    // 48..63: the up mark, page 0
-constexpr int16_t pageBarTop = 64;          // 64..319: the bar, about 6.4 pixels a page
+constexpr int16_t pageBarUpMarkTop = 48;  // 48..63: the up mark, page 0
+constexpr int16_t pageBarTop = 64;        // 64..319: the bar, about 6.4 pixels a page
 constexpr int16_t pageBarBottom = 319;
 constexpr int16_t pageBarDownMarkBottom = 335;  // 320..335: the down mark, the last page
-constexpr int16_t pageButtonsSplit = 384;   // previous page above, next page from here
+constexpr int16_t pageButtonsSplit = 384;       // previous page above, next page from here
 
 // One step of one spinner: each argument +1, -1 or 0, exactly one of them
 // non-zero. Called on every pass while the left button is down on the

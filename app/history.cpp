@@ -36,7 +36,7 @@ struct ChangeHead {
   uint16_t tempoXor = 0;   // ChangeSlots: the header before XOR after
   uint16_t channelXor = 0;
   uint16_t voiceXor = 0;
-  uint8_t wholeSong = 0;   // 1: a load or an erase, shown as a load shows its song
+  uint8_t wholeSong = 0;  // 1: a load or an erase, shown as a load shows its song
 };
 constexpr size_t trailerBytes = sizeof(uint32_t);
 

@@ -46,7 +46,9 @@ class History : public ::testing::Test {
   }
   // A quarter (the tool chosen at start) at position p of step s, page 1
   // or wherever s lies.
-  void click(int s, int p) { historyEnterSymbol(int16_t(s % stepsPerPage), int16_t(p), Quarter, int16_t(s)); }
+  void click(int s, int p) {
+    historyEnterSymbol(int16_t(s % stepsPerPage), int16_t(p), Quarter, int16_t(s));
+  }
 
   apptest::Session session_;
 };
@@ -88,7 +90,8 @@ TEST_F(History, AWholeSongOverAnotherFitsAndIsTakenBack) {
   const auto* c = reinterpret_cast<const uint16_t(*)[slotsPerStep]>(code.data());
   const auto* p = reinterpret_cast<const uint8_t(*)[slotsPerStep]>(place.data());
   SongHeader header{208, 15, 127};
-  const char* longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZA";
+  const char* longName =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZA";
   historyReplaceSong(c, p, header, resources.songName, longName);
   // What the load then does.
   std::memcpy(score.code, code.data(), code.size() * sizeof code[0]);

@@ -109,8 +109,9 @@ TEST_F(KeysInTheEditor, SpaceAndShiftSpacePlayAsTheButtonsOnPlay) {
       // come a poll step (1 ms) later. The groups go out when the prompt
       // was answered, on the dot.
       EXPECT_LE(std::abs(byKeys[i].us - byClicks[i].us), 1000) << c.what << " " << i;
-      if (byKeys[i].bytes.size() == 3 && byKeys[i].bytes[2] == 79)
+      if (byKeys[i].bytes.size() == 3 && byKeys[i].bytes[2] == 79) {
         EXPECT_EQ(byKeys[i].us, byClicks[i].us) << c.what << " " << i;
+      }
     }
   }
 }

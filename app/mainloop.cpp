@@ -96,22 +96,35 @@ PassResult headerLeftButton(const MouseState& m) {
   mouseHide();
   const int16_t step = m.y <= spinnerUpperHalfEnd ? 1 : -1;
   switch (headerControlAt(m.x)) {
-    case HeaderTempo: stepSpinner(HeaderTempo, step, 0, 0); break;
-    case HeaderChannel: stepSpinner(HeaderChannel, 0, step, 0); break;
-    case HeaderVoice: stepSpinner(HeaderVoice, 0, 0, step); break;
+    case HeaderTempo:
+      stepSpinner(HeaderTempo, step, 0, 0);
+      break;
+    case HeaderChannel:
+      stepSpinner(HeaderChannel, 0, step, 0);
+      break;
+    case HeaderVoice:
+      stepSpinner(HeaderVoice, 0, 0, step);
+      break;
     case HeaderPlay:
       editorState.playStartStep = 0;
       playSong();
       waitLeftButton(0);
       break;
-    case HeaderLoad: loadCommand(); break;
-    case HeaderSave: saveCommand(); break;
-    case HeaderErase: eraseCommand(); break;
+    case HeaderLoad:
+      loadCommand();
+      break;
+    case HeaderSave:
+      saveCommand();
+      break;
+    case HeaderErase:
+      eraseCommand();
+      break;
     case HeaderQuit:
       // Confirmed: the run ends with the pointer hidden.
       if (quitCommand()) return PassEndLoop;
       break;
-    case HeaderNone: break;
+    case HeaderNone:
+      break;
   }
   mouseShow();
   return PassGoOn;

@@ -141,9 +141,9 @@ TEST_F(PlayByClicks, TheYm2203GetsTheVoiceThenTheNotesOnChannelOne) {
   const std::vector<W> allOff = {{0x28, 0}, {0x28, 1}, {0x28, 2}};
   std::vector<W> expected = allOff;
   for (W frequency : {W{0x22, 0x6A}, W{0x23, 0x0B}}) {
-    const std::vector<W> on = {{0x28, 0},           {0xA4, frequency.first},
-                               {0xA0, frequency.second}, {0x28, 0xF0},
-                               {0x28, 1},           {0x28, 2}};
+    const std::vector<W> on = {
+        {0x28, 0}, {0xA4, frequency.first}, {0xA0, frequency.second}, {0x28, 0xF0}, {0x28, 1},
+        {0x28, 2}};
     expected.insert(expected.end(), on.begin(), on.end());
     expected.insert(expected.end(), allOff.begin(), allOff.end());  // the note's end
   }

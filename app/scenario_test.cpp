@@ -51,6 +51,8 @@ TEST_P(ScenarioTest, RunsWithEveryCheckHolding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest, ::testing::ValuesIn(scenarioNames()),
-                         [](const ::testing::TestParamInfo<std::string>& test) { return test.param; });
+                         [](const ::testing::TestParamInfo<std::string>& test) {
+                           return test.param;
+                         });
 
 }  // namespace

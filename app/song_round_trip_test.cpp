@@ -32,7 +32,8 @@ class SongRoundTrip : public ::testing::Test {
   int run(const std::string& script) {
     host::HostOptions options = apptest::headlessRun(folder_, script);
     options.fm = false;
-    return host::runHeadless(options, apptest::editorProgram, host::MachinePlacement(folder_.path()));
+    return host::runHeadless(options, apptest::editorProgram,
+                             host::MachinePlacement(folder_.path()));
   }
   TemporaryFolder folder_;
 };
@@ -55,7 +56,9 @@ TEST_F(SongRoundTrip, SavedEndedStartedLoadedAndSavedAgain) {
       "click 140 184\nwait 100\n"
       "type RT\nkey RETURN\nwait 100\n"
       "click 300 300\nwait 100\n"
-      "screenshot " + folder_.file("first.png") + " nopointer\n"
+      "screenshot " +
+      folder_.file("first.png") +
+      " nopointer\n"
       "click 590 8\nwait 100\nclick 300 300\nwait 100\n";
   ASSERT_EQ(run(first), 0);
   const std::string saved = folder_.read("RT.SDT");
@@ -69,8 +72,12 @@ TEST_F(SongRoundTrip, SavedEndedStartedLoadedAndSavedAgain) {
       "click 490 8\nwait 100\n"
       "click 140 184\nwait 100\n"
       "click 300 300\nwait 100\n"
-      "screenshot " + folder_.file("second.png") + " nopointer\n"
-      "text " + folder_.file("second.txt") + "\n"
+      "screenshot " +
+      folder_.file("second.png") +
+      " nopointer\n"
+      "text " +
+      folder_.file("second.txt") +
+      "\n"
       "click 520 8\nwait 100\n"
       "move 252 184\nwait 100\n"  // pointing highlights the entry a click then takes
       "click 252 184\nwait 100\n"
@@ -89,7 +96,8 @@ TEST_F(SongRoundTrip, SavedEndedStartedLoadedAndSavedAgain) {
   ASSERT_EQ(one.size(), 640u * 400u * 3u);
   ASSERT_EQ(two.size(), one.size());
   EXPECT_TRUE(staffArea(one) == staffArea(two));
-  EXPECT_FALSE(staffArea(one) == staffArea(hosttest::readPng(TAVRI_SOURCE_DIR "/docs/screenshot.png").rgb));
+  EXPECT_FALSE(staffArea(one) ==
+               staffArea(hosttest::readPng(TAVRI_SOURCE_DIR "/docs/screenshot.png").rgb));
 }
 
 }  // namespace

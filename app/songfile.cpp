@@ -111,8 +111,8 @@ int16_t songFileRead(const char* fileName, uint16_t (*code)[slotsPerStep],
 bool songFileFormat(const uint16_t (*code)[slotsPerStep], const uint8_t (*place)[slotsPerStep],
                     const SongHeader& header, SongFileSink sink, void* context) {
   char line[8 * 8 + 3];
-  int n = std::snprintf(line, sizeof line, "%4d%4d%4d\r\n", header.tempo, header.channel,
-                        header.voice);
+  int n =
+      std::snprintf(line, sizeof line, "%4d%4d%4d\r\n", header.tempo, header.channel, header.voice);
   if (!sink(context, line, n)) return false;
   const int length = songLengthOf(code);
   for (int step = 0; step < length; ++step) {

@@ -22,7 +22,7 @@ enum SongFileResult : int16_t {
   // number longer than its field (split at the field's width, as written
   // files never need), or an end inside the header or inside a step.
   SongFileDamaged = 1,
-  SongFileTooLong = 2,   // read to step 1919, and more follows
+  SongFileTooLong = 2,  // read to step 1919, and more follows
 };
 
 // Reads a song file into the given arrays (cleared first, 1920 x 8) and

@@ -85,7 +85,8 @@ class SongFile : public ::testing::Test {
   RecordingMachine machine_{folder_.path()};
 };
 
-const std::string emptyStep = "    0  0    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n";
+const std::string emptyStep =
+    "    0  0    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n";
 
 TEST_F(SongFile, EmptySongIsTheHeaderLineAlone) {
   EXPECT_EQ(write(SongHeader{}), " 120   0   0\r\n");
@@ -112,7 +113,8 @@ TEST_F(SongFile, ReadingTakesTheNumbersAsAStream) {
       "100 3 41 5 e 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 17 8a" + zeros,
       "100\n3\n41\n5\ne\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n17\n8A\n" + zeros,
       " 100   3  41\r\n    5  E    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n"
-      "    0  0    0  0   17 8A" + zeros,
+      "    0  0    0  0   17 8A" +
+          zeros,
   };
   for (const auto& bytes : layouts) {
     SongHeader header;
@@ -206,19 +208,29 @@ TEST_F(SongFile, DamagedFilesAreReadUpToTheDamageAndSaySo) {
   };
   const Case cases[] = {
       {"huge numbers in the header", "99999 9999999 99999\r\n", SongFileDamaged, 1,
-       [](const SongHeader& h) { EXPECT_EQ(h.tempo, 208); EXPECT_EQ(h.channel, 9); }},
+       [](const SongHeader& h) {
+         EXPECT_EQ(h.tempo, 208);
+         EXPECT_EQ(h.channel, 9);
+       }},
       // Split at its width, the code makes up the step's sixteen fields:
       // only its length tells the damage.
       {"a huge code", head + " 1ffff    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n",
        SongFileDamaged, 1,
-       [](const SongHeader&) { EXPECT_EQ(score.code[0][0], 0x1fff); EXPECT_EQ(score.place[0][0], 0xf); }},
+       [](const SongHeader&) {
+         EXPECT_EQ(score.code[0][0], 0x1fff);
+         EXPECT_EQ(score.place[0][0], 0xf);
+       }},
       {"negative numbers in the header", " -50  -3 -99\r\n", SongFileWhole, 0,
-       [](const SongHeader& h) { EXPECT_EQ(h.tempo, 16); EXPECT_EQ(h.channel, 0); EXPECT_EQ(h.voice, 0); }},
+       [](const SongHeader& h) {
+         EXPECT_EQ(h.tempo, 16);
+         EXPECT_EQ(h.channel, 0);
+         EXPECT_EQ(h.voice, 0);
+       }},
       {"a negative code", head + "    5  e   -5  e", SongFileDamaged, 1,
        [](const SongHeader&) { EXPECT_EQ(score.code[0][1], 0); }},
       {"positions 29 to 31, keys above 14, kinds 24 to 29, bit 15",
-       head + "    5 1d  10a 3e  208 ff   1f 1f   1f ff   18  3   1d 1c 8005  e\r\n",
-       SongFileWhole, 1,
+       head + "    5 1d  10a 3e  208 ff   1f 1f   1f ff   18  3   1d 1c 8005  e\r\n", SongFileWhole,
+       1,
        [](const SongHeader&) {
          const uint16_t codes[] = {5, 0x10a, 0x208, 0x1f, 0x1f, 0x18, 0x1d, 0x8005};
          const uint8_t places[] = {0x1d, 0x3e, 0xff, 0x1f, 0xff, 3, 0x1c, 0xe};
@@ -230,9 +242,16 @@ TEST_F(SongFile, DamagedFilesAreReadUpToTheDamageAndSaySo) {
       {"junk", head + "    5  e  zz  3    7  c", SongFileDamaged, 1,
        [](const SongHeader&) { EXPECT_EQ(score.code[0][1], 0); }},
       {"a truncated line", head + used + "    5  e    7  c    0", SongFileDamaged, 2,
-       [](const SongHeader&) { EXPECT_EQ(score.code[1][1], 7); EXPECT_EQ(score.place[1][1], 0xc); }},
+       [](const SongHeader&) {
+         EXPECT_EQ(score.code[1][1], 7);
+         EXPECT_EQ(score.place[1][1], 0xc);
+       }},
       {"a truncated header", "  96   3", SongFileDamaged, 0,
-       [](const SongHeader& h) { EXPECT_EQ(h.tempo, 96); EXPECT_EQ(h.channel, 3); EXPECT_EQ(h.voice, 7); }},
+       [](const SongHeader& h) {
+         EXPECT_EQ(h.tempo, 96);
+         EXPECT_EQ(h.channel, 3);
+         EXPECT_EQ(h.voice, 7);
+       }},
       {"a binary file", binary, SongFileDamaged, 0,
        [](const SongHeader& h) { EXPECT_EQ(h.tempo, 100); }},
       {"a file of 10 MB", tenMegabytes, SongFileTooLong, 1920,

@@ -47,7 +47,8 @@ void setUpGraphics() {
 }
 
 void drawLedgerMarks() {
-  for (int16_t y : ledgerMarkRows) drawLine(ledgerMarkLeft, y, ledgerMarkRight, y, ledgerMarkColour);
+  for (int16_t y : ledgerMarkRows)
+    drawLine(ledgerMarkLeft, y, ledgerMarkRight, y, ledgerMarkColour);
 }
 
 // Obtains the image buffers; returns the name of the one that could not be
@@ -123,7 +124,8 @@ bool voiceLineFits(const uint8_t* head, int length, int row) {
   if (length > fmLineSize - 1) return false;
   const int fields = row == 0 ? 0 : row == fmVoiceLines - 1 ? 1 : 4;
   for (int f = 0; f < fields; ++f) {
-    if (3 * f + 2 > length || !isHexDigit(head[3 * f]) || !isHexDigit(head[3 * f + 1])) return false;
+    if (3 * f + 2 > length || !isHexDigit(head[3 * f]) || !isHexDigit(head[3 * f + 1]))
+      return false;
   }
   return true;
 }

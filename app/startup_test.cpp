@@ -57,14 +57,15 @@ const std::string mouseResetCall = "int33 ax=0000 bx=0000 cx=0000 dx=0000";
 
 Calls analogPaletteLoad() {
   constexpr int levels[16][3] = {
-      {0, 0, 0},   {0, 0, 15},   {15, 0, 0}, {15, 0, 15}, {0, 15, 0},   {0, 15, 15},
-      {15, 15, 0}, {15, 15, 15}, {7, 7, 7},  {0, 0, 10},  {10, 0, 0},   {10, 0, 10},
+      {0, 0, 0},   {0, 0, 15},   {15, 0, 0},  {15, 0, 15},  {0, 15, 0}, {0, 15, 15},
+      {15, 15, 0}, {15, 15, 15}, {7, 7, 7},   {0, 0, 10},   {10, 0, 0}, {10, 0, 10},
       {0, 10, 0},  {0, 10, 10},  {10, 10, 0}, {10, 10, 10},
   };
   Calls c;
   char buf[16];
   for (int i = 0; i < 16; ++i) {
-    const int values[4][2] = {{0xA8, i}, {0xAC, levels[i][0]}, {0xAA, levels[i][1]}, {0xAE, levels[i][2]}};
+    const int values[4][2] = {
+        {0xA8, i}, {0xAC, levels[i][0]}, {0xAA, levels[i][1]}, {0xAE, levels[i][2]}};
     for (const auto& v : values) {
       std::snprintf(buf, sizeof buf, "out %02x %02x", v[0], v[1]);
       c.push_back(buf);
@@ -76,9 +77,19 @@ Calls analogPaletteLoad() {
 // Graphics off, identity palette, console restored: shutdown and the stop
 // for lack of memory both end this way.
 const Calls restoreCalls = {
-    "int18 ax=4200 cx=c000", "out 6a 00", "out a6 00", "out a4 00", "out a2 0c",
-    "out ae 04", "out aa 15", "out ac 26", "out a8 37",
-    "console \x1b[>5l", "console \x1b[>1l", "console \x1b[2J", "console \x1b[37m",
+    "int18 ax=4200 cx=c000",
+    "out 6a 00",
+    "out a6 00",
+    "out a4 00",
+    "out a2 0c",
+    "out ae 04",
+    "out aa 15",
+    "out ac 26",
+    "out a8 37",
+    "console \x1b[>5l",
+    "console \x1b[>1l",
+    "console \x1b[2J",
+    "console \x1b[37m",
 };
 
 TEST_F(Run, NoMouseDriverEndsWith255BeforeAnythingIsTouched) {
@@ -123,7 +134,8 @@ TEST_F(Run, StartUpAndShutdownInOrder) {
 
     // The screen is composed next, on page 0, ending with the page bar;
     // the pointer is placed and shown after it.
-    const Calls composition = {"out a6 00", "console \x1b[2J", "console \x1b[>1h", "console \x1b[>5h"};
+    const Calls composition = {"out a6 00", "console \x1b[2J", "console \x1b[>1h",
+                               "console \x1b[>5h"};
     ASSERT_GE(machine_.calls.size(), head.size() + composition.size());
     EXPECT_EQ(Calls(machine_.calls.begin() + long(head.size()),
                     machine_.calls.begin() + long(head.size() + composition.size())),
@@ -196,8 +208,10 @@ TEST_F(Run, LedgerMarksBecomePartOfTheColumnCursor) {
       ASSERT_FALSE(imagePixel(resources.columnCursorImage, x, y, 1)) << x << "," << y << " red";
       // The cursor stands on step 0 of the page shown, (48, 16), over the
       // staff lines of the composed screen (treble 64.., bass 112..).
-      const bool staffLine = (y >= 48 && y <= 80 && y % 8 == 0) || (y >= 96 && y <= 128 && y % 8 == 0);
-      ASSERT_EQ(planePixel(withFiles.planes[0][pc98::PlaneGreen], 48 + x, 16 + y), mark != staffLine)
+      const bool staffLine =
+          (y >= 48 && y <= 80 && y % 8 == 0) || (y >= 96 && y <= 128 && y % 8 == 0);
+      ASSERT_EQ(planePixel(withFiles.planes[0][pc98::PlaneGreen], 48 + x, 16 + y),
+                mark != staffLine)
           << x << "," << y << " on page 0";
     }
   }
@@ -297,13 +311,28 @@ TEST_F(Run, OutOfMemoryAtStartUpStopsInOrder) {
   // Allocations in start-up's order: the seven image buffers, the eight
   // images screen composition keeps and its five passing ones, then the
   // two arrays of the Score.
-  const char* const buffers[] = {"*columnBackgroundImage", "*columnCursorImage", "*symbolWorkImage",
-                                 "*paletteRowImage", "*cornerCellImage", "*sideToolImage",
-                                 "*narrowWorkImage", "*paletteCellImage", "*tripletButtonImage",
-                                 "*naturalButtonImage", "*sharpButtonImage", "*flatButtonImage",
-                                 "*octaveUpButtonImage", "*octaveDownButtonImage", "*modifierWorkImage",
-                                 "*braceImage", "*clefImage", "*spinnerIconImage", "*tempoIconImage",
-                                 "*commandIconImage", "*score", "*score"};
+  const char* const buffers[] = {"*columnBackgroundImage",
+                                 "*columnCursorImage",
+                                 "*symbolWorkImage",
+                                 "*paletteRowImage",
+                                 "*cornerCellImage",
+                                 "*sideToolImage",
+                                 "*narrowWorkImage",
+                                 "*paletteCellImage",
+                                 "*tripletButtonImage",
+                                 "*naturalButtonImage",
+                                 "*sharpButtonImage",
+                                 "*flatButtonImage",
+                                 "*octaveUpButtonImage",
+                                 "*octaveDownButtonImage",
+                                 "*modifierWorkImage",
+                                 "*braceImage",
+                                 "*clefImage",
+                                 "*spinnerIconImage",
+                                 "*tempoIconImage",
+                                 "*commandIconImage",
+                                 "*score",
+                                 "*score"};
   for (int n = 1; n <= int(std::size(buffers)); ++n) {
     SetUp();
     machine_.clearCalls();

@@ -82,10 +82,10 @@ class UndoByClicks : public ::testing::Test {
 // tool's three actions (a symbol erased, a bar line's step emptied, a
 // step inserted, a step deleted).
 const char* const writeSong =
-    "click 60 87\n"    // 1: a quarter in step 0
-    "click 60 87\n"    // 2: its variant 1
-    "click 84 95\n"    // 3: a quarter in step 1
-    "click 84 95\n"    // 4, 5: variants 1 and 2
+    "click 60 87\n"  // 1: a quarter in step 0
+    "click 60 87\n"  // 2: its variant 1
+    "click 84 95\n"  // 3: a quarter in step 1
+    "click 84 95\n"  // 4, 5: variants 1 and 2
     "click 84 95\n"
     "click 84 95\n"    // 6: removed
     "click 599 375\n"  // the sharp button
@@ -104,17 +104,17 @@ const char* const writeSong =
     "click 70 3\nwait 300\n"    // 13: channel 2
     "click 135 3\nwait 300\n"   // 14: voice 2
     "click 135 12\nwait 300\n"  // 15: voice 1
-    "click 10 190\n"   // the edit tool, erasing
-    "click 60 87\n"    // 16: the quarter of step 0 erased
-    "click 156 60\n"   // 17: the bar line's step emptied
-    "click 10 190\n"   // inserting steps
-    "click 108 100\n"  // 18: a step before step 2
-    "click 10 190\n"   // deleting steps
-    "click 84 100\n"   // 19: step 1 deleted
+    "click 10 190\n"            // the edit tool, erasing
+    "click 60 87\n"             // 16: the quarter of step 0 erased
+    "click 156 60\n"            // 17: the bar line's step emptied
+    "click 10 190\n"            // inserting steps
+    "click 108 100\n"           // 18: a step before step 2
+    "click 10 190\n"            // deleting steps
+    "click 84 100\n"            // 19: step 1 deleted
     "click 10 190\n"
     "click 120 380\n"  // the quarter again
     "click 630 390\nwait 100\n"
-    "click 60 87\n"    // 20: a quarter in step 48, on page 2
+    "click 60 87\n"  // 20: a quarter in step 48, on page 2
     "click 630 375\nwait 100\n";
 constexpr int writtenChanges = 20;
 
@@ -123,10 +123,9 @@ TEST_F(UndoByClicks, EveryChangeTakenBackToTheEmptySongAndMadeAgain) {
   const std::string redoAll = repeated("key 0x19\nwait 30\n", writtenChanges + 2);
   const std::string look = "move 60 300\nwait 100\n";
   const std::string script =
-      "wait 100\n" + look + "screenshot " + folder_.file("start.png") + " nopointer\n" +
-      writeSong + saveAs("A") + look + "screenshot " + folder_.file("written.png") +
-      " nopointer\n" + undoAll + look + "screenshot " + folder_.file("undone.png") +
-      " nopointer\n" + saveAs("E") + redoAll +
+      "wait 100\n" + look + "screenshot " + folder_.file("start.png") + " nopointer\n" + writeSong +
+      saveAs("A") + look + "screenshot " + folder_.file("written.png") + " nopointer\n" + undoAll +
+      look + "screenshot " + folder_.file("undone.png") + " nopointer\n" + saveAs("E") + redoAll +
       // The last change made again shows its page, page 2.
       "click 630 375\nwait 100\n" + look + "screenshot " + folder_.file("redone.png") +
       " nopointer\n" + saveAs("B");
@@ -143,7 +142,8 @@ TEST_F(UndoByClicks, EveryChangeTakenBackToTheEmptySongAndMadeAgain) {
   ASSERT_EQ(s.size(), 3u * writtenChanges);
   const int n = writtenChanges;
   for (int i = 0; i < n; ++i) {
-    EXPECT_EQ(s[size_t(2 * n - 1 - i)], i == 0 ? emptySong : s[size_t(i - 1)]) << "undo to change " << i;
+    EXPECT_EQ(s[size_t(2 * n - 1 - i)], i == 0 ? emptySong : s[size_t(i - 1)])
+        << "undo to change " << i;
     EXPECT_EQ(s[size_t(2 * n + i)], s[size_t(i)]) << "redo of change " << i + 1;
   }
   EXPECT_EQ(s[size_t(n - 1)], written);
@@ -152,7 +152,8 @@ TEST_F(UndoByClicks, EveryChangeTakenBackToTheEmptySongAndMadeAgain) {
   const auto start = staffAndHeader(folder_.file("start.png"));
   ASSERT_FALSE(start.empty());
   EXPECT_TRUE(staffAndHeader(folder_.file("undone.png")) == start);
-  EXPECT_TRUE(staffAndHeader(folder_.file("redone.png")) == staffAndHeader(folder_.file("written.png")));
+  EXPECT_TRUE(staffAndHeader(folder_.file("redone.png")) ==
+              staffAndHeader(folder_.file("written.png")));
   EXPECT_FALSE(staffAndHeader(folder_.file("written.png")) == start);
 }
 
@@ -183,12 +184,11 @@ TEST_F(UndoByClicks, LoadAndEraseAreTakenBackWithTheSongsName) {
       "wait 100\nclick 84 95\n" + shot("mine.png") +
       // Load TUNE (place 0 of the load list), confirmed.
       "click 490 8\nwait 100\nclick 140 184\nwait 100\nclick 300 300\nwait 100\n" +
-      shot("loaded.png") + "key 0x1A\nwait 100\n" + shot("unloaded.png") +
-      "key 0x19\nwait 100\n" + shot("reloaded.png") +
+      shot("loaded.png") + "key 0x1A\nwait 100\n" + shot("unloaded.png") + "key 0x19\nwait 100\n" +
+      shot("reloaded.png") +
       // Erase, confirmed; taken back; made again.
       "click 560 8\nwait 100\nclick 300 300\nwait 100\n" + shot("erased.png") +
-      "key 0x1A\nwait 100\n" + shot("unerased.png") + "key 0x19\nwait 100\n" +
-      shot("reerased.png");
+      "key 0x1A\nwait 100\n" + shot("unerased.png") + "key 0x19\nwait 100\n" + shot("reerased.png");
   ASSERT_EQ(run(script), 0);
 
   const std::string mine = emptySong.substr(0, 14) +
@@ -199,12 +199,12 @@ TEST_F(UndoByClicks, LoadAndEraseAreTakenBackWithTheSongsName) {
     bool unsaved;
   };
   const std::vector<Step> expected = {
-      {mine, "", true},       // the note
-      {tune, "TUNE", false},  // loaded
-      {mine, "", true},       // the load taken back: the note and no name
-      {tune, "TUNE", false},  // loaded again, as loaded
-      {emptySong, "", false}, // erased: a new song has nothing to lose
-      {tune, "TUNE", false},  // the erase taken back
+      {mine, "", true},        // the note
+      {tune, "TUNE", false},   // loaded
+      {mine, "", true},        // the load taken back: the note and no name
+      {tune, "TUNE", false},   // loaded again, as loaded
+      {emptySong, "", false},  // erased: a new song has nothing to lose
+      {tune, "TUNE", false},   // the erase taken back
       {emptySong, "", false},
   };
   ASSERT_EQ(copies_.size(), expected.size());
@@ -219,10 +219,14 @@ TEST_F(UndoByClicks, LoadAndEraseAreTakenBackWithTheSongsName) {
   EXPECT_EQ(folder_.read("unloaded.png.txt").find("TUNE"), std::string::npos);
   EXPECT_NE(folder_.read("unloaded.png.txt").find(" 120"), std::string::npos);
   EXPECT_NE(folder_.read("unerased.png.txt").find("TUNE"), std::string::npos);
-  EXPECT_TRUE(staffAndHeader(folder_.file("unloaded.png")) == staffAndHeader(folder_.file("mine.png")));
-  EXPECT_TRUE(staffAndHeader(folder_.file("reloaded.png")) == staffAndHeader(folder_.file("loaded.png")));
-  EXPECT_TRUE(staffAndHeader(folder_.file("unerased.png")) == staffAndHeader(folder_.file("loaded.png")));
-  EXPECT_TRUE(staffAndHeader(folder_.file("reerased.png")) == staffAndHeader(folder_.file("erased.png")));
+  EXPECT_TRUE(staffAndHeader(folder_.file("unloaded.png")) ==
+              staffAndHeader(folder_.file("mine.png")));
+  EXPECT_TRUE(staffAndHeader(folder_.file("reloaded.png")) ==
+              staffAndHeader(folder_.file("loaded.png")));
+  EXPECT_TRUE(staffAndHeader(folder_.file("unerased.png")) ==
+              staffAndHeader(folder_.file("loaded.png")));
+  EXPECT_TRUE(staffAndHeader(folder_.file("reerased.png")) ==
+              staffAndHeader(folder_.file("erased.png")));
 }
 
 // The key-signature cell (bottom left) of a screenshot.
@@ -244,8 +248,11 @@ TEST_F(UndoByClicks, ALoadOrAnEraseTakenBackShowsTheKeyAsTheLoadShowsIt) {
                 "   1f  1    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n"
                 "    5  c    0  0    0  0    0  0    0  0    0  0    0  0    0  0\r\n");
   const std::string look = "move 60 300\nwait 100\n";
-  auto shot = [&](const char* name) { return look + "screenshot " + folder_.file(name) + " nopointer\n"; };
-  const std::string load = "click 490 8\nwait 100\nclick 140 184\nwait 100\nclick 300 300\nwait 100\n";
+  auto shot = [&](const char* name) {
+    return look + "screenshot " + folder_.file(name) + " nopointer\n";
+  };
+  const std::string load =
+      "click 490 8\nwait 100\nclick 140 184\nwait 100\nclick 300 300\nwait 100\n";
   const std::string erase = "click 560 8\nwait 100\nclick 300 300\nwait 100\n";
   const std::string undo = "key 0x1A\nwait 100\n", redo = "key 0x19\nwait 100\n";
   ASSERT_EQ(run("wait 100\n" + shot("start.png") + load + shot("loaded.png") + undo +
@@ -260,7 +267,10 @@ TEST_F(UndoByClicks, ALoadOrAnEraseTakenBackShowsTheKeyAsTheLoadShowsIt) {
     const char* shot;
     const std::vector<uint8_t>& cell;
   } cases[] = {
-      {"unloaded.png", none}, {"reloaded.png", sharp}, {"unerased.png", sharp}, {"reerased.png", none},
+      {"unloaded.png", none},
+      {"reloaded.png", sharp},
+      {"unerased.png", sharp},
+      {"reerased.png", none},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(keySignatureCell(folder_.file(c.shot)) == c.cell) << c.shot;
@@ -310,9 +320,10 @@ TEST_F(UndoByClicks, AtLeastTheLast256ChangesCanBeTakenBack) {
   // A quarter placed, its two variants, removed: four changes a round.
   const int rounds = 80;
   const std::string script = "wait 100\n" +
-                             repeated("click 84 95\nclick 84 95\nclick 84 95\nclick 84 95\n"
-                                      "click 108 95\n",
-                                      rounds) +
+                             repeated(
+                                 "click 84 95\nclick 84 95\nclick 84 95\nclick 84 95\n"
+                                 "click 108 95\n",
+                                 rounds) +
                              repeated("key 0x1A\nwait 20\n", 5 * rounds + 1);
   ASSERT_EQ(run(script), 0);
   const std::vector<std::string> s = songs();

@@ -19,14 +19,17 @@ struct ScreenRect {
 };
 
 // On the glyph sheet.
-constexpr ScreenRect columnBackgroundRect = {400, 0, 423, 175};     // an empty staff column
-constexpr ScreenRect columnCursorRect = {440, 0, 463, 175};         // the column cursor
-constexpr ScreenRect symbolGlyphRect = {120, 0, 143, 39};           // a note glyph: the size of every symbol
-constexpr ScreenRect paletteRowSheetRect = {24, 365, 639, 394};     // the palette row with stem-up notes
-constexpr ScreenRect noKeySignatureRect = {336, 280, 359, 319};     // the key-signature glyph of no key
+constexpr ScreenRect columnBackgroundRect = {400, 0, 423, 175};  // an empty staff column
+constexpr ScreenRect columnCursorRect = {440, 0, 463, 175};      // the column cursor
+constexpr ScreenRect symbolGlyphRect = {120, 0, 143, 39};  // a note glyph: the size of every symbol
+constexpr ScreenRect paletteRowSheetRect = {24, 365, 639,
+                                            394};  // the palette row with stem-up notes
+constexpr ScreenRect noKeySignatureRect = {336, 280, 359,
+                                           319};  // the key-signature glyph of no key
 constexpr ScreenRect editToolIconSheetRect = {556, 242, 576, 276};  // the icon of edit mode 0
 constexpr ScreenRect barLineGlyphRect = {527, 48, 532, 128};        // the single bar line
-constexpr ScreenRect modifierGlyphRect = {368, 280, 376, 293};      // 9 x 14: the size of every modifier glyph
+constexpr ScreenRect modifierGlyphRect = {368, 280, 376,
+                                          293};  // 9 x 14: the size of every modifier glyph
 
 // The pictures lettered in words, a rectangle per language (the columns
 // of base/texts.hpp): the play, load and save buttons of the header, and

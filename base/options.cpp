@@ -14,7 +14,8 @@ void readOptionLetters(int argc, const char* const* argv) {
       case 'C':
         programOptions.displayScheme = 2;
         break;
-      default: break;
+      default:
+        break;
     }
     switch (argv[i][0]) {
       case 'm':
@@ -29,7 +30,8 @@ void readOptionLetters(int argc, const char* const* argv) {
       case 'F':
         programOptions.requestedDevice = 3;
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -21,9 +21,9 @@ enum Language : int16_t {
 // The run's options, written only while the command line is read and the
 // host's choices (RunChoices, app/main.hpp) are taken.
 struct ProgramOptions {
-  int16_t displayScheme = 0;    // 0 analog 16 colours, 1 letter n, 2 letter c
-  int16_t requestedDevice = 0;  // 0 automatic, 1 MPU-401, 2 RS-232C, 3 YM2203
-  bool followPlay = false;      // a play marks the step it plays and turns to its page
+  int16_t displayScheme = 0;            // 0 analog 16 colours, 1 letter n, 2 letter c
+  int16_t requestedDevice = 0;          // 0 automatic, 1 MPU-401, 2 RS-232C, 3 YM2203
+  bool followPlay = false;              // a play marks the step it plays and turns to its page
   int16_t language = LanguageJapanese;  // a Language: the texts and lettered pictures
 };
 extern ProgramOptions programOptions;

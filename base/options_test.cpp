@@ -13,17 +13,12 @@ struct Case {
 
 TEST(OptionLetters, OnlyTheFirstCharacterCountsAndTheLastLetterWins) {
   const Case cases[] = {
-      {{}, 0, 0},
-      {{"M"}, 0, 1},
-      {{"n", "M"}, 1, 1},
-      {{"mf"}, 0, 1},
-      {{"m", "f"}, 0, 3},
-      {{"c", "n"}, 1, 0},
-      {{"C"}, 2, 0},
-      {{"N", "x", "/c", "-c", "--fm=off"}, 0, 0},
-      {{"r"}, 0, 2},
-      {{"R", "cf"}, 2, 2},  // "cf" is the display letter c alone
-      {{"nm"}, 1, 0},  // "nm" is the display letter n; m is not looked at
+      {{}, 0, 0},         {{"M"}, 0, 1},
+      {{"n", "M"}, 1, 1}, {{"mf"}, 0, 1},
+      {{"m", "f"}, 0, 3}, {{"c", "n"}, 1, 0},
+      {{"C"}, 2, 0},      {{"N", "x", "/c", "-c", "--fm=off"}, 0, 0},
+      {{"r"}, 0, 2},      {{"R", "cf"}, 2, 2},  // "cf" is the display letter c alone
+      {{"nm"}, 1, 0},                           // "nm" is the display letter n; m is not looked at
   };
   for (const auto& c : cases) {
     programOptionsReset();

@@ -25,14 +25,14 @@ constexpr uint16_t PortCrtcStatus = 0x60;
 
 // Graphics.
 constexpr uint16_t PortModeRegister = 0x68;
-constexpr uint16_t PortPaletteMode = 0x6A;   // 0 digital 8 colours, 1 analog 16 colours
-constexpr uint16_t PortGdcCommand = 0xA2;    // graphics display controller (uPD7220)
+constexpr uint16_t PortPaletteMode = 0x6A;  // 0 digital 8 colours, 1 analog 16 colours
+constexpr uint16_t PortGdcCommand = 0xA2;   // graphics display controller (uPD7220)
 constexpr uint16_t PortDisplayPage = 0xA4;
 constexpr uint16_t PortDrawingPage = 0xA6;
-constexpr uint16_t PortPalette37 = 0xA8;     // digital: indices 3 and 7; analog: entry index
-constexpr uint16_t PortPalette15 = 0xAA;     // digital: indices 1 and 5; analog: green level
-constexpr uint16_t PortPalette26 = 0xAC;     // digital: indices 2 and 6; analog: red level
-constexpr uint16_t PortPalette04 = 0xAE;     // digital: indices 0 and 4; analog: blue level
+constexpr uint16_t PortPalette37 = 0xA8;  // digital: indices 3 and 7; analog: entry index
+constexpr uint16_t PortPalette15 = 0xAA;  // digital: indices 1 and 5; analog: green level
+constexpr uint16_t PortPalette26 = 0xAC;  // digital: indices 2 and 6; analog: red level
+constexpr uint16_t PortPalette04 = 0xAE;  // digital: indices 0 and 4; analog: blue level
 
 // i8253 interval timer.
 constexpr uint16_t PortTimerCounter0 = 0x71;  // system timer: divisor, low byte then high

@@ -6,7 +6,9 @@ namespace {
 
 constexpr int ctrlZ = 0x1A;
 
-bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 int hexDigit(int c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 struct TextFile {
-  int handle = -1;          // DOS handle, -1 when closed
+  int handle = -1;  // DOS handle, -1 when closed
   uint8_t buffer[512] = {};
-  int length = 0;           // bytes in buffer
-  int position = 0;         // next byte in buffer
-  bool ended = false;       // end of file or a read error seen
+  int length = 0;      // bytes in buffer
+  int position = 0;    // next byte in buffer
+  bool ended = false;  // end of file or a read error seen
 };
 
 // Opens a file for reading in text mode; false when it cannot be opened.

@@ -13,5 +13,4 @@ const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 // Likewise Xlib keeps the text property it converts a window title with
 // characters beyond ASCII into (a few bytes a title).
 const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:libX11.so\n"; }
-
 }

@@ -61,7 +61,8 @@ std::vector<int> stepStarts(int length) {
     starts.push_back(now);
     int k = 0;
     for (int i = 0; i < slotsPerStep; ++i)
-      if (score.code[s][i]) pending[k++] = stepLength(codeKind(score.code[s][i]), codeTriplet(score.code[s][i]));
+      if (score.code[s][i])
+        pending[k++] = stepLength(codeKind(score.code[s][i]), codeTriplet(score.code[s][i]));
     bool any = false;
     for (int p : pending) any = any || p;
     if (!any) continue;
@@ -104,7 +105,8 @@ TEST_F(Songs, EachSongKeepsTheRulesOfAStep) {
         ++symbols;
         const int kind = codeKind(code);
         EXPECT_TRUE((kind >= Whole && kind <= BarLine2) || kind == KeySignature) << "step " << s;
-        EXPECT_TRUE(positions.insert(placePosition(place)).second) << "two symbols at one position, step " << s;
+        EXPECT_TRUE(positions.insert(placePosition(place)).second)
+            << "two symbols at one position, step " << s;
         EXPECT_LE(placeVariant(place), 2) << "step " << s;
         EXPECT_NE(codeOctaveShift(code), 3) << "step " << s;
         if (kind == BarLine1 || kind == BarLine2 || kind == KeySignature) {
@@ -147,7 +149,8 @@ TEST_F(Songs, TogetherTheyUseEverySymbolAndModifier) {
         }
       }
   }
-  for (int kind = Whole; kind <= BarLine2; ++kind) EXPECT_TRUE(kinds.count(kind)) << "kind " << kind;
+  for (int kind = Whole; kind <= BarLine2; ++kind)
+    EXPECT_TRUE(kinds.count(kind)) << "kind " << kind;
   EXPECT_TRUE(kinds.count(KeySignature));
   EXPECT_EQ(accidentals, (std::set<int>{0, 1, 2, 3}));
   EXPECT_EQ(octaves, (std::set<int>{0, 1, 2}));
@@ -171,7 +174,8 @@ TEST_F(Songs, BarLinesFallOnWholeBars) {
       EXPECT_EQ((starts[s] - song.pickup) % song.barTicks, 0) << "bar line at step " << s;
     }
     EXPECT_GT(bars, 1);
-    EXPECT_EQ(codeKind(score.code[length - 1][0]), BarLine2) << "the song ends with the closing bar";
+    EXPECT_EQ(codeKind(score.code[length - 1][0]), BarLine2)
+        << "the song ends with the closing bar";
   }
 }
 

@@ -20,9 +20,9 @@
 // A digital palette byte holds the colour of the lower index in its high
 // nibble and that of the index four above in its low nibble.
 
-constexpr uint8_t gdcDisplayBlank = 0x0C;  // + 1: start the display
-constexpr uint8_t crtBiosSetMode = 0x42;   // INT 18h AH
-constexpr uint8_t mode400Lines = 0xC0;     // CH: 640 x 400, colour
+constexpr uint8_t gdcDisplayBlank = 0x0C;    // + 1: start the display
+constexpr uint8_t crtBiosSetMode = 0x42;     // INT 18h AH
+constexpr uint8_t mode400Lines = 0xC0;       // CH: 640 x 400, colour
 constexpr uint8_t mode200LinesLower = 0x80;  // CH: 640 x 200, lower half, colour
 constexpr uint8_t modeRegister200Lines = 0x08;
 

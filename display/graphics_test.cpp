@@ -20,9 +20,9 @@ class Graphics : public ::testing::Test {
 
 // The levels (red, green, blue) that analog mode loads into entries 0..15.
 constexpr int AnalogLevels[16][3] = {
-    {0, 0, 0},    {0, 0, 15},   {15, 0, 0},   {15, 0, 15}, {0, 15, 0},   {0, 15, 15},
-    {15, 15, 0},  {15, 15, 15}, {7, 7, 7},    {0, 0, 10},  {10, 0, 0},   {10, 0, 10},
-    {0, 10, 0},   {0, 10, 10},  {10, 10, 0},  {10, 10, 10},
+    {0, 0, 0},   {0, 0, 15},   {15, 0, 0},  {15, 0, 15},  {0, 15, 0}, {0, 15, 15},
+    {15, 15, 0}, {15, 15, 15}, {7, 7, 7},   {0, 0, 10},   {10, 0, 0}, {10, 0, 10},
+    {0, 10, 0},  {0, 10, 10},  {10, 10, 0}, {10, 10, 10},
 };
 
 std::string out(int port, int value) {
@@ -55,16 +55,20 @@ TEST_F(Graphics, InitGraphicsAsStartUpAndShutdownCallIt) {
     Calls expected;
   };
   const Case cases[] = {
-      {"start-up, 16 colours", {0, 1, 0, 0, 1},
-       join({{"int18 ax=4200 cx=c000", "out 6a 01"}, analogReload(),
+      {"start-up, 16 colours",
+       {0, 1, 0, 0, 1},
+       join({{"int18 ax=4200 cx=c000", "out 6a 01"},
+             analogReload(),
              {"out a6 00", "out a4 00", "out a2 0d"}})},
-      {"start-up, 8 colours", {0, 0, 0, 0, 1},
+      {"start-up, 8 colours",
+       {0, 0, 0, 0, 1},
        {"int18 ax=4200 cx=c000", "out 6a 00", "out a6 00", "out a4 00", "out a2 0d"}},
-      {"shutdown", {0, 0, 0, 0, 0},
+      {"shutdown",
+       {0, 0, 0, 0, 0},
        {"int18 ax=4200 cx=c000", "out 6a 00", "out a6 00", "out a4 00", "out a2 0c"}},
-      {"200 lines, pages 1", {1, 0, 1, 1, 1},
-       {"int18 ax=4200 cx=8000", "out 68 08", "out 6a 00", "out a6 01", "out a4 01",
-        "out a2 0d"}},
+      {"200 lines, pages 1",
+       {1, 0, 1, 1, 1},
+       {"int18 ax=4200 cx=8000", "out 68 08", "out 6a 00", "out a6 01", "out a4 01", "out a2 0d"}},
   };
   for (const Case& c : cases) {
     machine_.clearCalls();

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int imageHeaderBytes = imageBlockHeaderBytes;
-constexpr int imagePlanes = 3;       // blue, red, green; the fourth plane is not stored
+constexpr int imagePlanes = 3;  // blue, red, green; the fourth plane is not stored
 
 bool onScreen(int x, int y) { return x >= 0 && x < screenWidth && y >= 0 && y < screenHeight; }
 
@@ -45,19 +45,34 @@ void setPlaneBit(uint8_t* plane, int offset, uint8_t mask, bool set) {
 // Put modes as combining rules of screen bits with image bits, for one
 // byte or for eight bytes side by side in a word.
 struct CombineCopy {
-  template <class T> static T apply(T, T image) { return image; }
+  template <class T>
+  static T apply(T, T image) {
+    return image;
+  }
 };
 struct CombineXor {
-  template <class T> static T apply(T screen, T image) { return T(screen ^ image); }
+  template <class T>
+  static T apply(T screen, T image) {
+    return T(screen ^ image);
+  }
 };
 struct CombineOr {
-  template <class T> static T apply(T screen, T image) { return T(screen | image); }
+  template <class T>
+  static T apply(T screen, T image) {
+    return T(screen | image);
+  }
 };
 struct CombineAnd {
-  template <class T> static T apply(T screen, T image) { return T(screen & image); }
+  template <class T>
+  static T apply(T screen, T image) {
+    return T(screen & image);
+  }
 };
 struct CombineInvert {
-  template <class T> static T apply(T, T image) { return T(~image); }
+  template <class T>
+  static T apply(T, T image) {
+    return T(~image);
+  }
 };
 
 // Combines image into the bits of mask only; the other pixels of the
@@ -145,9 +160,11 @@ void putRow(uint8_t* __restrict screen, const uint8_t* __restrict source, const 
   } else {
     const ByteJoin joint(shape.u);
     for (; k + 8 <= last; k += 8) {
-      store8(screen + k, Combine::apply(load8(screen + k), joint.join8(source + k - 1, source + k)));
+      store8(screen + k,
+             Combine::apply(load8(screen + k), joint.join8(source + k - 1, source + k)));
     }
-    for (; k < last; ++k) screen[k] = Combine::apply(screen[k], joint.join(source[k - 1], source[k]));
+    for (; k < last; ++k)
+      screen[k] = Combine::apply(screen[k], joint.join(source[k - 1], source[k]));
   }
   // A spilling row has no source byte 'last': its image ends within byte
   // last - 1, and reading further would take the next plane row.

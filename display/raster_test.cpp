@@ -35,8 +35,8 @@ class GuardedBytes {
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     const size_t span = (bytes + page - 1) / page * page;
     regionBytes_ = span + page;
-    void* region = mmap(nullptr, regionBytes_, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* region =
+        mmap(nullptr, regionBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED) throw std::runtime_error("mmap failed");
     region_ = static_cast<uint8_t*>(region);
     if (mprotect(region_ + span, page, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
@@ -71,7 +71,8 @@ using Screen = std::array<std::vector<uint8_t>, 4>;  // the four planes of the d
 
 Screen snapshot() {
   Screen s;
-  for (int p = 0; p < 4; ++p) s[size_t(p)].assign(machine->plane(p), machine->plane(p) + planeBytes);
+  for (int p = 0; p < 4; ++p)
+    s[size_t(p)].assign(machine->plane(p), machine->plane(p) + planeBytes);
   return s;
 }
 
@@ -126,11 +127,16 @@ std::vector<uint8_t> modelBlock(const Screen& s, int x1, int y1, int x2, int y2)
 
 bool combine(int mode, bool screen, bool image) {
   switch (mode) {
-    case PutCopy: return image;
-    case PutXor: return screen != image;
-    case PutOr: return screen || image;
-    case PutAnd: return screen && image;
-    default: return !image;
+    case PutCopy:
+      return image;
+    case PutXor:
+      return screen != image;
+    case PutOr:
+      return screen || image;
+    case PutAnd:
+      return screen && image;
+    default:
+      return !image;
   }
 }
 
@@ -218,8 +224,8 @@ TEST_F(Raster, DrawLineSetsTheBresenhamPixelsFromEitherEnd) {
       } else {
         drawLine(int16_t(c.x1), int16_t(c.y1), int16_t(c.x2), int16_t(c.y2), 6);
       }
-      EXPECT_EQ(litPixels(), c.pixels) << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2
-                                       << (reversed ? " reversed" : "");
+      EXPECT_EQ(litPixels(), c.pixels)
+          << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2 << (reversed ? " reversed" : "");
       const Screen s = snapshot();
       for (const auto& [x, y] : c.pixels) EXPECT_EQ(colourAt(s, x, y), 6);
     }
@@ -287,12 +293,12 @@ TEST(ImageBlockSize, FourBytesAndThreePlaneRowsOfWidthOver8PlusOneBytesPerLine) 
     uint16_t bytes;
   };
   const Case cases[] = {
-      {0, 0, 23, 175, 2116},     // a staff column
-      {100, 7, 123, 46, 484},    // 24 x 40
-      {5, 5, 25, 39, 319},       // 21 x 35
-      {300, 64, 305, 144, 247},  // 6 x 81
-      {24, 365, 639, 394, 7024}, // the palette row
-      {8, 0, 15, 0, 10},         // a multiple of 8 still has a spare byte per row
+      {0, 0, 23, 175, 2116},      // a staff column
+      {100, 7, 123, 46, 484},     // 24 x 40
+      {5, 5, 25, 39, 319},        // 21 x 35
+      {300, 64, 305, 144, 247},   // 6 x 81
+      {24, 365, 639, 394, 7024},  // the palette row
+      {8, 0, 15, 0, 10},          // a multiple of 8 still has a spare byte per row
       {0, 0, 0, 0, 7},
       // The whole screen needs 97,204 bytes, which 16 bits cannot count.
       {0, 0, 639, 399, 31668},
@@ -309,11 +315,8 @@ TEST_F(Raster, GetImageKeepsBitsBeyondTheWidthZero) {
     std::vector<uint8_t> row;
   };
   const Case cases[] = {
-      {0, 0, 8, {0xFF, 0x00}},
-      {3, 10, 8, {0xFF, 0x00}},
-      {5, 10, 3, {0xE0}},
-      {7, 10, 10, {0xFF, 0xC0}},
-      {632, 399, 8, {0xFF, 0x00}},  // the last byte of the planes
+      {0, 0, 8, {0xFF, 0x00}},      {3, 10, 8, {0xFF, 0x00}},    {5, 10, 3, {0xE0}},
+      {7, 10, 10, {0xFF, 0xC0}},    {632, 399, 8, {0xFF, 0x00}},  // the last byte of the planes
       {627, 399, 13, {0xFF, 0xF8}},
   };
   fillPlanes(0xFF);
@@ -429,9 +432,9 @@ TEST_F(Raster, OnlyTheLow8BitsOfTheModeCountReadAsSigned) {
     int rule;
   };
   const Case cases[] = {
-      {0, PutCopy},     {1, PutXor},       {2, PutOr},       {3, PutAnd},    {4, PutInvert},
-      {5, PutInvert},   {-1, PutInvert},   {255, PutInvert}, {127, PutInvert}, {-128, PutInvert},
-      {256, PutCopy},   {257, PutXor},     {0x0102, PutOr},  {-253, PutAnd},   {-256, PutCopy},
+      {0, PutCopy},   {1, PutXor},     {2, PutOr},       {3, PutAnd},      {4, PutInvert},
+      {5, PutInvert}, {-1, PutInvert}, {255, PutInvert}, {127, PutInvert}, {-128, PutInvert},
+      {256, PutCopy}, {257, PutXor},   {0x0102, PutOr},  {-253, PutAnd},   {-256, PutCopy},
   };
   const uint8_t screen[3] = {0xCC, 0x3C, 0x0F};
   const uint8_t image[3] = {0xAA, 0x0F, 0xF0};
@@ -457,9 +460,10 @@ TEST_F(Raster, ImagesOffTheScreenAreNeitherCutNorPut) {
   std::mt19937 random(3);
   fillRandom(random);
   const Screen before = snapshot();
-  const uint8_t block[] = {16, 0, 2, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
-  putImage(632, 0, block, PutInvert);   // one byte too far right
-  putImage(0, 399, block, PutInvert);   // one line too low
+  const uint8_t block[] = {16, 0, 2,  0,  1,  2,  3,  4,  5,  6,  7,
+                           8,  9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+  putImage(632, 0, block, PutInvert);  // one byte too far right
+  putImage(0, 399, block, PutInvert);  // one line too low
   putImage(-8, 0, block, PutInvert);
   plotPixel(640, 0, 7);
   plotPixel(0, 400, 7);
@@ -497,8 +501,8 @@ TEST_F(GlyphSheetLoad, FillsTheColourPlanesOfTheDrawingPage) {
     int fileBytes;  // -1: no file
   };
   const Case cases[] = {
-      {"missing", -1}, {"empty", 0}, {"short", 100}, {"one byte short", 31999},
-      {"exact", 32000}, {"long", 32500},
+      {"missing", -1},           {"empty", 0},     {"short", 100},
+      {"one byte short", 31999}, {"exact", 32000}, {"long", 32500},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -511,7 +515,8 @@ TEST_F(GlyphSheetLoad, FillsTheColourPlanesOfTheDrawingPage) {
 
     std::vector<uint8_t> sheet(planeBytes, 0x5A);
     if (c.fileBytes >= 0) {
-      for (int i = 0; i < planeBytes; ++i) sheet[size_t(i)] = i < c.fileBytes ? uint8_t(bytes[size_t(i)]) : 0xFF;
+      for (int i = 0; i < planeBytes; ++i)
+        sheet[size_t(i)] = i < c.fileBytes ? uint8_t(bytes[size_t(i)]) : 0xFF;
     }
     SCOPED_TRACE(c.what);
     EXPECT_EQ(machine_.planes[1][pc98::PlaneBlue], sheet);

@@ -28,7 +28,9 @@ struct CountedReads : pc98::PortDevice {
     ++reads;
     return board->read(port, now);
   }
-  void write(uint16_t port, uint8_t value, pc98::Time now) override { board->write(port, value, now); }
+  void write(uint16_t port, uint8_t value, pc98::Time now) override {
+    board->write(port, value, now);
+  }
   bool waiting(uint16_t port, pc98::Time now) const override { return board->waiting(port, now); }
 };
 

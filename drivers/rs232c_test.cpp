@@ -40,8 +40,10 @@ TEST_F(SerialDriver, RateFollowsTheTimerClockOfTheBiosByte) {
     int16_t base;
     const char* low;
   };
-  const Case cases[] = {{0x80, 416, "out 75 04"}, {0xFF, 416, "out 75 04"},
-                        {0x00, 512, "out 75 05"}, {0x7F, 512, "out 75 05"}};
+  const Case cases[] = {{0x80, 416, "out 75 04"},
+                        {0xFF, 416, "out 75 04"},
+                        {0x00, 512, "out 75 05"},
+                        {0x7F, 512, "out 75 05"}};
   for (const Case& c : cases) {
     biosByte_ = c.bios;
     machine_.clearCalls();

@@ -19,7 +19,7 @@ constexpr int fmAddressDelayWrites = 20;  // delay-port writes between address a
 // F-numbers of the twelve semitones C .. B: equal temperament, A = 440 Hz
 // at block 4, for the 3.9936 MHz chip clock and the prescaler that address
 // 0x2D selects.
-inline constexpr uint16_t FnumTable[12] = {618, 655, 694, 735, 779, 825,
+inline constexpr uint16_t FnumTable[12] = {618, 655, 694, 735,  779,  825,
                                            874, 926, 981, 1040, 1102, 1167};
 // Block register field (block x 8) by note number / 12; the lowest octave
 // plays an octave high.

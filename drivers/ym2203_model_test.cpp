@@ -36,9 +36,11 @@ pc98::MachineConfig soundBoardOver(const std::string& folder) {
 // The machine with the sound board, the chip's writes noted with their
 // moments.
 struct Bus {
-  explicit Bus(const std::string& folder) : machine(soundBoardOver(folder)), sound(*machine.fmSound()) {
-    machine.fmChip()->setWriteHook(
-        [this](pc98::Time when, uint8_t reg, int value) { writes.push_back({when, reg, value}); });
+  explicit Bus(const std::string& folder)
+      : machine(soundBoardOver(folder)), sound(*machine.fmSound()) {
+    machine.fmChip()->setWriteHook([this](pc98::Time when, uint8_t reg, int value) {
+      writes.push_back({when, reg, value});
+    });
   }
   pc98::Machine machine;
   pc98::FmSound& sound;

@@ -36,7 +36,9 @@ class FmDriver : public ::testing::Test {
   }
 
   // The register writes made, as "RR=VV", and "RR" for an address alone.
-  std::vector<std::string> registerWrites() const { return drivertest::fmRegisterWrites(*machine_, true); }
+  std::vector<std::string> registerWrites() const {
+    return drivertest::fmRegisterWrites(*machine_, true);
+  }
 
   void setNotes(std::vector<int> notes, bool rekey = false) {
     uint16_t blocks[4] = {}, fnums[4] = {};
@@ -192,7 +194,7 @@ TEST_F(FmDriver, LongLinesAreReadInPiecesOf127) {
   EXPECT_EQ(fmLoadVoice(playSettings.voice), 0);
   EXPECT_EQ(std::string(fmDriver.fmVoice.name), std::string(127, 'N'));
   const Writes w = registerWrites();
-  EXPECT_EQ(w[1], "30=00");  // line 2 is "N\n"
+  EXPECT_EQ(w[1], "30=00");   // line 2 is "N\n"
   EXPECT_EQ(w[13], "40=01");  // line 3 holds the values meant for line 2
   EXPECT_EQ(w[22], "4c=04");
 }
@@ -211,7 +213,8 @@ TEST_F(FmDriver, MissingFileFailsTheLoadAndAsksNothing) {
     const char* what;
     const char* file;  // nullptr: no file
   };
-  for (const Case c : {Case{"no file", nullptr}, Case{"empty file", ""}, Case{"only Ctrl-Z", "\x1a"}}) {
+  for (const Case c :
+       {Case{"no file", nullptr}, Case{"empty file", ""}, Case{"only Ctrl-Z", "\x1a"}}) {
     if (c.file) folder_.write("FM.TDT", c.file);
     machine_->clearCalls();
     machine_->consoleOutput.clear();

@@ -28,10 +28,12 @@ std::vector<uint8_t> page1(pc98::Machine& m) {
 // every accidental, octave mark and the triplet mark, and every key
 // signature.
 void drawEverySymbol() {
-  constexpr int kinds[] = {Whole,  DottedHalf,      Half,      DottedQuarter, Quarter,
-                           DottedEighth, Eighth, DottedSixteenth, Sixteenth, ThirtySecond,
-                           11,     12,     13,     14,     15,     16,     17,     18,
-                           19,     RestLast, Tie,  BarLine1, BarLine2};
+  constexpr int kinds[] = {Whole,     DottedHalf,   Half,    DottedQuarter,
+                           Quarter,   DottedEighth, Eighth,  DottedSixteenth,
+                           Sixteenth, ThirtySecond, 11,      12,
+                           13,        14,           15,      16,
+                           17,        18,           19,      RestLast,
+                           Tie,       BarLine1,     BarLine2};
   int16_t step = 0;
   auto draw = [&step] {
     sessionDrawColumn(int16_t(step % stepsPerPage), step);

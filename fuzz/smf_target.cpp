@@ -65,7 +65,8 @@ void checkImportedSong(const songtools::ImportedSong& song) {
   check(header.tempo == song.header.tempo && header.channel == song.header.channel &&
             header.voice == song.header.voice,
         "the editor reads an imported song's header as written");
-  check(songLengthOf(code.data()) == int(song.steps.size()), "the editor reads every imported step");
+  check(songLengthOf(code.data()) == int(song.steps.size()),
+        "the editor reads every imported step");
   for (size_t s = 0; s < song.steps.size(); ++s) {
     for (int i = 0; i < slotsPerStep; ++i)
       check(code[s][i] == song.steps[s][size_t(i)].code, "the editor reads the imported symbols");

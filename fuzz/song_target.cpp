@@ -22,7 +22,8 @@ void checkRoundTrip(const SongHeader& header) {
   static std::vector<Codes> code(scoreCapacity);
   static std::vector<Places> place(scoreCapacity);
   const Score& score = sessionScore();
-  check(songFileWrite("COPY.SDT", score.code, score.place, header) == 0, "a read song can be saved");
+  check(songFileWrite("COPY.SDT", score.code, score.place, header) == 0,
+        "a read song can be saved");
   SongHeader back{tempoMaximum, 1, 2};
   check(songFileRead("COPY.SDT", code.data(), place.data(), back) == 0,
         "a saved song reads back whole");

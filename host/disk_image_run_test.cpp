@@ -25,7 +25,8 @@ using pc98::TemporaryFolder;
 
 const std::string kyokuichi = "\x8b\xc8\x88\xea.SDT";  // 曲一.SDT
 const std::vector<DiskFile> songs = {
-    {"SONG.SDT", " 150   0   0\r\n    5   a    0   0    0   0    0   0    0   0    0   0    0   0    0   0\r\n"},
+    {"SONG.SDT",
+     " 150   0   0\r\n    5   a    0   0    0   0    0   0    0   0    0   0    0   0    0   0\r\n"},
     {kyokuichi, " 121   0   0\r\n"},
 };
 
@@ -41,8 +42,9 @@ const std::string quit = "click 590 8\nwait 100\nclick 300 300\n";
 
 int runTavri(const TemporaryFolder& work, const std::string& script, const std::string& options) {
   work.write("script.txt", "wait 100\n" + script);
-  return shell("cd '" + work.path() + "' && '" TAVRI_EXECUTABLE "' --headless --script=script.txt " +
-               options + " >out.txt 2>err.txt");
+  return shell("cd '" + work.path() +
+               "' && '" TAVRI_EXECUTABLE "' --headless --script=script.txt " + options +
+               " >out.txt 2>err.txt");
 }
 
 std::string row(const TemporaryFolder& work, const std::string& dump, int n) {
@@ -90,8 +92,8 @@ TEST(DiskImageRuns, AnImageThatCannotBeServedIsAMessageAndStatus2BeforeTheEditor
     writeBytes(work.file("disk.img"), c.bytes);
     EXPECT_EQ(runTavri(work, "", c.option), 2) << c.what;
     EXPECT_NE(work.read("err.txt").find(std::string("tavri: ")), std::string::npos) << c.what;
-    EXPECT_NE(work.read("err.txt").find(c.told), std::string::npos) << c.what << ": "
-                                                                     << work.read("err.txt");
+    EXPECT_NE(work.read("err.txt").find(c.told), std::string::npos)
+        << c.what << ": " << work.read("err.txt");
     EXPECT_EQ(work.read("out.txt"), "") << "the editor never ran: " << c.what;
   }
 }
@@ -101,9 +103,8 @@ TEST(DiskImageRuns, ASaveOnAReadOnlyImageIsRefusedAndTheImageKeepsEveryByte) {
     TemporaryFolder work;
     const std::vector<uint8_t> before = makeDiskImage(format, songs);
     writeBytes(work.file("disk.img"), before);
-    const std::string script =
-        loadCommand + pick(0) + confirm + saveCommand + pick(1) + confirm + "text saved.txt\n" +
-        "click 300 300\nwait 100\n" + quit;
+    const std::string script = loadCommand + pick(0) + confirm + saveCommand + pick(1) + confirm +
+                               "text saved.txt\n" + "click 300 300\nwait 100\n" + quit;
     ASSERT_EQ(runTavri(work, script, "--disk=disk.img"), 0) << work.read("err.txt");
     EXPECT_NE(row(work, "saved.txt", 13).find("ﾌｧｲﾙを保存できません"), std::string::npos)
         << row(work, "saved.txt", 13);

@@ -5,12 +5,12 @@
 
 // Driver functions of INT 33h (AX).
 enum MouseFunction : uint16_t {
-  MouseFunctionReset = 0,         // out: AX != 0 installed, BX button count (0: PC-98 driver)
+  MouseFunctionReset = 0,  // out: AX != 0 installed, BX button count (0: PC-98 driver)
   MouseFunctionShow = 1,
   MouseFunctionHide = 2,
-  MouseFunctionRead = 3,          // out: CX x, DX y; buttons in AX/BX or as a mask in BX
-  MouseFunctionSetPosition = 4,   // in: CX x, DX y
-  MouseFunctionSetShape = 9,      // in: BX, CX hot spot; ES:DX the 64-byte shape
+  MouseFunctionRead = 3,         // out: CX x, DX y; buttons in AX/BX or as a mask in BX
+  MouseFunctionSetPosition = 4,  // in: CX x, DX y
+  MouseFunctionSetShape = 9,     // in: BX, CX hot spot; ES:DX the 64-byte shape
 };
 
 // Text display controller status: bit 5 is set during the vertical retrace.

@@ -6,7 +6,7 @@
 
 // Button states as callers see them: 0 up, -1 down.
 struct MouseState {
-  int16_t x = 0;      // screen pixels
+  int16_t x = 0;  // screen pixels
   int16_t y = 0;
   int16_t left = 0;   // 0 up, -1 down
   int16_t right = 0;  // 0 up, -1 down

@@ -99,21 +99,19 @@ TEST_F(Mouse, ButtonsOfBothConventions) {
     int16_t left, right;
   };
   const Case cases[] = {
-      {2, {0, 3}, -1, -1},
-      {2, {0, 2}, 0, -1},
-      {2, {0, 1}, -1, 0},
+      {2, {0, 3}, -1, -1},   {2, {0, 2}, 0, -1},    {2, {0, 1}, -1, 0},
       {2, {down, 0}, 0, 0},  // the mask driver's AX carries no button
-      {0, {down, 0}, -1, 0},
-      {0, {0, down}, 0, -1},
-      {0, {down, down}, -1, -1},
+      {0, {down, 0}, -1, 0}, {0, {0, down}, 0, -1}, {0, {down, down}, -1, -1},
   };
   for (const Case& c : cases) {
     resetBx_ = c.resetBx;
     mouseReset();
     script_ = {c.read};
     const MouseState s = mouseRead();
-    EXPECT_EQ(s.left, c.left) << "reset bx " << c.resetBx << ", ax " << c.read.ax << " bx " << c.read.bx;
-    EXPECT_EQ(s.right, c.right) << "reset bx " << c.resetBx << ", ax " << c.read.ax << " bx " << c.read.bx;
+    EXPECT_EQ(s.left, c.left) << "reset bx " << c.resetBx << ", ax " << c.read.ax << " bx "
+                              << c.read.bx;
+    EXPECT_EQ(s.right, c.right) << "reset bx " << c.resetBx << ", ax " << c.read.ax << " bx "
+                                << c.read.bx;
   }
 }
 
@@ -136,11 +134,10 @@ TEST_F(Mouse, DriverCallsCarryTheirRegisters) {
   mouseSetPosition(40, 190);
   mouseShow();
   mouseHide();
-  EXPECT_EQ(machine_.calls, (Calls{"int33 ax=0000 bx=0000 cx=0000 dx=0000",
-                                   "int33 ax=0009 bx=0001 cx=0000 dx=0000",
-                                   "int33 ax=0004 bx=0000 cx=0028 dx=00be",
-                                   "int33 ax=0001 bx=0000 cx=0000 dx=0000",
-                                   "int33 ax=0002 bx=0000 cx=0000 dx=0000"}));
+  EXPECT_EQ(machine_.calls,
+            (Calls{"int33 ax=0000 bx=0000 cx=0000 dx=0000", "int33 ax=0009 bx=0001 cx=0000 dx=0000",
+                   "int33 ax=0004 bx=0000 cx=0028 dx=00be", "int33 ax=0001 bx=0000 cx=0000 dx=0000",
+                   "int33 ax=0002 bx=0000 cx=0000 dx=0000"}));
   EXPECT_EQ(sentShape, editToolPointerShape);
 }
 
@@ -159,9 +156,16 @@ TEST_F(Mouse, WaitRetraceCountsFramesFromTheNextRetrace) {
     int frames;
   };
   const Case cases[] = {
-      {0, 0, 0}, {18, 0, 1}, {19, 0, 2}, {36, 3, 2}, {37, 3, 3}, {200, 0, 12}, {20, 0, 2},
+      {0, 0, 0},
+      {18, 0, 1},
+      {19, 0, 2},
+      {36, 3, 2},
+      {37, 3, 3},
+      {200, 0, 12},
+      {20, 0, 2},
       // Begun during a retrace, the wait does not count the one under way.
-      {18, 8, 1}, {19, 7, 2},
+      {18, 8, 1},
+      {19, 7, 2},
   };
   for (const Case& c : cases) {
     startCrtcAt(c.startPhase);

@@ -74,7 +74,7 @@ class MachineInterface {
 
   // MS-DOS file handles. Names are Shift-JIS bytes, matched without regard
   // to case. Results: a handle or a count on success, -1 on failure.
-  virtual int dosCreate(const char* name) = 0;                          // 3Ch
+  virtual int dosCreate(const char* name) = 0;  // 3Ch
   // 5Ah in the current directory: a new file of a name no file there has,
   // never one of another writer; name (13 bytes) receives it.
   virtual int dosCreateUnique(char* name) = 0;
@@ -88,9 +88,9 @@ class MachineInterface {
   virtual int dosCommit(int handle) = 0;  // 68h: flush the file to disk
 
   // MS-DOS directory search. false stands for the carry flag set.
-  virtual void dosSetTransferArea(uint8_t* area) = 0;                   // 1Ah
+  virtual void dosSetTransferArea(uint8_t* area) = 0;                      // 1Ah
   virtual bool dosFindFirst(const char* pattern, uint8_t attributes) = 0;  // 4Eh
-  virtual bool dosFindNext() = 0;                                       // 4Fh
+  virtual bool dosFindNext() = 0;                                          // 4Fh
 
   // MS-DOS console. Output goes through the console's escape-sequence
   // interpreter onto the text layer.

@@ -112,5 +112,4 @@ std::string Machine::textRows() const {
   return text_.rowsUtf8();
 }
 
-
 }  // namespace pc98

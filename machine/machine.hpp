@@ -232,7 +232,9 @@ class Machine : public MachineInterface {
 
   // Gets every whole copy of the song the program hands over (on the
   // program's thread, during its run); none: the copies are dropped.
-  void setSongKeeper(std::function<void(const SongCopy&)> keeper) { songKeeper_ = std::move(keeper); }
+  void setSongKeeper(std::function<void(const SongCopy&)> keeper) {
+    songKeeper_ = std::move(keeper);
+  }
 
   // The machine held by the calling thread for as long as it lives: a
   // host's batch of calls (the input of a poll) takes it once. Nothing when
@@ -295,7 +297,10 @@ class Machine : public MachineInterface {
   void idleUntil(Time until);
   Time inputPollStep();
   bool timerInterruptCanRun() const;
-  void noteShownChange() { shownChanges_.store(shownChanges_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  void noteShownChange() {
+    shownChanges_.store(shownChanges_.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_relaxed);
+  }
   uint8_t readRetrace();
   uint8_t readPort(uint16_t port, Time t);
   void writePort(uint16_t port, uint8_t value, Time t);
@@ -356,9 +361,9 @@ class Machine : public MachineInterface {
     bool operator==(const MouseReading&) const = default;
   };
   MouseReading lastMouseReading_{0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};  // never a real reading
-  Time lastRetraceRead_ = -retracePacingGone;  // ns
+  Time lastRetraceRead_ = -retracePacingGone;                      // ns
   uint64_t keyPendingSeen_ = UINT64_MAX;  // Keyboard::changes at the last key-pending test
-  std::string standardInput_;  // the rest of a line typed for standard input
+  std::string standardInput_;             // the rest of a line typed for standard input
   std::bitset<65536> reportedPorts_;
 
   // Real clock only. Whoever holds lock_ may touch the machine's state.

@@ -54,9 +54,9 @@ constexpr BusPort machinePorts[] = {
 // interface, the sound board, the MIDI keyboard's input board): the
 // program probes them to find out, so their silence is no fault worth a
 // report.
-constexpr uint16_t optionalBoardPorts[] = {PortMpuData,    PortMpuStatus,     PortSerialData,
-                                           PortSerialControl, PortFmStatus,   PortFmData,
-                                           PortMidiInData, PortMidiInStatus};
+constexpr uint16_t optionalBoardPorts[] = {PortMpuData,       PortMpuStatus,   PortSerialData,
+                                           PortSerialControl, PortFmStatus,    PortFmData,
+                                           PortMidiInData,    PortMidiInStatus};
 
 // The table by port number (the machine's own ports all lie below 0x100).
 constexpr std::array<BusOwner, 0x100> ownersByPort = [] {

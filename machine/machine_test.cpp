@@ -76,10 +76,8 @@ TEST(MachineBoards, TheConfigurationSaysWhichBoardsAnswer) {
     bool mpu, serial, fm;
   };
   const Case cases[] = {
-      {"bare", false, false, false},
-      {"MPU-401", true, false, false},
-      {"serial port", false, true, false},
-      {"sound board", false, false, true},
+      {"bare", false, false, false},       {"MPU-401", true, false, false},
+      {"serial port", false, true, false}, {"sound board", false, false, true},
       {"all", true, true, true},
   };
   for (const Case& c : cases) {
@@ -116,10 +114,10 @@ TEST(MachineBoards, TheSerialPortIsClockedByCounterTwo) {
       m.out(pc98::PortSerialControl, 0x4E);  // x16, 8 bits, no parity, 1 stop bit
       m.out(pc98::PortSerialControl, 0x37);  // transmit enabled
       // 10 bits of 16 clocks of 4 counts each.
-      EXPECT_NEAR(double(m.serialPort()->frameTime()), 10 * 16 * 4 * 1e9 / (slow ? 1'996'800.0 : 2'457'600.0),
-                  1.0)
+      EXPECT_NEAR(double(m.serialPort()->frameTime()),
+                  10 * 16 * 4 * 1e9 / (slow ? 1'996'800.0 : 2'457'600.0), 1.0)
           << slow;
-      EXPECT_EQ((m.in(pc98::PortSerialControl) & 0x01) != 0, interface) << interface;
+      EXPECT_EQ((m.in(pc98::PortSerialControl)&0x01) != 0, interface) << interface;
     }
   }
 }
@@ -220,7 +218,7 @@ TEST(MachinePolls, TimeStopsAtTheHostsDeadlineAndInputArrivesOnTime) {
   // A wait on port 0x60 stops at the deadline as well.
   // (The next retrace starts at 104.7 ms.)
   host.actions.emplace(pc98::milliseconds(102), [](Machine& machine) { machine.typeKeys("k"); });
-  while (!(m.in(pc98::PortCrtcStatus) & pc98::crtcVerticalRetrace)) {
+  while (!(m.in(pc98::PortCrtcStatus)&pc98::crtcVerticalRetrace)) {
   }
   EXPECT_TRUE(m.keyboard().pending());
 }
@@ -343,17 +341,57 @@ TEST(MachineShownChanges, CountTheCallsThatMayChangeTheScreen) {
     call();
     EXPECT_EQ(m.shownChanges() != before, changes) << what;
   };
-  counts("reading the mouse the first time", [&] { r = {}; r.ax = 3; m.int33h(r); }, true);
-  counts("reading it again, unchanged", [&] { r = {}; r.ax = 3; m.int33h(r); }, false);
+  counts(
+      "reading the mouse the first time",
+      [&] {
+        r = {};
+        r.ax = 3;
+        m.int33h(r);
+      },
+      true);
+  counts(
+      "reading it again, unchanged",
+      [&] {
+        r = {};
+        r.ax = 3;
+        m.int33h(r);
+      },
+      false);
   m.moveMouse(100, 100);
-  counts("reading it moved", [&] { r = {}; r.ax = 3; m.int33h(r); }, true);
-  counts("the key test", [&] { m.dosKeyPending(); }, false);
-  counts("a console read", [&] { m.dosDirectConsoleInput(); }, false);
-  counts("the retrace bit", [&] { m.in(pc98::PortCrtcStatus); }, false);
-  counts("showing the pointer", [&] { r = {}; r.ax = 1; m.int33h(r); }, true);
-  counts("a drawing plane", [&] { m.plane(0)[0] = 0xFF; }, true);
-  counts("a port", [&] { m.out(0xA8, 3); }, true);
-  counts("the CRT BIOS", [&] { r = {}; r.ax = 0x0C00; m.int18h(r); }, true);
+  counts(
+      "reading it moved",
+      [&] {
+        r = {};
+        r.ax = 3;
+        m.int33h(r);
+      },
+      true);
+  counts(
+      "the key test", [&] { m.dosKeyPending(); }, false);
+  counts(
+      "a console read", [&] { m.dosDirectConsoleInput(); }, false);
+  counts(
+      "the retrace bit", [&] { m.in(pc98::PortCrtcStatus); }, false);
+  counts(
+      "showing the pointer",
+      [&] {
+        r = {};
+        r.ax = 1;
+        m.int33h(r);
+      },
+      true);
+  counts(
+      "a drawing plane", [&] { m.plane(0)[0] = 0xFF; }, true);
+  counts(
+      "a port", [&] { m.out(0xA8, 3); }, true);
+  counts(
+      "the CRT BIOS",
+      [&] {
+        r = {};
+        r.ax = 0x0C00;
+        m.int18h(r);
+      },
+      true);
   counts(
       "sensing the keyboard",
       [&] {
@@ -362,8 +400,10 @@ TEST(MachineShownChanges, CountTheCallsThatMayChangeTheScreen) {
         m.int18h(r);
       },
       false);
-  counts("console text", [&] { m.dosWriteConsole("a", 1); }, true);
-  counts("the pointer moved by the host", [&] { m.moveMouse(10, 10); }, true);
+  counts(
+      "console text", [&] { m.dosWriteConsole("a", 1); }, true);
+  counts(
+      "the pointer moved by the host", [&] { m.moveMouse(10, 10); }, true);
 }
 
 TEST(MachineConsole, TextReachesTheTerminalOnlyWhileTheGraphicsAreOff) {
@@ -387,7 +427,8 @@ TEST(MachineConsole, LineInputIsEchoedAndEditedAsTyped) {
   ScriptedHost host;
   m.setHost(&host);
   // Typed over time: "SONX", BS, "G" and a full-width 音, Return.
-  host.actions.emplace(pc98::milliseconds(10), [](Machine& machine) { machine.typeKeys("SONX\b"); });
+  host.actions.emplace(pc98::milliseconds(10),
+                       [](Machine& machine) { machine.typeKeys("SONX\b"); });
   host.actions.emplace(pc98::milliseconds(20),
                        [](Machine& machine) { machine.typeKeys("G\x89\xb9\r"); });
   const std::string prompt = "\x1b[13;31Hfilename : ";

@@ -12,8 +12,8 @@ namespace {
 // What the table gives `from`, or 0 when it lacks it.
 uint32_t look(const CodePagePair* table, size_t count, uint32_t from) {
   const CodePagePair* end = table + count;
-  const CodePagePair* p =
-      std::lower_bound(table, end, from, [](const CodePagePair& a, uint32_t v) { return a.from < v; });
+  const CodePagePair* p = std::lower_bound(
+      table, end, from, [](const CodePagePair& a, uint32_t v) { return a.from < v; });
   return p != end && p->from == from ? p->to : 0;
 }
 

@@ -47,16 +47,21 @@ TEST(CodePageTable, EveryCharacterConvertsAsIconvConvertsIt) {
 
 TEST(CodePageTable, TextsAndBrokenInputAsIconv) {
   const std::string sjisCases[] = {
-      "\x90\x56\x8b\x4b.SDT", "\xb1\xb2 abc", "\x90",  // a lead byte with no trail
-      "\x81\x60\x86\xa8",                             // a wave dash; the page bar's code
-      "", "MINUET.SDT", "a\\b~\x7f\x01",                   // ASCII alone, as it is
-      "ABC\x82\xa0",                                   // ASCII, then a pair
+      "\x90\x56\x8b\x4b.SDT",
+      "\xb1\xb2 abc",
+      "\x90",              // a lead byte with no trail
+      "\x81\x60\x86\xa8",  // a wave dash; the page bar's code
+      "",
+      "MINUET.SDT",
+      "a\\b~\x7f\x01",  // ASCII alone, as it is
+      "ABC\x82\xa0",    // ASCII, then a pair
   };
   for (const std::string& s : sjisCases) {
     EXPECT_EQ(pc98::sjisToUtf8(s), iconvConvert("UTF-8", "CP932", s)) << s;
   }
   const std::string utf8Cases[] = {
-      "新規.SDT", "ｱｲ abc", "\xe6\x96", "\xff", "€", "😀", "", "MINUET.SDT", "a\\b~\x7f\x01", "ABCあ",
+      "新規.SDT", "ｱｲ abc", "\xe6\x96",   "\xff",          "€",
+      "😀",        "",       "MINUET.SDT", "a\\b~\x7f\x01", "ABCあ",
   };
   for (const std::string& s : utf8Cases) {
     EXPECT_EQ(pc98::utf8ToSjis(s), iconvConvert("CP932", "UTF-8", s)) << s;

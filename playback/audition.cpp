@@ -65,9 +65,16 @@ void auditionNotes(const uint8_t* notes, int count) {
   playSettings.voice = int16_t(std::clamp<int>(songHeader.voice, 0, voiceMaximum));
   if (!chooseOutputDevice(false)) return;
   switch (deviceState.outputDevice) {
-    case DeviceMpu401: auditionMidi(mpuSendBytes, notes, count); break;
-    case DeviceRs232c: auditionMidi(serialSendBytes, notes, count); break;
-    case DeviceFm: auditionFm(notes, count); break;
-    default: break;
+    case DeviceMpu401:
+      auditionMidi(mpuSendBytes, notes, count);
+      break;
+    case DeviceRs232c:
+      auditionMidi(serialSendBytes, notes, count);
+      break;
+    case DeviceFm:
+      auditionFm(notes, count);
+      break;
+    default:
+      break;
   }
 }

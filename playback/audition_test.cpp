@@ -42,7 +42,6 @@ class Audition : public playtest::OnPlaybackRig {
     if (to <= 0) to += n;
     return Bytes(all.begin() + from, all.begin() + to);
   }
-
 };
 
 TEST_F(Audition, ChordSoundsUntilTheRightButtonIsReleased) {
@@ -53,8 +52,8 @@ TEST_F(Audition, ChordSoundsUntilTheRightButtonIsReleased) {
   put(4, Tie, 9);
   machine_.onMouseRead = [this](int read) {
     if (read == 1) {
-      EXPECT_EQ(sent(), (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7,
-                               0xC0, 0, 0x90, 60, 79, 64, 79, 67, 79}));
+      EXPECT_EQ(sent(), (Bytes{0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41,
+                               0xF7, 0xC0, 0,    0x90, 60,   79,   64,   79,   67,   79}));
     }
   };
   auditionStep(3);
@@ -74,10 +73,10 @@ TEST_F(Audition, StepWithoutNotesSendsTheStatusAlone) {
 }
 
 TEST_F(Audition, NotesAreInTheEditorsKey) {
-  put(0, Quarter, 8);                        // B4
+  put(0, Quarter, 8);                           // B4
   put(1, makeSymbolCode(Quarter, 3, 0, 0), 8);  // B4 natural
-  put(0, KeySignature, 1, 2);                // a key symbol before the step plays no part
-  editorState.keySignature = 2;              // one flat
+  put(0, KeySignature, 1, 2);                   // a key symbol before the step plays no part
+  editorState.keySignature = 2;                 // one flat
   auditionStep(3);
   EXPECT_EQ(sent(13, 18), (Bytes{0x90, 70, 79, 71, 79}));
 }
@@ -125,14 +124,24 @@ TEST_F(Audition, FmSoundsTheFirstThreeNotesOnItsThreeChannels) {
   };
   auditionStep(3);
   const std::vector<std::string> calls(machine_.calls.begin(), machine_.calls.end());
-  const auto held = fmWrites(std::vector<std::string>(calls.begin(), calls.begin() + long(atRelease)));
-  const auto after = fmWrites(std::vector<std::string>(calls.begin() + long(atRelease), calls.end()));
+  const auto held =
+      fmWrites(std::vector<std::string>(calls.begin(), calls.begin() + long(atRelease)));
+  const auto after =
+      fmWrites(std::vector<std::string>(calls.begin() + long(atRelease), calls.end()));
   // Block 4 (value 32 from BlockTable by octave 5 of note 60) with the
   // F-numbers of C, E and G; each channel keyed off, set, keyed on.
-  EXPECT_EQ(held, (std::vector<std::pair<int, int>>{
-                      {0x28, 0}, {0xA4, 0x22}, {0xA0, 0x6A}, {0x28, 0xF0},
-                      {0x28, 1}, {0xA5, 0x23}, {0xA1, 0x0B}, {0x28, 0xF1},
-                      {0x28, 2}, {0xA6, 0x23}, {0xA2, 0x9E}, {0x28, 0xF2}}));
+  EXPECT_EQ(held, (std::vector<std::pair<int, int>>{{0x28, 0},
+                                                    {0xA4, 0x22},
+                                                    {0xA0, 0x6A},
+                                                    {0x28, 0xF0},
+                                                    {0x28, 1},
+                                                    {0xA5, 0x23},
+                                                    {0xA1, 0x0B},
+                                                    {0x28, 0xF1},
+                                                    {0x28, 2},
+                                                    {0xA6, 0x23},
+                                                    {0xA2, 0x9E},
+                                                    {0x28, 0xF2}}));
   EXPECT_EQ(after, (std::vector<std::pair<int, int>>{{0x28, 0}, {0x28, 1}, {0x28, 2}}));
   EXPECT_TRUE(machine_.mpuBytes.empty());
 }
@@ -146,8 +155,7 @@ TEST_F(Audition, FmWithoutItsVoiceFileStillCountsTheVoiceAsLoaded) {
   machine_.buttons = {{false, false}, {true, false}, {false, true}, {false, false}};
   machine_.consoleOutput.clear();
   auditionStep(3);
-  EXPECT_EQ(machine_.consoleOutput,
-            "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K");
+  EXPECT_EQ(machine_.consoleOutput, "\x1b[13;27HFM音色ﾌｧｲﾙが見つかりません\x1b[13;77H\x1b[1K");
   EXPECT_EQ(deviceState.loadedFmVoice, 7);
 }
 

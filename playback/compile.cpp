@@ -298,8 +298,8 @@ void fillGroups(PlayGroup* groups, uint32_t groupTotal, const NoteEvent* list, u
     setGroupDelay(groups[g], 0);
   }
   uint32_t g = 0;
-  int m = 0;              // events in group g after its first
-  uint32_t carried = 0;   // continuation groups since the last new time
+  int m = 0;             // events in group g after its first
+  uint32_t carried = 0;  // continuation groups since the last new time
   for (uint32_t i = 1; i < count; ++i) {
     const NoteEvent& e = list[i];
     const bool sameTime = i > 1 && e.time == list[i - 1].time;

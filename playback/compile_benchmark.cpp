@@ -48,7 +48,8 @@ void mixed() {
       continue;
     }
     const int notes = 1 + (s * 7) % 6;
-    for (int k = 0; k < notes; ++k) put(s, k, kinds[(s + k * 3) % 8], (s * 5 + k * 4) % 29, s % 11 == 0);
+    for (int k = 0; k < notes; ++k)
+      put(s, k, kinds[(s + k * 3) % 8], (s * 5 + k * 4) % 29, s % 11 == 0);
     if (s % 9 == 4) put(s, notes, Tie, (s * 5) % 29);
   }
 }

@@ -123,8 +123,9 @@ TEST_F(Compile, RestsAndTripletsTakeTheirTime) {
   EXPECT_EQ(playBuffers.stepTicks[0], 48);
   EXPECT_EQ(playBuffers.stepTicks[1], 16);
   EXPECT_EQ(playBuffers.stepGates[1][0], 14);
-  EXPECT_EQ(events(), (std::vector<Event>{{0, 0, 0}, {0, 0, 46}, {60, 79, 48}, {60, 0, 62},
-                                          {64, 79, 64}, {64, 0, 110}}));
+  EXPECT_EQ(events(),
+            (std::vector<Event>{
+                {0, 0, 0}, {0, 0, 46}, {60, 79, 48}, {60, 0, 62}, {64, 79, 64}, {64, 0, 110}}));
   EXPECT_EQ(groups()[0], (Group{{0x90, 0, 0}, 0}));
 }
 
@@ -134,8 +135,9 @@ TEST_F(Compile, WholeNoteSoundsOnThroughTheNextStep) {
   put(1, 0, code(Quarter), 12);
   compile();
   EXPECT_EQ(playBuffers.stepTicks[0], 48);
-  EXPECT_EQ(events(), (std::vector<Event>{{48, 79, 0}, {60, 79, 0}, {60, 0, 46}, {64, 79, 48},
-                                          {64, 0, 94}, {48, 0, 190}}));
+  EXPECT_EQ(events(),
+            (std::vector<Event>{
+                {48, 79, 0}, {60, 79, 0}, {60, 0, 46}, {64, 79, 48}, {64, 0, 94}, {48, 0, 190}}));
 }
 
 TEST_F(Compile, QuarterTieQuarterSoundsAsOneNote) {
@@ -144,10 +146,9 @@ TEST_F(Compile, QuarterTieQuarterSoundsAsOneNote) {
   put(2, 0, code(Quarter), 14);
   compile();
   EXPECT_EQ(playBuffers.stepGates[0][0], 92);
-  EXPECT_EQ(groups(), (std::vector<Group>{{{0x90, 60, 79}, 0},
-                                          {{0x90, 0, 0}, 96},
-                                          {{0x90, 60, 0}, 88},
-                                          {{0x90, 0, 0}, 4}}));
+  EXPECT_EQ(groups(),
+            (std::vector<Group>{
+                {{0x90, 60, 79}, 0}, {{0x90, 0, 0}, 96}, {{0x90, 60, 0}, 88}, {{0x90, 0, 0}, 4}}));
 }
 
 TEST_F(Compile, TieChainExtendsTheFirstNoteThroughBoth) {
@@ -194,14 +195,15 @@ TEST_F(Compile, PlayingTwiceGivesTheSameBufferAndLeavesTheScore) {
       reinterpret_cast<uint8_t*>(playBuffers.playbuf + playBuffers.groupCount + 1));
   EXPECT_EQ(first, second);
   EXPECT_EQ(codes, std::vector<uint16_t>(&score.code[0][0], &score.code[0][0] + 5 * slotsPerStep));
-  EXPECT_EQ(places, std::vector<uint8_t>(&score.place[0][0], &score.place[0][0] + 5 * slotsPerStep));
+  EXPECT_EQ(places,
+            std::vector<uint8_t>(&score.place[0][0], &score.place[0][0] + 5 * slotsPerStep));
 }
 
 TEST_F(Compile, KeySignaturesInThePlayedRange) {
-  put(0, 0, KeySignature, 1);      // one sharp
-  put(1, 0, code(Quarter), 11);    // F4
-  put(2, 0, KeySignature, 2);      // one flat
-  put(3, 0, code(Quarter), 8);     // B4
+  put(0, 0, KeySignature, 1);             // one sharp
+  put(1, 0, code(Quarter), 11);           // F4
+  put(2, 0, KeySignature, 2);             // one flat
+  put(3, 0, code(Quarter), 8);            // B4
   put(3, 1, code(Quarter) | 3 << 8, 11);  // F4 natural
   compile();
   EXPECT_EQ(playBuffers.stepNotes[1][0], 66);
@@ -212,8 +214,8 @@ TEST_F(Compile, KeySignaturesInThePlayedRange) {
 TEST_F(Compile, PlayingFromALaterStepUsesTheEditorsKey) {
   put(0, 0, code(Quarter), 14);
   put(1, 0, KeySignature, 1);
-  put(2, 0, code(Quarter), 8);  // B4
-  put(2, 1, KeySignature, 1);   // a key symbol in the same step changes nothing either
+  put(2, 0, code(Quarter), 8);   // B4
+  put(2, 1, KeySignature, 1);    // a key symbol in the same step changes nothing either
   put(2, 2, code(Quarter), 11);  // F4
   editorState.keySignature = 2;  // one flat
   compile(1);
@@ -256,7 +258,7 @@ TEST_F(Compile, PendingLengthIsOverwrittenByALaterStep) {
   put(1, 0, uint16_t(quarter), 10);
   put(1, 1, uint16_t(quarter), 12);  // waits in entry 1
   put(2, 0, code(Eighth), 14);
-  put(2, 1, code(Sixteenth), 16);    // replaces the waiting quarter
+  put(2, 1, code(Sixteenth), 16);  // replaces the waiting quarter
   put(3, 0, code(Whole), 18);
   compile();
   const std::vector<int> ticks(playBuffers.stepTicks, playBuffers.stepTicks + 4);
@@ -308,7 +310,8 @@ TEST_F(CrowdedMoment, FifteenEventsContinueInAGroupOfDelayZero) {
   // Every event is sent once.
   std::vector<int> sent, listed;
   for (const Group& g : all) {
-    for (size_t b = 1; b + 1 < g.bytes.size() + 1; b += 2) sent.push_back(g.bytes[b] * 256 + g.bytes[b + 1]);
+    for (size_t b = 1; b + 1 < g.bytes.size() + 1; b += 2)
+      sent.push_back(g.bytes[b] * 256 + g.bytes[b + 1]);
   }
   for (const Event& e : events()) listed.push_back(e.note * 256 + e.velocity);
   EXPECT_EQ(sent, listed);

@@ -34,8 +34,7 @@ void reportMissing(const char* message) {
 }
 
 // The device of a forced choice, or -1 with the message when it is absent.
-int16_t forcedDevice(int16_t bits, int16_t bit, int16_t device, const char* missing,
-                     bool report) {
+int16_t forcedDevice(int16_t bits, int16_t bit, int16_t device, const char* missing, bool report) {
   if (bits & bit) return device;
   if (report) reportMissing(missing);
   return -1;
@@ -143,9 +142,14 @@ int16_t playOnDevice(const CompileLimits& limits) {
       ensureFmVoice();
       runFmPlayback();
       break;
-    case DeviceMpu401: runMidiPlayback(mpuSendBytes); break;
-    case DeviceRs232c: runMidiPlayback(serialSendBytes); break;
-    default: break;
+    case DeviceMpu401:
+      runMidiPlayback(mpuSendBytes);
+      break;
+    case DeviceRs232c:
+      runMidiPlayback(serialSendBytes);
+      break;
+    default:
+      break;
   }
   playReleaseBuffers();
   return 0;

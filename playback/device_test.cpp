@@ -61,7 +61,6 @@ class Device : public playtest::OnPlaybackRig {
   }
   Bytes mpu() const { return PlaybackMachine::bytesOf(machine_.mpuBytes); }
   Bytes serial() const { return PlaybackMachine::bytesOf(machine_.serialBytes); }
-
 };
 
 TEST_F(Device, ChoiceForEveryRequestAndPresence) {
@@ -75,15 +74,12 @@ TEST_F(Device, ChoiceForEveryRequestAndPresence) {
       fmOnly{false, false, true}, serialFm{false, true, true}, all{true, true, true},
       mpuFm{true, false, true};
   const Case cases[] = {
-      {0, none, -1, noDevice},          {1, none, -1, noDevice},
-      {2, none, -1, noDevice},          {3, none, -1, noDevice},
-      {0, mpu, DeviceMpu401, ""},       {0, serialFm, DeviceRs232c, ""},
-      {0, fmOnly, DeviceFm, ""},        {0, all, DeviceMpu401, ""},
-      {1, mpu, DeviceMpu401, ""},       {1, serialFm, -1, noMpu},
-      {2, serialOnly, DeviceRs232c, ""}, {2, mpuFm, -1, noSerial},
-      {2, mpu, -1, noSerial},           {3, fmOnly, DeviceFm, ""},
-      {3, all, DeviceFm, ""},           {3, mpu, -1, noFm},
-      {1, all, DeviceMpu401, ""},       {2, all, DeviceRs232c, ""},
+      {0, none, -1, noDevice},   {1, none, -1, noDevice},           {2, none, -1, noDevice},
+      {3, none, -1, noDevice},   {0, mpu, DeviceMpu401, ""},        {0, serialFm, DeviceRs232c, ""},
+      {0, fmOnly, DeviceFm, ""}, {0, all, DeviceMpu401, ""},        {1, mpu, DeviceMpu401, ""},
+      {1, serialFm, -1, noMpu},  {2, serialOnly, DeviceRs232c, ""}, {2, mpuFm, -1, noSerial},
+      {2, mpu, -1, noSerial},    {3, fmOnly, DeviceFm, ""},         {3, all, DeviceFm, ""},
+      {3, mpu, -1, noFm},        {1, all, DeviceMpu401, ""},        {2, all, DeviceRs232c, ""},
   };
   for (const Case& c : cases) {
     deviceState.deviceChosen = false;
@@ -144,8 +140,8 @@ TEST_F(Device, SerialPlaybackSendsTheSameBytes) {
   EXPECT_EQ(play(), 0);
   const Bytes sent = serial();
   // The detection sent the reset once already.
-  const Bytes expected = concat({gsReset, gsReset, {0xC0, 0}, {0x90, 60, 79, 67, 79},
-                                 {0x90, 60, 0, 67, 0}, notesOff(0x90)});
+  const Bytes expected = concat(
+      {gsReset, gsReset, {0xC0, 0}, {0x90, 60, 79, 67, 79}, {0x90, 60, 0, 67, 0}, notesOff(0x90)});
   EXPECT_EQ(sent, expected);
 }
 
@@ -153,8 +149,8 @@ TEST_F(Device, StartPromptWaitsForTheLeftButtonAlone) {
   machine_.present = {true, false, false};
   put(0, 0, Quarter, 14);
   // Right clicks and keys do not start the playback.
-  machine_.buttons = {{false, false}, {false, true}, {false, true}, {false, false}, {true, false},
-                      {false, false}};
+  machine_.buttons = {{false, false}, {false, true}, {false, true},
+                      {false, false}, {true, false}, {false, false}};
   machine_.onMouseRead = [this](int read) {
     if (read == 3) {
       EXPECT_EQ(machine_.interrupts, 0);
@@ -257,7 +253,8 @@ TEST_F(Device, FmVoiceIsLoadedOnlyWhenTheSongsVoiceChanges) {
   // Without FM.TDT every load says so; the voice counts as loaded anyway.
   for (const Play p : {Play{3, true}, Play{3, false}, Play{4, true}}) {
     songHeader.voice = int16_t(p.voice);
-    machine_.buttons = {{false, false}, {false, true}, {false, false}, {true, false}, {false, false}};
+    machine_.buttons = {
+        {false, false}, {false, true}, {false, false}, {true, false}, {false, false}};
     if (!p.loads) machine_.buttons = playtest::clickThenUp();
     EXPECT_EQ(play(), 0);
     EXPECT_EQ(machine_.consoleOutput.rfind(missing, 0) == 0, p.loads) << p.voice;

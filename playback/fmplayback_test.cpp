@@ -76,7 +76,9 @@ class FmPlayback : public ::testing::Test {
   }
 
   // The FM register writes, "RR=VV".
-  std::vector<std::string> registerWrites() const { return drivertest::fmRegisterWrites(machine_, false); }
+  std::vector<std::string> registerWrites() const {
+    return drivertest::fmRegisterWrites(machine_, false);
+  }
 
   playtest::PlaybackMachine machine_;
   std::vector<PlayGroup> records_;
@@ -189,7 +191,8 @@ TEST_F(FmPlayback, ShortOfMemoryForEitherTable) {
     int failing;
     const char* message;
   };
-  for (const Case c : {Case{1, "ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] "}, Case{2, "ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] "}}) {
+  for (const Case c :
+       {Case{1, "ﾒﾓﾘ不足(*FMdata1) [ﾘﾀｰﾝ] "}, Case{2, "ﾒﾓﾘ不足(*FMdata2) [ﾘﾀｰﾝ] "}}) {
     setGroups({{{60, 79}}});
     machine_.consoleOutput.clear();
     machine_.clearCalls();
@@ -197,7 +200,8 @@ TEST_F(FmPlayback, ShortOfMemoryForEitherTable) {
     const size_t blocks = machine_.heap.blocks();
     machine_.heap.failAllocation(c.failing);
     runFmPlayback();
-    EXPECT_EQ(machine_.consoleOutput, std::string("\x1b[13;27H") + c.message + "\x1b[13;77H\x1b[1K");
+    EXPECT_EQ(machine_.consoleOutput,
+              std::string("\x1b[13;27H") + c.message + "\x1b[13;77H\x1b[1K");
     EXPECT_TRUE(registerWrites().empty());
     EXPECT_EQ(machine_.heap.blocks(), blocks);
     EXPECT_EQ(fmPlayback.fmBlockRows, nullptr);

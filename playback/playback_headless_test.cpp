@@ -123,7 +123,9 @@ void expectGroupsAtTheirTimes(const std::vector<std::pair<int64_t, int>>& sent, 
 }
 
 TEST_F(Headless, PlayOnTheMpu401IntoTheMidiLog) {
-  EXPECT_EQ(run(playProgram, "m", "wait 300\nclick 320 200\nwait 3000\n", {host::MidiSinkChoice::Log, ""}), 0);
+  EXPECT_EQ(run(playProgram, "m", "wait 300\nclick 320 200\nwait 3000\n",
+                {host::MidiSinkChoice::Log, ""}),
+            0);
   const auto log = readMidiLog(folder_.file("midi.log"));
   const auto sent = bytesOf(log, "mpu");
   ASSERT_GT(sent.size(), 13u);

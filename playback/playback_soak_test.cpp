@@ -27,11 +27,11 @@
 
 namespace {
 
+using pc98::Time;
 using playtest::Player;
 using playtest::startWord;
 using playtest::stopWord;
 using playtest::Wire;
-using pc98::Time;
 
 constexpr Time ms = pc98::milliseconds(1);
 

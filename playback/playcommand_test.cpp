@@ -34,8 +34,7 @@ class PlayCommand : public playtest::OnPlaybackRig {
 TEST_F(PlayCommand, EmptyScoreHasNoNoteData) {
   machine_.buttons = {{false, false}, {true, false}};
   playSong();
-  EXPECT_EQ(machine_.consoleOutput,
-            "\x1b[13;31H音符ﾃﾞｰﾀがありません\x1b[13;77H\x1b[1K");
+  EXPECT_EQ(machine_.consoleOutput, "\x1b[13;31H音符ﾃﾞｰﾀがありません\x1b[13;77H\x1b[1K");
   EXPECT_EQ(machine_.heap.blocks(), blocks_);
   EXPECT_TRUE(machine_.mpuBytes.empty());  // no device was even probed
 }

@@ -93,12 +93,17 @@ namespace {
 void sendGroup(uint16_t g) {
   const uint8_t* bytes = playBuffers.playbuf[g].bytes;
   switch (deviceState.outputDevice) {
-    case DeviceMpu401: mpuSendBytes(bytes, findByte(bytes, groupEnd)); break;
-    case DeviceRs232c: serialSendBytes(bytes, findByte(bytes, groupEnd)); break;
+    case DeviceMpu401:
+      mpuSendBytes(bytes, findByte(bytes, groupEnd));
+      break;
+    case DeviceRs232c:
+      serialSendBytes(bytes, findByte(bytes, groupEnd));
+      break;
     case DeviceFm:
       fmSetNotes(fmPlayback.fmBlockRows[g], fmPlayback.fmFnumRows[g]);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -23,11 +23,16 @@ class Scheduler : public ::testing::Test {
     attachMachine(&machine_);
     machine_.onIn = [this](uint16_t port) -> uint8_t {
       switch (port) {
-        case PortInterruptMask: return mask_;
-        case PortSystemClock: return systemPort_;
-        case 0xE0D2: return 0x00;  // MPU-401 writable
-        case 0x32: return 0x05;    // i8251 TxRDY
-        default: return 0xFF;
+        case PortInterruptMask:
+          return mask_;
+        case PortSystemClock:
+          return systemPort_;
+        case 0xE0D2:
+          return 0x00;  // MPU-401 writable
+        case 0x32:
+          return 0x05;  // i8251 TxRDY
+        default:
+          return 0xFF;
       }
     };
     scheduler.timerCount = 0;
@@ -138,12 +143,20 @@ TEST(TickDivisor, TempoTableOnBothClocks) {
     int slowPer;
   };
   const Case cases[] = {
-      {60, 24576, 1, 19968, 1}, {96, 15360, 1, 12480, 1}, {120, 12288, 1, 9984, 1},
-      {150, 9830, 1, 7987, 1},  {208, 7089, 1, 5760, 1},  {23, 64111, 1, 52090, 1},
-      {22, 33512, 2, 54458, 1}, {19, 38804, 2, 63056, 1}, {18, 40960, 2, 33280, 2},
+      {60, 24576, 1, 19968, 1},
+      {96, 15360, 1, 12480, 1},
+      {120, 12288, 1, 9984, 1},
+      {150, 9830, 1, 7987, 1},
+      {208, 7089, 1, 5760, 1},
+      {23, 64111, 1, 52090, 1},
+      {22, 33512, 2, 54458, 1},
+      {19, 38804, 2, 63056, 1},
+      {18, 40960, 2, 33280, 2},
       {16, 46080, 2, 37440, 2},
       // A tempo only a song file can carry is played within 16..208.
-      {0, 46080, 2, 37440, 2},  {-40, 46080, 2, 37440, 2}, {1000, 7089, 1, 5760, 1},
+      {0, 46080, 2, 37440, 2},
+      {-40, 46080, 2, 37440, 2},
+      {1000, 7089, 1, 5760, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tickDivisor(c.tempo, false), c.fast) << c.tempo;
@@ -191,7 +204,7 @@ TEST_F(Scheduler, RateIsProgrammedOnlyWhileTheTimerIsMasked) {
   mask_ = 0x01;
   programTickRate();
   EXPECT_EQ(takeWrites(), (Calls{"out 77 36", "out 71 b1", "out 71 1b"}));  // 7089
-  systemPort_ = 0x20;  // 1.9968 MHz
+  systemPort_ = 0x20;                                                       // 1.9968 MHz
   programTickRate();
   EXPECT_EQ(takeWrites(), (Calls{"out 77 36", "out 71 80", "out 71 16"}));  // 5760
   mask_ = 0xFE;

@@ -55,10 +55,14 @@ struct SheetPicture {
   ScreenRect rect;
   int16_t mode;
   int places;
-  struct { int16_t x, y; } at[3];
+  struct {
+    int16_t x, y;
+  } at[3];
 };
-const SheetPicture BracePicture = {"*braceImage", {347, 48, 356, 140}, PutCopy, 2, {{14, 64}, {14, 240}}};
-const SheetPicture ClefPicture = {"*clefImage", {480, 40, 503, 128}, PutOr, 2, {{24, 56}, {24, 232}}};
+const SheetPicture BracePicture = {
+    "*braceImage", {347, 48, 356, 140}, PutCopy, 2, {{14, 64}, {14, 240}}};
+const SheetPicture ClefPicture = {
+    "*clefImage", {480, 40, 503, 128}, PutOr, 2, {{24, 56}, {24, 232}}};
 // The header icons: the spinner mark before tempo, channel and voice; the
 // mark beside the tempo; the play, load and save buttons (lettered in the
 // run's language).
@@ -80,7 +84,8 @@ const char* putSheetPicture(const SheetPicture& picture) {
   ImageBlock* image = obtainImage(picture.rect);
   if (!image) return picture.name;
   cutFromSheet(picture.rect, image);
-  for (int i = 0; i < picture.places; ++i) putImage(picture.at[i].x, picture.at[i].y, image, picture.mode);
+  for (int i = 0; i < picture.places; ++i)
+    putImage(picture.at[i].x, picture.at[i].y, image, picture.mode);
   memRelease(image);
   return nullptr;
 }
@@ -128,7 +133,9 @@ void drawFrames() {
   }
 }
 
-void getFromScreen(const ScreenRect& r, ImageBlock* block) { getImage(r.x1, r.y1, r.x2, r.y2, block); }
+void getFromScreen(const ScreenRect& r, ImageBlock* block) {
+  getImage(r.x1, r.y1, r.x2, r.y2, block);
+}
 
 void printHeaderTexts() {
   consoleMoveTo(1, 5);

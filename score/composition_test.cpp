@@ -20,7 +20,8 @@ using namespace screentest;
 using Calls = std::vector<std::string>;
 
 ImageBlock* obtain(int x1, int y1, int x2, int y2) {
-  return static_cast<ImageBlock*>(memAllocate(imageBlockSize(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2))));
+  return static_cast<ImageBlock*>(
+      memAllocate(imageBlockSize(int16_t(x1), int16_t(y1), int16_t(x2), int16_t(y2))));
 }
 
 // A machine with the synthetic sheet on page 1 and the start-up images
@@ -68,7 +69,7 @@ Picture expectedScreen(int band, int key, Picture* before = nullptr) {
   Picture p;
   for (int y = 0; y <= 15; ++y) horizontal(p, 0, 639, y, band);
   for (int y : {64, 240}) putSheet(p, {347, 48, 356, 140}, 14, y, PutCopy);  // braces
-  for (int y : {56, 232}) putSheet(p, {480, 40, 503, 128}, 24, y, PutOr);   // clefs
+  for (int y : {56, 232}) putSheet(p, {480, 40, 503, 128}, 24, y, PutOr);    // clefs
   for (int x : {0, 64, 128}) putSheet(p, {481, 185, 496, 200}, x, 0, PutOr);
   putSheet(p, {300, 200, 315, 215}, 16, 0, PutOr);
   putSheet(p, {364, 185, 475, 200}, 424, 0, PutOr);
@@ -131,7 +132,8 @@ TEST_F(Composition, DrawsTheEmptyEditorInEachScheme) {
         {composition.octaveDownButtonImage, {609, 385, 622, 398}},
     };
     for (const auto& [image, rect] : buttons) {
-      EXPECT_TRUE(blockHoldsPicture(image, before, rect)) << "button at " << rect.x1 << "," << rect.y1;
+      EXPECT_TRUE(blockHoldsPicture(image, before, rect))
+          << "button at " << rect.x1 << "," << rect.y1;
     }
     EXPECT_EQ(composition.textColour, c.scheme == 1 ? 7 : 0);
     EXPECT_EQ(composition.eraseColour, c.scheme == 1 ? 0 : 7);
@@ -149,7 +151,8 @@ TEST_F(Composition, StaffLinesAndBandOnABlankSheet) {
     const Picture page = pageOf(machine_, 0);
     for (int y = 0; y < 368; ++y) {
       bool staffLine = false;
-      for (int top : {64, 112, 240, 288}) staffLine |= y >= top && y <= top + 32 && (y - top) % 8 == 0;
+      for (int top : {64, 112, 240, 288})
+        staffLine |= y >= top && y <= top + 32 && (y - top) % 8 == 0;
       for (int x = 0; x < 640; ++x) {
         const int colour = y <= 15 ? bands[scheme] : staffLine && x >= 24 && x <= 623 ? 7 : 0;
         ASSERT_EQ(page.at(x, y), colour) << "scheme " << scheme << " at " << x << "," << y;
@@ -201,8 +204,24 @@ TEST_F(Composition, ConsoleTextsOfEachScheme) {
   };
   const Case cases[] = {
       {0, "", {120, 0, 0}, 0, "\x1b[30m", "120", "CH= 1   音色  1", "【  ＴＡＶＲＩ  】", "< 1>"},
-      {1, "ABCD", {16, 15, 127}, 39, "\x1b[37m", " 16", "CH=16   音色128", "【       ABCD   】", "<40>"},
-      {2, "SONGNAME", {208, 9, 98}, 9, "\x1b[30m", "208", "CH=10   音色 99", "【   SONGNAME   】", "<10>"},
+      {1,
+       "ABCD",
+       {16, 15, 127},
+       39,
+       "\x1b[37m",
+       " 16",
+       "CH=16   音色128",
+       "【       ABCD   】",
+       "<40>"},
+      {2,
+       "SONGNAME",
+       {208, 9, 98},
+       9,
+       "\x1b[30m",
+       "208",
+       "CH=10   音色 99",
+       "【   SONGNAME   】",
+       "<10>"},
   };
   for (const Case& c : cases) {
     programOptions.displayScheme = int16_t(c.scheme);
@@ -210,8 +229,8 @@ TEST_F(Composition, ConsoleTextsOfEachScheme) {
     songHeader = c.header;
     editorState.page = int16_t(c.page);
     compose();
-    const std::string expected = "\x1b[2J\x1b[>1h\x1b[>5h" + c.colour + "\x1b[1;5H" + c.tempo + "\x1b[1;11H" +
-                                 c.channelVoice + "\x1b[1;31H" + c.title +
+    const std::string expected = "\x1b[2J\x1b[>1h\x1b[>5h" + c.colour + "\x1b[1;5H" + c.tempo +
+                                 "\x1b[1;11H" + c.channelVoice + "\x1b[1;31H" + c.title +
                                  "\x1b[1;49H                     消  終\x1b[1;77H" + c.pageNumber +
                                  pageBar();
     EXPECT_EQ(machine_.consoleOutput, expected) << "scheme " << c.scheme;
@@ -231,8 +250,8 @@ TEST(KeySignatureGlyph, RectangleOfEachKey) {
   };
   // Flats from x 0, sharps from x 168, no key at 336; keys outside 0..14
   // count as no key.
-  const Case cases[] = {{0, 336},   {1, 168}, {2, 0},   {3, 192}, {7, 240},  {8, 72},
-                        {13, 312},  {14, 144}, {15, 336}, {31, 336}, {-1, 336}, {255, 336}};
+  const Case cases[] = {{0, 336},  {1, 168},  {2, 0},    {3, 192},  {7, 240},  {8, 72},
+                        {13, 312}, {14, 144}, {15, 336}, {31, 336}, {-1, 336}, {255, 336}};
   for (const Case& c : cases) {
     const ScreenRect r = keySignatureGlyphRect(int16_t(c.key));
     EXPECT_EQ(r.x1, c.left) << "key " << c.key;
@@ -267,11 +286,11 @@ TEST_F(Composition, KeepsItsImagesFromTheFirstCompositionOn) {
 TEST_F(Composition, AMissingImageIsNamed) {
   // Allocations in order: the eight kept images, then the temporary images
   // of the braces, the clefs and the three header icons.
-  const char* const names[] = {"*paletteCellImage",   "*tripletButtonImage", "*naturalButtonImage",
-                               "*sharpButtonImage",   "*flatButtonImage",    "*octaveUpButtonImage",
-                               "*octaveDownButtonImage", "*modifierWorkImage", "*braceImage",
-                               "*clefImage",          "*spinnerIconImage",   "*tempoIconImage",
-                               "*commandIconImage"};
+  const char* const names[] = {
+      "*paletteCellImage", "*tripletButtonImage",  "*naturalButtonImage",    "*sharpButtonImage",
+      "*flatButtonImage",  "*octaveUpButtonImage", "*octaveDownButtonImage", "*modifierWorkImage",
+      "*braceImage",       "*clefImage",           "*spinnerIconImage",      "*tempoIconImage",
+      "*commandIconImage"};
   const size_t blocks = machine_.heap.blocks();
   for (int n = 1; n <= 13; ++n) {
     SCOPED_TRACE(names[n - 1]);

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int variantStep = 32;       // place-byte value of one variant
-constexpr int stemDownPlace = 128;    // place-byte bit of the lower glyph form
+constexpr int variantStep = 32;     // place-byte value of one variant
+constexpr int stemDownPlace = 128;  // place-byte bit of the lower glyph form
 constexpr int lastVariant = 2;
 constexpr int16_t frameColour = 7;
 
@@ -48,7 +48,8 @@ void emptyStepFrom(int s, int first) {
 bool changeWhatStandsThere(int s, int k, int newPlace) {
   bool found = false;
   for (int i = 0; i < slotsPerStep; ++i) {
-    if (score.code[s][i] == 0 || placePosition(score.place[s][i]) != placePosition(uint8_t(newPlace))) {
+    if (score.code[s][i] == 0 ||
+        placePosition(score.place[s][i]) != placePosition(uint8_t(newPlace))) {
       continue;
     }
     found = true;
@@ -122,7 +123,8 @@ void enterSymbol(int16_t j, int16_t p, int16_t k, int16_t s) {
     newCode = uint16_t(k);
     newPlace = k;
   } else {
-    newCode = makeSymbolCode(k, editorState.accidental, editorState.octaveShift, editorState.triplet);
+    newCode =
+        makeSymbolCode(k, editorState.accidental, editorState.octaveShift, editorState.triplet);
     newPlace = editorState.stemDirection == 1 ? p : p + stemDownPlace;
   }
 

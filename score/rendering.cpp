@@ -145,7 +145,8 @@ void drawPage() {
 }
 
 void drawLedgerLines(int16_t p, int16_t c, int16_t r) {
-  const int16_t x1 = int16_t(ledgerLeft + columnWidth * c), x2 = int16_t(ledgerRight + columnWidth * c);
+  const int16_t x1 = int16_t(ledgerLeft + columnWidth * c),
+                x2 = int16_t(ledgerRight + columnWidth * c);
   const int16_t t = rowTop(r);
   auto line = [&](int16_t dy) { drawLine(x1, int16_t(t + dy), x2, int16_t(t + dy), ledgerColour); };
   switch (p) {

@@ -50,10 +50,18 @@ int notePitch(int position, int accidental, int octaveShift, int key) {
   const int octave = fromBottom / 7;
   int alteration = 0;
   switch (accidental & 3) {
-    case 0: alteration = KeySignatureTable[keyInRange(key)][degree]; break;
-    case 1: alteration = -1; break;
-    case 2: alteration = 1; break;
-    case 3: alteration = 0; break;
+    case 0:
+      alteration = KeySignatureTable[keyInRange(key)][degree];
+      break;
+    case 1:
+      alteration = -1;
+      break;
+    case 2:
+      alteration = 1;
+      break;
+    case 3:
+      alteration = 0;
+      break;
   }
   if (octaveShift == 1) alteration += 12;
   if (octaveShift == 2) alteration -= 12;

@@ -44,17 +44,16 @@ struct PitchCase {
 
 TEST(NotePitch, PlacesAccidentalsOctaveShiftsAndKeys) {
   const PitchCase cases[] = {
-      {28, 0, 0, 0, 36}, {14, 0, 0, 0, 60}, {0, 0, 0, 0, 84},
-      {4, 0, 0, 1, 78},   // F in one sharp
-      {22, 0, 0, 0, 47}, {22, 0, 0, 2, 46}, {22, 0, 1, 0, 59},
-      {22, 0, 2, 0, 35}, {22, 0, 3, 0, 47},  // octave shift 3 counts as none
+      {28, 0, 0, 0, 36}, {14, 0, 0, 0, 60}, {0, 0, 0, 0, 84},  {4, 0, 0, 1, 78},  // F in one sharp
+      {22, 0, 0, 0, 47}, {22, 0, 0, 2, 46}, {22, 0, 1, 0, 59}, {22, 0, 2, 0, 35},
+      {22, 0, 3, 0, 47},                                        // octave shift 3 counts as none
       {14, 1, 0, 0, 59}, {14, 2, 0, 0, 61}, {11, 3, 0, 1, 65},  // natural cancels the key
       {10, 0, 0, 0, 67}, {12, 0, 0, 0, 64},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(notePitch(c.position, c.accidental, c.octaveShift, c.key), c.expected)
-        << "position " << c.position << " accidental " << c.accidental << " shift "
-        << c.octaveShift << " key " << c.key;
+        << "position " << c.position << " accidental " << c.accidental << " shift " << c.octaveShift
+        << " key " << c.key;
   }
 }
 
@@ -64,7 +63,8 @@ TEST(NotePitch, EveryKeyRowAltersItsDegrees) {
   const int naturals[7] = {36, 38, 40, 41, 43, 45, 47};
   for (int key = 0; key < keyCount; ++key) {
     for (int degree = 0; degree < 7; ++degree) {
-      EXPECT_EQ(notePitch(28 - degree, 0, 0, key), naturals[degree] + KeySignatureTable[key][degree])
+      EXPECT_EQ(notePitch(28 - degree, 0, 0, key),
+                naturals[degree] + KeySignatureTable[key][degree])
           << "key " << key << " degree " << degree;
     }
   }

@@ -15,7 +15,8 @@ pc98::MachineConfig configFor(const std::string& folder, pc98::MachineConfig c) 
 }
 }  // namespace
 
-Session::Session(pc98::MachineConfig boards) : machine(configFor(folder.path(), std::move(boards))) {
+Session::Session(pc98::MachineConfig boards)
+    : machine(configFor(folder.path(), std::move(boards))) {
   machine.setHost(this);
   attachMachine(&machine);
   mouseReset();

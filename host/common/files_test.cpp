@@ -88,7 +88,9 @@ TEST(PngWriter, DecodesToThePixelsWrittenWithAndWithoutAPalette) {
     ASSERT_EQ(w, 640) << c.name;
     size_t wrong = 0;
     for (size_t i = 0; i < pixels.size(); ++i) {
-      if (pixels[i] != (frames[i / frames[0].pixels.size()].pixels[i % frames[0].pixels.size()] & 0xFFFFFF)) ++wrong;
+      if (pixels[i] !=
+          (frames[i / frames[0].pixels.size()].pixels[i % frames[0].pixels.size()] & 0xFFFFFF))
+        ++wrong;
     }
     EXPECT_EQ(wrong, 0u) << c.name;
   }
@@ -100,10 +102,12 @@ TEST(PngWriter, PicturesOfAnySizeDecodeToTheirPixels) {
   struct Case {
     int width, height, colours;
   };
-  for (const Case c : {Case{1, 1, 1}, Case{3, 2, 5}, Case{601, 7, 16}, Case{17, 33, 200}, Case{21, 20, 420}}) {
+  for (const Case c :
+       {Case{1, 1, 1}, Case{3, 2, 5}, Case{601, 7, 16}, Case{17, 33, 200}, Case{21, 20, 420}}) {
     TemporaryFolder folder;
     std::vector<uint32_t> pixels(size_t(c.width) * size_t(c.height));
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint32_t(i % size_t(c.colours)) * 0x000101u + 0x102030u;
+    for (size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = uint32_t(i % size_t(c.colours)) * 0x000101u + 0x102030u;
     std::string error;
     ASSERT_TRUE(host::writePng(folder.file("a.png"), c.width, c.height, pixels, error)) << error;
     int w = 0, h = 0;
@@ -135,16 +139,18 @@ TEST(WavWriter, SixteenBitStereoAt48kHzWithTheSizesFilledIn) {
   ASSERT_TRUE(wav.close(error)) << error;
   const std::string bytes = folder.read("a.wav");
   ASSERT_EQ(bytes.size(), 44u + 12u);
-  auto u16 = [&](size_t at) { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+  auto u16 = [&](size_t at) {
+    return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8;
+  };
   auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(u32(4), 36u + 12u);
   EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-  EXPECT_EQ(u16(20), 1u);       // PCM
-  EXPECT_EQ(u16(22), 2u);       // stereo
-  EXPECT_EQ(u32(24), 48000u);   // frames a second
-  EXPECT_EQ(u16(34), 16u);      // bits
-  EXPECT_EQ(u32(40), 12u);      // data bytes
+  EXPECT_EQ(u16(20), 1u);      // PCM
+  EXPECT_EQ(u16(22), 2u);      // stereo
+  EXPECT_EQ(u32(24), 48000u);  // frames a second
+  EXPECT_EQ(u16(34), 16u);     // bits
+  EXPECT_EQ(u32(40), 12u);     // data bytes
   const int16_t expected[] = {0, 32767, -32767, 16384, 32767, -32767};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(int16_t(u16(44 + 2 * size_t(i))), expected[i]) << i;
 }
@@ -300,7 +306,8 @@ void expectSameGlyphs(const pc98::Font& a, const pc98::Font& b) {
   size_t different = 0;
   for (char32_t c = 0; c < 0x10000; ++c) {
     const pc98::Glyph x = a.glyph(c), y = b.glyph(c);
-    if (x.width != y.width || (x.width && std::memcmp(x.rows, y.rows, size_t(x.width) * 2) != 0)) ++different;
+    if (x.width != y.width || (x.width && std::memcmp(x.rows, y.rows, size_t(x.width) * 2) != 0))
+      ++different;
   }
   EXPECT_EQ(different, 0u);
 }
@@ -314,14 +321,16 @@ TEST(FontCache, HoldsTheGlyphsOfTheHexFileItWasMadeFrom) {
       "97F3:0100010001007FFC00000000000000000FE00820082008200FE008200FE00820\n";
   folder.write("font.hex", hex);
   std::string error;
-  ASSERT_TRUE(host::writeFontCache(folder.file("font.hex"), folder.file("font.glyphs"), error)) << error;
+  ASSERT_TRUE(host::writeFontCache(folder.file("font.hex"), folder.file("font.glyphs"), error))
+      << error;
   pc98::Font cached;
   ASSERT_TRUE(host::readFontCache(folder.file("font.glyphs"), folder.file("font.hex"), cached));
   expectSameGlyphs(cached, pc98::Font::fromHex(hex));
   EXPECT_EQ(cached.glyph(U'音').width, 16);
 
   // The package's own font, whole.
-  ASSERT_TRUE(host::writeFontCache(host::unifontJapanesePath, folder.file("jp.glyphs"), error)) << error;
+  ASSERT_TRUE(host::writeFontCache(host::unifontJapanesePath, folder.file("jp.glyphs"), error))
+      << error;
   ASSERT_TRUE(host::readFontCache(folder.file("jp.glyphs"), host::unifontJapanesePath, cached));
   expectSameGlyphs(cached, host::textFont());
 }
@@ -330,20 +339,24 @@ TEST(FontCache, HoldsTheGlyphsOfTheHexFileItWasMadeFrom) {
 // not used (the program reads the .hex file instead).
 TEST(FontCache, IsRefusedWhenStaleOrDamaged) {
   TemporaryFolder folder;
-  folder.write("font.hex", "0041:0000000018242442427E424242420000\n0042:0000000018242442427E424242420000\n");
+  folder.write("font.hex",
+               "0041:0000000018242442427E424242420000\n0042:0000000018242442427E424242420000\n");
   std::string error;
-  ASSERT_TRUE(host::writeFontCache(folder.file("font.hex"), folder.file("font.glyphs"), error)) << error;
+  ASSERT_TRUE(host::writeFontCache(folder.file("font.hex"), folder.file("font.glyphs"), error))
+      << error;
   const std::string whole = folder.read("font.glyphs");
   pc98::Font font;
   struct Case {
     const char* what;
     std::string cache;
   };
-  for (const Case& c : {Case{"cut short", whole.substr(0, whole.size() - 5)}, Case{"one byte more", whole + "x"},
-                        Case{"only the stamp", whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1)},
-                        Case{"empty", ""}, Case{"another file", "0041:0000000018242442427E424242420000\n"}}) {
+  for (const Case& c :
+       {Case{"cut short", whole.substr(0, whole.size() - 5)}, Case{"one byte more", whole + "x"},
+        Case{"only the stamp", whole.substr(0, whole.find('\n', whole.find('\n') + 1) + 1)},
+        Case{"empty", ""}, Case{"another file", "0041:0000000018242442427E424242420000\n"}}) {
     folder.write("bad.glyphs", c.cache);
-    EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font)) << c.what;
+    EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font))
+        << c.what;
     EXPECT_FALSE(host::readFontCacheAlone(folder.file("bad.glyphs"), font)) << c.what;
   }
   // Damaged glyph records: a width that is no glyph's, codes out of order.
@@ -352,7 +365,8 @@ TEST(FontCache, IsRefusedWhenStaleOrDamaged) {
     std::string bad = whole;
     bad[at] = char(at == records + 2 ? 12 : 0x40);
     folder.write("bad.glyphs", bad);
-    EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font)) << at;
+    EXPECT_FALSE(host::readFontCache(folder.file("bad.glyphs"), folder.file("font.hex"), font))
+        << at;
   }
   EXPECT_TRUE(host::readFontCache(folder.file("font.glyphs"), folder.file("font.hex"), font));
   // The .hex file changed since.

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   }
   std::string error;
   if (!host::writeFontCache(argv[1], argv[2], error, shown)) {
-    std::fprintf(stderr, "tavri-font-cache: %s; the program will read the font itself\n", error.c_str());
+    std::fprintf(stderr, "tavri-font-cache: %s; the program will read the font itself\n",
+                 error.c_str());
     std::ofstream empty(argv[2], std::ios::trunc);
     return empty ? 0 : 1;
   }

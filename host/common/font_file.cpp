@@ -23,8 +23,8 @@ constexpr const char* cacheMagic = "TAVRI glyphs 2\n";
 bool sourceStamp(const std::string& hexPath, std::string& stamp) {
   struct stat st {};
   if (::stat(hexPath.c_str(), &st) != 0) return false;
-  stamp = std::string(cacheMagic) + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-          std::to_string(st.st_mtim.tv_nsec) + "\n";
+  stamp = std::string(cacheMagic) + std::to_string(st.st_size) + " " +
+          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + "\n";
   return true;
 }
 

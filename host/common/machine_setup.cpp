@@ -73,8 +73,8 @@ bool MachineSetup::open(const HostOptions& options, bool realTime, std::string& 
   }
   config.midiInput = config.midiInput || hostMidiIn_;
   const pc98::DiskLocation disk = placement.disk.image.empty() && !options.disk.empty()
-                                  ? diskOfOptions(options)
-                                  : placement.disk;
+                                      ? diskOfOptions(options)
+                                      : placement.disk;
   if (!disk.image.empty()) {
     disk_ = pc98::ImageFolder::open(disk, error);
     if (!disk_) return false;

@@ -29,11 +29,11 @@ enum class MouseDriverKind { Pc98, Mask, None };
 
 struct HostOptions {
   bool headless = false;
-  std::string script;       // headless input script
-  MidiSinkChoice mpu;         // MPU-401 board
-  MidiSinkChoice serial;      // MIDI interface on the RS-232C port
-  MidiInChoice midiIn;        // MIDI keyboard on an input board
-  bool fm = true;           // sound board with the YM2203
+  std::string script;     // headless input script
+  MidiSinkChoice mpu;     // MPU-401 board
+  MidiSinkChoice serial;  // MIDI interface on the RS-232C port
+  MidiInChoice midiIn;    // MIDI keyboard on an input board
+  bool fm = true;         // sound board with the YM2203
   std::string midiLog;
   std::string fmLog;
   std::string wav;
@@ -75,8 +75,7 @@ struct HostOptions {
 // or value, and for any argument beginning with '-' that is no option of
 // the table ("-x", "-hV"; "-" alone and what follows "--" are letter
 // arguments).
-bool parseHostOptions(int argc, const char* const* argv, HostOptions& options,
-                      std::string& error);
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
 
 // The table of tavri's long options, in the order --help lists them.
 OptionTable hostOptionTable();

@@ -345,13 +345,12 @@ TEST(HostOptions, DiskImageOptions) {
   EXPECT_EQ(o.disk, "old.d88:SONGS");
   EXPECT_EQ(o.partition, 2);
   EXPECT_TRUE(o.diskWrite);
-  for (std::vector<const char*> args :
-       {std::vector<const char*>{"--disk=a.hdm", "--partition=0"},
-        {"--disk=a.hdm", "--partition=17"},
-        {"--disk=a.hdm", "--disk-write=yes"},
-        {"--disk="},
-        {"--disk-write"},
-        {"--partition=1"}}) {
+  for (std::vector<const char*> args : {std::vector<const char*>{"--disk=a.hdm", "--partition=0"},
+                                        {"--disk=a.hdm", "--partition=17"},
+                                        {"--disk=a.hdm", "--disk-write=yes"},
+                                        {"--disk="},
+                                        {"--disk-write"},
+                                        {"--partition=1"}}) {
     HostOptions bad;
     EXPECT_FALSE(parse(args, bad, error)) << args.back();
     EXPECT_FALSE(error.empty());

@@ -93,7 +93,8 @@ bool OutputFile::copyIntoStream(std::string& error) {
   }
   const bool standardOutput = dashIsStandardOutput_ && path_ == "-";
   // Opened as it is: no file is created, and nothing in it is cut.
-  const int out = standardOutput ? STDOUT_FILENO : ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int out =
+      standardOutput ? STDOUT_FILENO : ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (out < 0) {
     error = failure(path_, errno);
     ::close(in);
@@ -158,8 +159,8 @@ bool OutputFile::write(const std::vector<uint8_t>& bytes, std::string& error) {
   return true;
 }
 
-bool writeOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string& error, bool dashIsStandardOutput) {
+bool writeOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error,
+                     bool dashIsStandardOutput) {
   OutputFile output(path, dashIsStandardOutput);
   return output.create(error) && output.write(bytes, error) && output.commit(error);
 }

@@ -49,8 +49,8 @@ class OutputFile {
 };
 
 // The whole of a small output at once: written beside, then renamed.
-bool writeOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string& error, bool dashIsStandardOutput = false);
+bool writeOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error,
+                     bool dashIsStandardOutput = false);
 
 // True when both paths name one existing file (by device and inode, links
 // followed).

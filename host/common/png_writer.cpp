@@ -32,7 +32,9 @@ struct Picture {
   uint32_t width = 0, height = 0;
   std::vector<const uint32_t*> blocks;
   uint32_t rowsPerBlock = 0;
-  const uint32_t* row(uint32_t y) const { return blocks[y / rowsPerBlock] + size_t(y % rowsPerBlock) * width; }
+  const uint32_t* row(uint32_t y) const {
+    return blocks[y / rowsPerBlock] + size_t(y % rowsPerBlock) * width;
+  }
 };
 
 Picture framesPicture(const std::vector<const pc98::Frame*>& frames) {

@@ -51,11 +51,13 @@ std::vector<uint32_t> basePicture(const std::vector<uint8_t>& sheet) {
   auto at = [&](int x, int y) -> uint32_t& { return p[size_t(y) * iconBaseSize + x]; };
   for (int y = 0; y < iconBaseSize; ++y) {
     for (int x = 0; x < iconBaseSize; ++x) {
-      if (insideSquare(x, y, 0)) at(x, y) = 0xFF000000 | (insideSquare(x, y, borderWidth) ? paper : ink);
+      if (insideSquare(x, y, 0))
+        at(x, y) = 0xFF000000 | (insideSquare(x, y, borderWidth) ? paper : ink);
     }
   }
   for (int line = 0; line < 5; ++line) {
-    for (int x = staffLeft; x <= staffRight; ++x) at(x, staffTop + line * staffSpacing) = 0xFF000000 | ink;
+    for (int x = staffLeft; x <= staffRight; ++x)
+      at(x, staffTop + line * staffSpacing) = 0xFF000000 | ink;
   }
   for (const IconPiece& piece : iconPieces) {
     for (int y = 0; y < piece.height; ++y) {

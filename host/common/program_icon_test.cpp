@@ -54,7 +54,8 @@ TEST(ProgramIcon, OtherSizesFromThePictureAt64) {
     const int f = size / 64;
     bool same = true;
     for (int y = 0; y < size && same; ++y) {
-      for (int x = 0; x < size && same; ++x) same = at(big, size, x, y) == at(base, 64, x / f, y / f);
+      for (int x = 0; x < size && same; ++x)
+        same = at(big, size, x, y) == at(base, 64, x / f, y / f);
     }
     EXPECT_TRUE(same) << size;
   }

@@ -67,11 +67,11 @@ class SongRecovery {
   void takeAway();
 
   std::filesystem::path folder_;
-  pc98::SongCopy copy_;           // the last copy handed over
-  bool pending_ = false;          // copy_ is unsaved and not yet written
-  pc98::Time lastWrite_ = 0;      // run's time of the last write (the start before any)
-  std::string firstWritten_;      // "YYYY-MM-DD_HH-MM-SS" of this run's first write
-  std::filesystem::path file_;    // this run's file
+  pc98::SongCopy copy_;               // the last copy handed over
+  bool pending_ = false;              // copy_ is unsaved and not yet written
+  pc98::Time lastWrite_ = 0;          // run's time of the last write (the start before any)
+  std::string firstWritten_;          // "YYYY-MM-DD_HH-MM-SS" of this run's first write
+  std::filesystem::path file_;        // this run's file
   std::filesystem::path fileWanted_;  // the name file_ stands for (file_ may carry "-2")
   std::string error_;
 };

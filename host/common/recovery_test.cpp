@@ -52,7 +52,7 @@ TEST(SongRecovery, AnUnsavedSongIsWrittenAtMostEvery30SecondsAndGoesOnceSaved) {
       {35'000, copy("two", true), "one"},  // the next: 30 s after the last write
       {59'999, {}, "one"},
       {60'000, {}, "two"},
-      {61'000, copy("two", false), nullptr},  // saved: the copy goes at once
+      {61'000, copy("two", false), nullptr},   // saved: the copy goes at once
       {62'000, copy("three", true), nullptr},  // unsaved again: 30 s after the last write
       {90'000, {}, "three"},
       {91'000, copy("two", false), nullptr},  // taken back to the saved song
@@ -294,21 +294,36 @@ TEST(SongRecovery, TheFolderIsTheUsersStateFolder) {
   } cases[] = {
       {"/tmp/st", "/home/u", "/tmp/st/tavri/recovered"},
       {nullptr, "/home/u", "/home/u/.local/state/tavri/recovered"},
-      {"relative", "/home/u", "/home/u/.local/state/tavri/recovered"},  // only an absolute path counts
+      {"relative", "/home/u",
+       "/home/u/.local/state/tavri/recovered"},  // only an absolute path counts
       {"", "/home/u", "/home/u/.local/state/tavri/recovered"},
       {nullptr, nullptr, ""},
   };
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
-  const std::optional<std::string> keptState = state ? std::optional<std::string>(state) : std::nullopt;
-  const std::optional<std::string> keptHome = home ? std::optional<std::string>(home) : std::nullopt;
+  const std::optional<std::string> keptState =
+      state ? std::optional<std::string>(state) : std::nullopt;
+  const std::optional<std::string> keptHome =
+      home ? std::optional<std::string>(home) : std::nullopt;
   for (const Case& c : cases) {
-    if (c.state) setenv("XDG_STATE_HOME", c.state, 1); else unsetenv("XDG_STATE_HOME");
-    if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
+    if (c.state)
+      setenv("XDG_STATE_HOME", c.state, 1);
+    else
+      unsetenv("XDG_STATE_HOME");
+    if (c.home)
+      setenv("HOME", c.home, 1);
+    else
+      unsetenv("HOME");
     EXPECT_EQ(recoveryFolder().string(), c.folder) << (c.state ? c.state : "(unset)");
   }
-  if (keptState) setenv("XDG_STATE_HOME", keptState->c_str(), 1); else unsetenv("XDG_STATE_HOME");
-  if (keptHome) setenv("HOME", keptHome->c_str(), 1); else unsetenv("HOME");
+  if (keptState)
+    setenv("XDG_STATE_HOME", keptState->c_str(), 1);
+  else
+    unsetenv("XDG_STATE_HOME");
+  if (keptHome)
+    setenv("HOME", keptHome->c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ std::vector<std::string> demoSongs(const std::string& data) {
   if (DIR* dir = opendir((data + "/songs").c_str())) {
     while (dirent* e = readdir(dir)) {
       const std::string name = e->d_name;
-      if (endsInSdt(name) && isFile(data + "/songs/" + name)) files.push_back(data + "/songs/" + name);
+      if (endsInSdt(name) && isFile(data + "/songs/" + name))
+        files.push_back(data + "/songs/" + name);
     }
     closedir(dir);
   }
@@ -133,7 +134,8 @@ std::vector<std::string> demoSongs(const std::string& data) {
 bool placeSong(const std::string& path, SongsFolder& out, std::string& error) {
   errno = 0;
   if (!isFile(path)) {
-    error = "cannot open the song " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+    error =
+        "cannot open the song " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
     return false;
   }
   const size_t slash = path.rfind('/');
@@ -184,7 +186,8 @@ bool chooseSongsFolder(const HostOptions& options, const UserFolders& user, Song
     return true;
   }
   // A disk image is the songs folder itself.
-  if (options.headless || !options.disk.empty() || holdsSongs(".") || user.home.empty()) return true;
+  if (options.headless || !options.disk.empty() || holdsSongs(".") || user.home.empty())
+    return true;
   out.make = true;
   if (isFolder(user.home + "/TAVRI")) {
     out.folder = user.home + "/TAVRI";

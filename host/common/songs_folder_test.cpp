@@ -54,9 +54,9 @@ TEST_F(SongsFolderTest, TheFolderChosen) {
     const char* what;
     std::function<void(SongsFolderTest&)> before;
     bool headless;
-    std::string songs;    // --songs
-    std::string music;    // what xdg-user-dir says ("" = nothing)
-    std::string folder;   // under root_, or "." for the current folder
+    std::string songs;   // --songs
+    std::string music;   // what xdg-user-dir says ("" = nothing)
+    std::string folder;  // under root_, or "." for the current folder
     bool make;
   };
   const Case cases[] = {
@@ -67,12 +67,11 @@ TEST_F(SongsFolderTest, TheFolderChosen) {
        "", "home/Music", "home/TAVRI", true},
       {"a song here", [](SongsFolderTest& t) { t.write("start/tune.sdt", ""); }, false, "",
        "home/Music", ".", false},
-      {"the new-name entry here",
-       [](SongsFolderTest& t) { t.write("start/新規.SDT", ""); }, false, "", "home/Music", ".",
-       false},
+      {"the new-name entry here", [](SongsFolderTest& t) { t.write("start/新規.SDT", ""); }, false,
+       "", "home/Music", ".", false},
       {"a folder named like a song is none",
-       [](SongsFolderTest& t) { fs::create_directories(t.root_ + "/start/X.SDT"); }, false, "",
-       "", "home/TAVRI", true},
+       [](SongsFolderTest& t) { fs::create_directories(t.root_ + "/start/X.SDT"); }, false, "", "",
+       "home/TAVRI", true},
       {"headless keeps the current folder", nullptr, true, "", "home/Music", ".", false},
       {"--songs", nullptr, true, "elsewhere", "home/Music", "elsewhere", true},
   };
@@ -175,7 +174,8 @@ TEST_F(SongsFolderTest, TheTitleWritesTheHomeFolderAsTilde) {
   fs::create_directories(root_ + "/homely");
   EXPECT_EQ(host::folderForTitle(root_ + "/home/Music/TAVRI", root_ + "/home"), "~/Music/TAVRI");
   EXPECT_EQ(host::folderForTitle(root_ + "/home", root_ + "/home/"), "~");
-  EXPECT_EQ(host::folderForTitle(root_ + "/homely", root_ + "/home"), fs::canonical(root_ + "/homely").string());
+  EXPECT_EQ(host::folderForTitle(root_ + "/homely", root_ + "/home"),
+            fs::canonical(root_ + "/homely").string());
   fs::current_path(root_ + "/home/Music");
   EXPECT_EQ(host::folderForTitle(".", root_ + "/home"), "~/Music");
   EXPECT_EQ(host::folderForTitle("TAVRI", ""), fs::canonical(root_ + "/home/Music/TAVRI").string());

@@ -52,9 +52,10 @@ bool WavWriter::open(const std::string& path, std::string& error, int rate) {
 bool WavWriter::writeHeader() {
   // A stream's header goes first and stays: it gives the largest length,
   // as readers of a WAV of unknown length expect.
-  const uint32_t dataBytes =
-      stream_ ? UINT32_MAX - 36
-              : uint32_t(std::min<int64_t>(frames_ * channels * bytesPerSample, UINT32_MAX - headerBytes));
+  const uint32_t dataBytes = stream_
+                                 ? UINT32_MAX - 36
+                                 : uint32_t(std::min<int64_t>(frames_ * channels * bytesPerSample,
+                                                              UINT32_MAX - headerBytes));
   uint8_t h[headerBytes];
   std::memcpy(h, "RIFF", 4);
   put32(h + 4, 36 + dataBytes);

@@ -115,11 +115,21 @@ class HeadlessHost : public pc98::MachineHost {
   void run(pc98::Machine& machine, const ScriptStep& s) {
     std::string error;
     switch (s.kind) {
-      case ScriptStep::Move: machine.moveMouse(s.x, s.y); break;
-      case ScriptStep::Press: machine.pressMouse(s.button, true); break;
-      case ScriptStep::Release: machine.pressMouse(s.button, false); break;
-      case ScriptStep::Wait: stepTime_ += pc98::milliseconds(s.milliseconds); break;
-      case ScriptStep::Keys: machine.typeKeys(s.bytes); break;
+      case ScriptStep::Move:
+        machine.moveMouse(s.x, s.y);
+        break;
+      case ScriptStep::Press:
+        machine.pressMouse(s.button, true);
+        break;
+      case ScriptStep::Release:
+        machine.pressMouse(s.button, false);
+        break;
+      case ScriptStep::Wait:
+        stepTime_ += pc98::milliseconds(s.milliseconds);
+        break;
+      case ScriptStep::Keys:
+        machine.typeKeys(s.bytes);
+        break;
       case ScriptStep::MidiIn:
         machine.receiveMidi(s.bytes);
         break;
@@ -149,7 +159,7 @@ class HeadlessHost : public pc98::MachineHost {
   SongRecovery* recovery_;  // nullptr: the run keeps no copy of its song
   MachineSetup& setup_;
   size_t next_ = 0;
-  bool stopped_ = false;  // a signal asked the run to end
+  bool stopped_ = false;       // a signal asked the run to end
   pc98::Time stepTime_ = 0;    // the moment of steps_[next_]; after the last, the script's end
   pc98::Time nextEscape_ = 0;  // after the script: the next lone ESC
 };

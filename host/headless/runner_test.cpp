@@ -145,8 +145,8 @@ uint32_t pixel(const std::vector<uint8_t>& rgb, int x, int y) {
 std::vector<uint8_t> readPng(const std::string& path) { return hosttest::readPng(path).rgb; }
 
 TEST_F(RunnerFixture, AScriptedRunGivesTheScreenTheTextAndTheTerminalText) {
-  const std::string script = "wait 100\nscreenshot " + folder.file("screen.png") +
-                             "\nscreenshot " + folder.file("bare.png") + " nopointer\ntext " +
+  const std::string script = "wait 100\nscreenshot " + folder.file("screen.png") + "\nscreenshot " +
+                             folder.file("bare.png") + " nopointer\ntext " +
                              folder.file("rows.txt") + "\n";
   EXPECT_EQ(run(script), 0);
   // Only what came after the graphics were off reaches the terminal.

@@ -25,14 +25,14 @@ namespace host {
 
 struct ScriptStep {
   enum Kind { Move, Press, Release, Wait, Keys, Screenshot, Text, MidiIn } kind = Wait;
-  int line = 0;                                  // in the script, from 1
-  int x = 0;                                     // Move
-  int y = 0;                                     // Move
-  pc98::MouseButton button = pc98::MouseLeft;    // Press, Release
-  int64_t milliseconds = 0;                      // Wait
-  std::string bytes;  // Keys: Shift-JIS bytes to queue; MidiIn: MIDI bytes
-  std::string file;                              // Screenshot, Text
-  bool pointer = true;                           // Screenshot
+  int line = 0;                                // in the script, from 1
+  int x = 0;                                   // Move
+  int y = 0;                                   // Move
+  pc98::MouseButton button = pc98::MouseLeft;  // Press, Release
+  int64_t milliseconds = 0;                    // Wait
+  std::string bytes;                           // Keys: Shift-JIS bytes to queue; MidiIn: MIDI bytes
+  std::string file;                            // Screenshot, Text
+  bool pointer = true;                         // Screenshot
 };
 
 // false with "line N: ..." for the first bad line.

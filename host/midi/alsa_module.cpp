@@ -24,8 +24,7 @@ std::unique_ptr<host::MidiInputSource> openInput(const std::string& portName,
 }  // namespace
 
 extern "C" const host::AlsaModule* tavri_alsa_module() {
-  static const host::AlsaModule module{{},        &openAlsa,
-                                       &host::alsaMidiOutputPorts, &openInput,
-                                       &host::alsaMidiInputPorts};
+  static const host::AlsaModule module{
+      {}, &openAlsa, &host::alsaMidiOutputPorts, &openInput, &host::alsaMidiInputPorts};
   return &module;
 }

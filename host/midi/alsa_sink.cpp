@@ -34,11 +34,11 @@ bool openSequencerPort(SequencerWay way, const std::string& portName, const std:
   };
   snd_seq_set_client_name(out.seq, "TAVRI");
   out.client = snd_seq_client_id(out.seq);
-  out.port = snd_seq_create_simple_port(
-      out.seq, portName.c_str(),
-      in ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
-         : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-      SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+  out.port =
+      snd_seq_create_simple_port(out.seq, portName.c_str(),
+                                 in ? SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE
+                                    : SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                 SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
   if (out.port < 0) {
     return fail(std::string("alsa: cannot create a sequencer port (") + snd_strerror(out.port) +
                 ")");

@@ -35,7 +35,7 @@ class MidiLog {
 
   std::mutex mutex_;
   FILE* file_ = nullptr;
-  std::string line_;                 // the line in progress, without its end
+  std::string line_;  // the line in progress, without its end
   std::string lineDevice_;
   int64_t lineMicroseconds_ = -1;
 };

@@ -73,11 +73,20 @@ TEST(MidiDevices, SinksThatCannotStartAreReported) {
     std::string error;  // start of the message
   };
   const Case cases[] = {
-      {"sound font", {MidiSinkChoice::Synth, "/nonexistent/x.sf2"}, {}, "",
+      {"sound font",
+       {MidiSinkChoice::Synth, "/nonexistent/x.sf2"},
+       {},
+       "",
        "--mpu=synth: no sound font /nonexistent/x.sf2"},
-      {"serial sound font", {}, {MidiSinkChoice::Synth, "/nonexistent/y.sf2"}, "",
+      {"serial sound font",
+       {},
+       {MidiSinkChoice::Synth, "/nonexistent/y.sf2"},
+       "",
        "--serial=synth: no sound font /nonexistent/y.sf2"},
-      {"log file", {MidiSinkChoice::Log, ""}, {}, "/nonexistent/dir/midi.log",
+      {"log file",
+       {MidiSinkChoice::Log, ""},
+       {},
+       "/nonexistent/dir/midi.log",
        "cannot create the MIDI log /nonexistent/dir/midi.log"},
   };
   for (const Case& c : cases) {

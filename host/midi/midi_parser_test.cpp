@@ -39,10 +39,10 @@ TEST(MidiParser, MessagesOfTheStream) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"running status", {0x90, 60, 79, 64, 79, 67, 0},
-       {"90 3c 4f", "90 40 4f", "90 43 00"}},
+      {"running status", {0x90, 60, 79, 64, 79, 67, 0}, {"90 3c 4f", "90 40 4f", "90 43 00"}},
       {"one data byte", {0xC9, 5, 0x99, 36, 79}, {"c9 05 00", "99 24 4f"}},
-      {"gs reset", {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7, 0x90, 1, 2},
+      {"gs reset",
+       {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7, 0x90, 1, 2},
        {"f0 41 10 42 12 40 00 7f 00 41 f7", "90 01 02"}},
       {"real-time inside a message", {0x90, 60, 0xF8, 79}, {"f8 00 00", "90 3c 4f"}},
       {"data with no status", {60, 79, 0x80, 60, 0}, {"80 3c 00"}},

@@ -25,8 +25,10 @@ std::string defaultSoundFont() {
 std::unique_ptr<MidiSink> openMidiSink(const MidiSinkChoice& choice, const std::string& portName,
                                        std::string& error) {
   switch (choice.kind) {
-    case MidiSinkChoice::None: return nullptr;
-    case MidiSinkChoice::Log: return std::make_unique<DroppingSink>();
+    case MidiSinkChoice::None:
+      return nullptr;
+    case MidiSinkChoice::Log:
+      return std::make_unique<DroppingSink>();
     case MidiSinkChoice::Alsa:
       return modules::openAlsaSink(portName, choice.argument, error);
     case MidiSinkChoice::Synth:

@@ -73,7 +73,9 @@ void SynthSink::midiByte(pc98::Time when, uint8_t byte) {
 void SynthSink::apply(const MidiMessage& m) {
   const int channel = m.status & 0x0F;
   switch (m.status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth_, channel, m.data1); break;
+    case 0x80:
+      fluid_synth_noteoff(synth_, channel, m.data1);
+      break;
     case 0x90:
       if (m.data2 == 0) {
         fluid_synth_noteoff(synth_, channel, m.data1);
@@ -81,11 +83,21 @@ void SynthSink::apply(const MidiMessage& m) {
         fluid_synth_noteon(synth_, channel, m.data1, m.data2);
       }
       break;
-    case 0xA0: fluid_synth_key_pressure(synth_, channel, m.data1, m.data2); break;
-    case 0xB0: fluid_synth_cc(synth_, channel, m.data1, m.data2); break;
-    case 0xC0: fluid_synth_program_change(synth_, channel, m.data1); break;
-    case 0xD0: fluid_synth_channel_pressure(synth_, channel, m.data1); break;
-    case 0xE0: fluid_synth_pitch_bend(synth_, channel, m.data1 | m.data2 << 7); break;
+    case 0xA0:
+      fluid_synth_key_pressure(synth_, channel, m.data1, m.data2);
+      break;
+    case 0xB0:
+      fluid_synth_cc(synth_, channel, m.data1, m.data2);
+      break;
+    case 0xC0:
+      fluid_synth_program_change(synth_, channel, m.data1);
+      break;
+    case 0xD0:
+      fluid_synth_channel_pressure(synth_, channel, m.data1);
+      break;
+    case 0xE0:
+      fluid_synth_pitch_bend(synth_, channel, m.data1 | m.data2 << 7);
+      break;
     case 0xF0:
       if (m.status == 0xF0 && m.sysex.size() > 2) {
         // The synthesizer takes the message without its F0 and F7.

@@ -44,7 +44,7 @@ class SynthSink : public MidiSink, public pc98::AudioSource {
 
   _fluid_hashtable_t* settings_ = nullptr;
   _fluid_synth_t* synth_ = nullptr;
-  std::mutex mutex_;          // guards parser_ and pending_ (bytes and mix may come from two threads)
+  std::mutex mutex_;  // guards parser_ and pending_ (bytes and mix may come from two threads)
   MidiParser parser_;
   std::deque<Timed> pending_;  // in order of frame
   std::vector<float> left_, right_;

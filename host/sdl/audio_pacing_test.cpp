@@ -18,11 +18,11 @@ constexpr int64_t latencyFrames = audioLatency * pc98::audioRate / pc98::nanosec
 struct Device {
   double ppm = 0;
   double jitterMs = 0;
-  pc98::Time opened = 0;    // machine time of the first callback
-  int64_t played = 0;       // device frames handed over
-  int64_t position = 0;     // source frames mixed
-  int64_t silence = 0;      // device frames of silence
-  int64_t skipped = 0;      // source frames dropped
+  pc98::Time opened = 0;     // machine time of the first callback
+  int64_t played = 0;        // device frames handed over
+  int64_t position = 0;      // source frames mixed
+  int64_t silence = 0;       // device frames of silence
+  int64_t skipped = 0;       // source frames dropped
   int64_t firstSource = -1;  // device frame that played source frame 0
   uint32_t seed = 12345;
   AudioPacing pacing;
@@ -66,7 +66,8 @@ TEST(WindowAudioPacing, TheFirstBlockIsPutInPlaceWhenEverTheDeviceOpens) {
     // Within a frame: the callbacks' moments are whole nanoseconds.
     EXPECT_NEAR(d.silence, c.silence, 1) << c.opened;
     EXPECT_EQ(d.skipped, c.skipped) << c.opened;
-    const int64_t due = (d.callbackTime() * pc98::audioRate / pc98::nanosecondsPerSecond) - latencyFrames;
+    const int64_t due =
+        (d.callbackTime() * pc98::audioRate / pc98::nanosecondsPerSecond) - latencyFrames;
     EXPECT_NEAR(d.position, due, 1) << c.opened;
   }
 }
@@ -91,7 +92,7 @@ TEST(WindowAudioPacing, AnHourOfDriftAndJitterStaysWithinAMillisecondOrTwo) {
       }
     }
     EXPECT_LE(worst, 2 * pc98::audioRate / 1000) << c.ppm << " ppm, " << c.jitterMs << " ms";
-    EXPECT_EQ(d.skipped, 0) << c.ppm;                // steered, never jumped
+    EXPECT_EQ(d.skipped, 0) << c.ppm;              // steered, never jumped
     EXPECT_EQ(d.silence, d.firstSource) << c.ppm;  // silence only before the first frame
     // Over the hour the stream stretched or squeezed by the drift.
     const double drift = c.ppm * 1e-6 * 3600 * pc98::audioRate;
@@ -109,7 +110,8 @@ TEST(WindowAudioPacing, AStalledDeviceDropsWhatIsPastAndCarriesOnInPlace) {
   const pc98::Time now = pc98::Time(double(d.played + stall) / pc98::audioRate * 1e9);
   const AudioPlan plan = p.plan(now, block, d.position);
   EXPECT_EQ(plan.silence, 0);
-  EXPECT_EQ(d.position + plan.skip, now * pc98::audioRate / pc98::nanosecondsPerSecond - latencyFrames);
+  EXPECT_EQ(d.position + plan.skip,
+            now * pc98::audioRate / pc98::nanosecondsPerSecond - latencyFrames);
   EXPECT_EQ(plan.mix, block);
 }
 

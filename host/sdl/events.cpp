@@ -138,11 +138,16 @@ WindowRequests InputEvents::deliver(pc98::Machine& machine) {
       requests.close = true;
     } else if (e.type == SDL_WINDOWEVENT) {
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: requests.close = true; break;
+        case SDL_WINDOWEVENT_CLOSE:
+          requests.close = true;
+          break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED: requests.redraw = true; break;
-        default: break;
+        case SDL_WINDOWEVENT_RESTORED:
+          requests.redraw = true;
+          break;
+        default:
+          break;
       }
     }
     it = queue_.erase(it);

@@ -28,11 +28,13 @@ class FrameClock {
   }
   // Input was handed to the program at `now`: look again at its next poll,
   // if a refresh has passed since the last frame.
-  void inputCame(pc98::Time now) { next_ = std::min(next_, std::max(now + 1, lastShown_ + interval_)); }
+  void inputCame(pc98::Time now) {
+    next_ = std::min(next_, std::max(now + 1, lastShown_ + interval_));
+  }
 
  private:
-  pc98::Time interval_;                // ns between refreshes
-  pc98::Time next_ = 0;                // ns: the next look
+  pc98::Time interval_;                   // ns between refreshes
+  pc98::Time next_ = 0;                   // ns: the next look
   pc98::Time lastShown_ = INT64_MIN / 2;  // ns: the last frame presented
 };
 

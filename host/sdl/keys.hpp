@@ -22,5 +22,4 @@ namespace host {
 // counterpart for send nothing.
 std::optional<std::string_view> pc98KeyBytes(SDL_Keycode key, uint16_t modifiers = KMOD_NONE);
 
-
 }  // namespace host

@@ -82,9 +82,11 @@ TEST(WindowKeys, TypedTextInShiftJisWithoutWhatCodePage932Lacks) {
   } cases[] = {
       {"SONG1", "SONG1"},
       {"新規", "\x90\x56\x8b\x4b"},
-      {"ｱｲ", "\xb1\xb2"},                       // half-width katakana: one byte each
-      {"a\xf0\x9f\x98\x80" "b", "ab"},          // an emoji has no code
-      {"x\xe2\x82" , "x"},                      // a cut sequence is dropped
+      {"ｱｲ", "\xb1\xb2"},  // half-width katakana: one byte each
+      {"a\xf0\x9f\x98\x80"
+       "b",
+       "ab"},              // an emoji has no code
+      {"x\xe2\x82", "x"},  // a cut sequence is dropped
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(pc98::typedTextToSjis(c.utf8), c.sjis) << c.utf8;

@@ -17,8 +17,8 @@ bool update(T& kept, const T& now) {
 }
 
 bool sameShape(const pc98::PointerShape& a, const pc98::PointerShape& b) {
-  return std::equal(std::begin(a.rows), std::end(a.rows), std::begin(b.rows)) &&
-         a.hotX == b.hotX && a.hotY == b.hotY;
+  return std::equal(std::begin(a.rows), std::end(a.rows), std::begin(b.rows)) && a.hotX == b.hotX &&
+         a.hotY == b.hotY;
 }
 
 }  // namespace

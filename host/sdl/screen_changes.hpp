@@ -27,9 +27,10 @@ class ScreenChanges {
   struct Shown {
     bool displayOn = false;
     int lines = 0;
-    std::array<uint32_t, 16> palette{};  // 0xRRGGBB per colour index
+    std::array<uint32_t, 16> palette{};             // 0xRRGGBB per colour index
     std::array<pc98::Graphics::Plane, 4> planes{};  // the display page
-    std::array<uint32_t, pc98::TextLayer::rows * pc98::TextLayer::columns> cells{};  // code, attribute, part
+    std::array<uint32_t, pc98::TextLayer::rows * pc98::TextLayer::columns>
+        cells{};  // code, attribute, part
     bool cursorShown = false;
     int cursorRow = 0;
     int cursorColumn = 0;

@@ -43,7 +43,7 @@ void expectSeen(pc98::Machine& m, ScreenChanges& changes, const Change* list, si
 class WindowScreenChanges : public ::testing::Test {
  protected:
   void SetUp() override {
-    machine.out(pc98::PortGdcCommand, 0x0D);    // display on
+    machine.out(pc98::PortGdcCommand, 0x0D);     // display on
     machine.out(pc98::PortModeFlipFlop2, 0x01);  // analog palette
     mouse(machine, 1);                           // pointer shown
     EXPECT_TRUE(changes.check(machine));         // the first look always shows

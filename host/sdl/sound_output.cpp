@@ -33,9 +33,8 @@ SoundOutput::~SoundOutput() {
 }
 
 bool SoundOutput::start(const pc98::Machine& machine,
-                        const std::vector<pc98::AudioSource*>& sources,
-                        const std::string& wavPath, std::string& error,
-                        const std::string& deviceName) {
+                        const std::vector<pc98::AudioSource*>& sources, const std::string& wavPath,
+                        std::string& error, const std::string& deviceName) {
   machine_ = &machine;
   deviceName_ = deviceName;
   sources_ = sources;

@@ -77,14 +77,14 @@ class SoundOutput {
   SDL_Thread* opener_ = nullptr;  // an SDL thread, so that SDL's own per-thread data goes with it
   std::atomic<int> opening_{DeviceNone};  // DeviceState; DeviceOpening while the opener runs
   int opened_ = DeviceNone;               // DeviceState as the program's thread last saw it
-  AudioMixer mixer_;       // the audio thread's while the device runs
-  AudioPacing pacing_;     // the audio thread's
-  std::vector<float> block_;    // scratch for one callback's mix
-  std::vector<float> dropped_;  // scratch for frames mixed and dropped
-  pc98::Time lastDrain_ = 0;    // ns: when the silent run last mixed along
+  AudioMixer mixer_;                      // the audio thread's while the device runs
+  AudioPacing pacing_;                    // the audio thread's
+  std::vector<float> block_;              // scratch for one callback's mix
+  std::vector<float> dropped_;            // scratch for frames mixed and dropped
+  pc98::Time lastDrain_ = 0;              // ns: when the silent run last mixed along
   pc98::Time quietSince_ = -1;  // ns: since when every source is quiet, -1 while one sounds
   std::vector<pc98::AudioSource*> sources_;
-  pc98::Time lastWav_ = 0;      // ns: when captured frames last went to the file
+  pc98::Time lastWav_ = 0;  // ns: when captured frames last went to the file
 
   WavWriter wav_;
   std::mutex captureMutex_;

@@ -204,9 +204,9 @@ class WindowHost : public pc98::MachineHost {
   bool redraw_ = true;
   uint64_t lookedAtChanges_ = UINT64_MAX;  // Machine::shownChanges at the last look
   bool inputHandedOver_ = false;           // since the last wait
-  pc98::Time lastCollect_ = 0;   // ns
-  pc98::Time closedAt_ = -1;     // ns: when the window was closed, -1 while open
-  pc98::Time nextEscape_ = 0;    // ns
+  pc98::Time lastCollect_ = 0;             // ns
+  pc98::Time closedAt_ = -1;               // ns: when the window was closed, -1 while open
+  pc98::Time nextEscape_ = 0;              // ns
 };
 
 // The title as the program's song copies come: set again only when it
@@ -231,7 +231,8 @@ class TitleKeeper {
 
 // The icon from the glyph sheet the program will draw with: the songs
 // folder's, else the data folders'. None without a sheet.
-void setWindowIcon(Display& display, const HostOptions& options, const MachinePlacement& placement) {
+void setWindowIcon(Display& display, const HostOptions& options,
+                   const MachinePlacement& placement) {
   std::vector<std::string> folders{placement.folder};
   if (!placement.startFolder.empty()) folders.push_back(placement.startFolder);
   for (const std::string& f : dataFolders(options)) folders.push_back(f);

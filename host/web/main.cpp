@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr const char* songsFolder = "/songs";  // the browser's storage (page/songs.js)
-constexpr const char* dataFolder = "/data";    // TAVRI.GDT and FM.TDT, with the page
+constexpr const char* songsFolder = "/songs";     // the browser's storage (page/songs.js)
+constexpr const char* dataFolder = "/data";       // TAVRI.GDT and FM.TDT, with the page
 constexpr const char* keptFolder = "/recovered";  // unsaved songs kept (page/recovered.js)
 
 // The page's choices taken out of the arguments; the rest are letters.
@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     attachMachine(nullptr);
     return status;
   };
-  const int status = host::runProgram(pc98Machine, program, arguments, [&] { webHost.finish(pc98Machine); });
+  const int status =
+      host::runProgram(pc98Machine, program, arguments, [&] { webHost.finish(pc98Machine); });
   recovery.runEnded();
   pc98Machine.setSongKeeper(nullptr);
   pc98Machine.setHost(nullptr);

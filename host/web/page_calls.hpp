@@ -11,12 +11,12 @@ namespace host::web {
 // One input event as the page queued it.
 enum PageEventKind : int {
   PageEventNone = 0,
-  PageEventMove,     // a = x, b = y in screen pixels
-  PageEventButton,   // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
-  PageEventKey,      // text = the headless name of a key (ESC, RETURN, UP, F1...)
-  PageEventText,     // text = typed characters, UTF-8
-  PageEventDisk,     // a disk image to serve, or none (page_disk.hpp)
-  PageEventMidi,     // text = a keyboard's MIDI message, its bytes in hexadecimal
+  PageEventMove,    // a = x, b = y in screen pixels
+  PageEventButton,  // a = x, b = y, c = 0 left / 1 right, d = 1 down / 0 up
+  PageEventKey,     // text = the headless name of a key (ESC, RETURN, UP, F1...)
+  PageEventText,    // text = typed characters, UTF-8
+  PageEventDisk,    // a disk image to serve, or none (page_disk.hpp)
+  PageEventMidi,    // text = a keyboard's MIDI message, its bytes in hexadecimal
 };
 
 struct PageEvent {

@@ -29,10 +29,10 @@
 
 namespace host::web {
 
-constexpr pc98::Time frameInterval = 16'666'667;   // ns: a display refresh
-constexpr pc98::Time mostBehind = 200'000'000;     // ns the machine may trail the page's clock
-constexpr double midiLatencyMs = 60;               // MIDI bytes go out this long after their moment
-constexpr int soundChunk = 2400;                   // frames handed over at a time
+constexpr pc98::Time frameInterval = 16'666'667;  // ns: a display refresh
+constexpr pc98::Time mostBehind = 200'000'000;    // ns the machine may trail the page's clock
+constexpr double midiLatencyMs = 60;              // MIDI bytes go out this long after their moment
+constexpr int soundChunk = 2400;                  // frames handed over at a time
 // After input the program runs this long before the host waits for input
 // alone: it has taken what came by then.
 constexpr pc98::Time inputSettles = 100'000'000;                 // ns

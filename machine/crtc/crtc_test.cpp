@@ -38,9 +38,9 @@ TEST(Crtc, RetraceComesOnceAFrameAtTheEndOfIt) {
 // for it to be set.
 void waitFrames(pc98::Machine& m, int frames) {
   for (int i = 0; i < frames; ++i) {
-    while (m.in(pc98::PortCrtcStatus) & pc98::crtcVerticalRetrace) {
+    while (m.in(pc98::PortCrtcStatus)&pc98::crtcVerticalRetrace) {
     }
-    while (!(m.in(pc98::PortCrtcStatus) & pc98::crtcVerticalRetrace)) {
+    while (!(m.in(pc98::PortCrtcStatus)&pc98::crtcVerticalRetrace)) {
     }
   }
 }
@@ -59,7 +59,7 @@ TEST(Crtc, ReadingThePortLetsTimeRunToTheNextEdge) {
   bool last = false;
   const Time end = m.now() + pc98::nanosecondsPerSecond;
   while (m.now() < end) {
-    const bool bit = m.in(pc98::PortCrtcStatus) & pc98::crtcVerticalRetrace;
+    const bool bit = m.in(pc98::PortCrtcStatus)&pc98::crtcVerticalRetrace;
     rises += bit && !last;
     last = bit;
   }

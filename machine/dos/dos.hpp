@@ -112,13 +112,13 @@ class Dos {
   DosFile* servedFile(int handle);
   std::string dataFilePath(const std::string& name) const;
   bool findServed(const char* pattern, uint8_t attributes);
-  bool servedHolds(const std::string& dosName);  // whether the served folder lists the name
+  bool servedHolds(const std::string& dosName);      // whether the served folder lists the name
   bool servedListsExactly(const std::string& name);  // the very bytes, as the search shows them
   void writeFindData(const Found& f);
 
   DosConfig config_;
   std::shared_ptr<DosFolder> served_;  // in place of config_.folder when set
-  std::vector<OpenFile> handles_;  // index + firstHandle is the DOS handle
+  std::vector<OpenFile> handles_;      // index + firstHandle is the DOS handle
   uint8_t* transferArea_ = nullptr;
   std::vector<Found> found_;
   size_t foundNext_ = 0;

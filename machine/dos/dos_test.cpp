@@ -26,10 +26,18 @@ TEST(DosWildcards, MatchLikeMsDos) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.sdt", "SONG.SDT", true},  {"*.sdt", "song.sdt", true}, {"*.SDT", "Song.Sdt", true},
-      {"*.sdt", "SONG.SDX", false}, {"*.sdt", "SONG", false},    {"*.sdt", "SONG.X.SDT", true},
-      {"S?NG.*", "SONG.TXT", true}, {"S?NG.*", "SANG", true},    {"S?NG.*", "STRONG.TXT", false},
-      {"*.*", "README", true},      {"A*.S*", "ABC.SDT", true},  {"A*.S*", "BBC.SDT", false},
+      {"*.sdt", "SONG.SDT", true},
+      {"*.sdt", "song.sdt", true},
+      {"*.SDT", "Song.Sdt", true},
+      {"*.sdt", "SONG.SDX", false},
+      {"*.sdt", "SONG", false},
+      {"*.sdt", "SONG.X.SDT", true},
+      {"S?NG.*", "SONG.TXT", true},
+      {"S?NG.*", "SANG", true},
+      {"S?NG.*", "STRONG.TXT", false},
+      {"*.*", "README", true},
+      {"A*.S*", "ABC.SDT", true},
+      {"A*.S*", "BBC.SDT", false},
       {"SONG?.SDT", "SONG.SDT", true},  // '?' also matches nothing at the end of a part
       {"*.sdt", "\x90\x56\x8b\x4b.SDT", true},
   };
@@ -207,7 +215,8 @@ TEST(DosNames, HostNamesThatDoNotFitGetStableAliases) {
   };
   const Case cases[] = {
       {{"SONG.SDT", "song.sdt", "新規.SDT"}, {"SONG.SDT", "song.sdt", "\x90\x56\x8b\x4b.SDT"}},
-      {{"ABCDEFGHI.SDT", "two words.sdt", "a.b.c.sdt"}, {"ABCDEF~1.SDT", "TWOWOR~1.SDT", "ABC~1.SDT"}},
+      {{"ABCDEFGHI.SDT", "two words.sdt", "a.b.c.sdt"},
+       {"ABCDEF~1.SDT", "TWOWOR~1.SDT", "ABC~1.SDT"}},
       // Aliases count up in the byte order of the host names, past names taken.
       {{"ABCDEFGHJ.SDT", "ABCDEFGHI.SDT", "ABCDEF~1.SDT"},
        {"ABCDEF~3.SDT", "ABCDEF~2.SDT", "ABCDEF~1.SDT"}},
@@ -237,7 +246,7 @@ TEST(DosNames, HostNamesThatDoNotFitGetStableAliases) {
 TEST(DosNames, EveryListedNameReachesItsHostFile) {
   TemporaryFolder folder;
   const std::vector<std::string> hostNames = {"two words.SDT", "ABCDEFGHI.SDT", "x—y.SDT",
-                                              "a¥b.SDT", "\x8b\xc8.SDT", "plain.sdt"};
+                                              "a¥b.SDT",       "\x8b\xc8.SDT",  "plain.sdt"};
   for (const auto& n : hostNames) folder.write(n, "old " + n);
   Dos dos(DosConfig{folder.path(), {}, {}});
   uint8_t area[44];

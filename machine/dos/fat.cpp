@@ -14,10 +14,9 @@ constexpr uint32_t entryBytes = 32;
 constexpr uint8_t deletedMark = 0xE5;
 constexpr uint8_t attributeReadOnly = 0x01;
 constexpr uint8_t attributeArchive = 0x20;
-constexpr uint32_t fat12Limit = 4085;   // clusters: FAT12 below, FAT16 from here
-constexpr uint32_t fat16Limit = 65525;  // and FAT32 from here, which is no PC-98 DOS's
+constexpr uint32_t fat12Limit = 4085;                // clusters: FAT12 below, FAT16 from here
+constexpr uint32_t fat16Limit = 65525;               // and FAT32 from here, which is no PC-98 DOS's
 constexpr const char* noSuchEntry = "no such file";  // findEntry's answer for a name not there
-
 
 // The layout a boot sector's parameter block gives, or, for floppies
 // formatted without one, the layout known by the media byte of their FAT
@@ -39,8 +38,14 @@ std::string trimmed(const uint8_t* p, size_t n) {
 }
 
 bool parameterBlock(const DiskVolume& volume, const uint8_t* b, ParameterBlock& p) {
-  p = {b[21], le16(b + 11), b[13], le16(b + 14), b[16], le16(b + 17),
-       le16(b + 19) ? le16(b + 19) : le32(b + 32), le16(b + 22)};
+  p = {b[21],
+       le16(b + 11),
+       b[13],
+       le16(b + 14),
+       b[16],
+       le16(b + 17),
+       le16(b + 19) ? le16(b + 19) : le32(b + 32),
+       le16(b + 22)};
   if (p.sectorBytes >= 128 && p.sectorBytes <= 4096 && powerOfTwo(p.sectorBytes) &&
       powerOfTwo(p.sectorsPerCluster) && p.reserved >= 1 && p.fats >= 1 && p.fats <= 4 &&
       p.rootEntries > 0 && p.sectors > 0 && p.sectorsPerFat > 0) {
@@ -165,8 +170,8 @@ bool FatFileSystem::chain(uint32_t first, std::vector<uint32_t>& clusters,
     const uint32_t v = next(c);
     if (isEnd(v)) return true;
     if (v == 0 || v == (fat16_ ? 0xFFF7u : 0xFF7u)) {
-      error = "has a chain that meets a free or bad cluster (after cluster " + std::to_string(c) +
-              ")";
+      error =
+          "has a chain that meets a free or bad cluster (after cluster " + std::to_string(c) + ")";
       return false;
     }
     c = v;
@@ -209,9 +214,10 @@ bool FatFileSystem::folderEntries(uint32_t folder, std::vector<FatEntry>& entrie
 bool FatFileSystem::listFolder(uint32_t folder, std::vector<FatEntry>& entries,
                                std::string& error) const {
   if (!folderEntries(folder, entries, false, error)) return false;
-  entries.erase(std::remove_if(entries.begin(), entries.end(),
-                               [](const FatEntry& e) { return e.isLongNamePart() || e.raw[0] == '.'; }),
-                entries.end());
+  entries.erase(
+      std::remove_if(entries.begin(), entries.end(),
+                     [](const FatEntry& e) { return e.isLongNamePart() || e.raw[0] == '.'; }),
+      entries.end());
   return true;
 }
 
@@ -279,7 +285,8 @@ bool FatFileSystem::setNext(uint32_t cluster, uint32_t value) {
       const uint64_t at = base + cluster + cluster / 2;
       if (!volume_->read(at, p, 2)) return false;
       uint16_t v = le16(p);
-      v = cluster & 1 ? uint16_t((v & 0x000F) | value << 4) : uint16_t((v & 0xF000) | (value & 0xFFF));
+      v = cluster & 1 ? uint16_t((v & 0x000F) | value << 4)
+                      : uint16_t((v & 0xF000) | (value & 0xFFF));
       put16(p, v);
       if (!volume_->write(at, p, 2)) return false;
     }
@@ -314,7 +321,8 @@ bool FatFileSystem::writeChain(const std::vector<uint32_t>& clusters,
     const size_t from = i * clusterBytes_;
     if (from < bytes.size()) {
       std::copy(bytes.begin() + long(from),
-                bytes.begin() + long(std::min(bytes.size(), from + clusterBytes_)), cluster.begin());
+                bytes.begin() + long(std::min(bytes.size(), from + clusterBytes_)),
+                cluster.begin());
     }
     if (!volume_->write(clusterOffset(clusters[i]), cluster.data(), cluster.size()) ||
         !setNext(clusters[i], i + 1 < clusters.size() ? clusters[i + 1] : end)) {

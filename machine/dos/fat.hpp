@@ -101,11 +101,11 @@ class FatFileSystem {
   uint32_t sectorBytes_ = 0;
   uint32_t clusterBytes_ = 0;
   uint32_t fatCount_ = 0;
-  uint64_t fatOffset_ = 0;    // bytes: the first FAT
-  uint64_t fatBytes_ = 0;     // bytes of one FAT copy
-  uint64_t rootOffset_ = 0;   // bytes: the root directory
+  uint64_t fatOffset_ = 0;   // bytes: the first FAT
+  uint64_t fatBytes_ = 0;    // bytes of one FAT copy
+  uint64_t rootOffset_ = 0;  // bytes: the root directory
   uint32_t rootEntries_ = 0;
-  uint64_t dataOffset_ = 0;   // bytes: cluster 2
+  uint64_t dataOffset_ = 0;    // bytes: cluster 2
   uint32_t clusterCount_ = 0;  // clusters 2 .. clusterCount_ + 1 lie on the disk
   std::vector<uint32_t> fat_;  // the first FAT, an entry per cluster
 };

@@ -48,7 +48,7 @@ class DosFolder {
   // is renamed, so that the file and its rename reach the folder as one
   // change.
   virtual std::unique_ptr<DosFile> createTemporary(const std::string& name) { return create(name); }
-  virtual int remove(const std::string& name) = 0;                          // 0, or -1
+  virtual int remove(const std::string& name) = 0;  // 0, or -1
   // A file of the new name is replaced in one step.
   virtual int rename(const std::string& from, const std::string& to) = 0;  // 0, or -1
 };

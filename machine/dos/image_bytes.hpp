@@ -119,8 +119,8 @@ class ImageBytes {
 
   // Whether blocks were written since the last keep().
   bool changed() const { return blocks_ != kept_; }
-  void keep() { kept_ = blocks_; }        // the state the image file now holds
-  void restore() { blocks_ = kept_; }     // back to that state
+  void keep() { kept_ = blocks_; }     // the state the image file now holds
+  void restore() { blocks_ = kept_; }  // back to that state
   // The image file now holds every byte (it was written out): read from
   // `source`, nothing laid over it.
   void replaceSource(std::unique_ptr<ImageSource> source);

@@ -89,8 +89,7 @@ bool readD88Layout(const ImageSource& image, DiskLayout& l, std::string& error) 
         return false;
       }
       const uint64_t data = at + sectorHeaderBytes;
-      if (s.n == first.n && s.dataBytes >= l.sectorBytes && s.r >= 1 &&
-          s.r <= l.sectorsPerTrack) {
+      if (s.n == first.n && s.dataBytes >= l.sectorBytes && s.r >= 1 && s.r <= l.sectorsPerTrack) {
         l.sectorOffsets[size_t(uint64_t(t) * l.sectorsPerTrack + s.r - 1)] = data;
       }
       at = data + s.dataBytes;

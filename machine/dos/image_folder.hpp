@@ -40,9 +40,9 @@ namespace pc98 {
 // Where the songs of a disk are: the image file, the volume on it and the
 // folder inside, and whether they may be written.
 struct DiskLocation {
-  std::string image;       // host path of the image file
-  std::string folder;      // the folder inside, names split by '/' or '\' (UTF-8); "" = the root
-  int partition = 0;       // hard disks: 1-16, 0 = the first MS-DOS partition
+  std::string image;   // host path of the image file
+  std::string folder;  // the folder inside, names split by '/' or '\' (UTF-8); "" = the root
+  int partition = 0;   // hard disks: 1-16, 0 = the first MS-DOS partition
   bool writable = false;
 };
 
@@ -108,7 +108,7 @@ class ImageFolder : public DosFolder {
   std::unique_ptr<Served> served_;
   DiskLocation where_;
   bool writable_ = false;
-  std::string path_;  // "" for an image in memory
+  std::string path_;                              // "" for an image in memory
   std::string shownName_;                         // the image as messages name it
   ImageFileState file_;                           // the image file as last read or written
   std::map<std::string, Temporary> temporaries_;  // by 11-byte name

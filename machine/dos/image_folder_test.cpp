@@ -90,9 +90,8 @@ TEST(DiskImages, EveryFormatListsAndReadsItsSongsUnderTheirStoredNames) {
 }
 
 TEST(DiskImages, AFolderInsideTheImageIsServedByItsName) {
-  const std::vector<DiskFile> files = {{"ROOT.SDT", "root"},
-                                       {"INNER.SDT", "inner", "SONGS"},
-                                       {kyokuichi, "deep", "SONGS"}};
+  const std::vector<DiskFile> files = {
+      {"ROOT.SDT", "root"}, {"INNER.SDT", "inner", "SONGS"}, {kyokuichi, "deep", "SONGS"}};
   for (DiskFormat format : {Raw2hd, Hdi}) {
     DiskLocation where;
     where.folder = "songs";
@@ -113,8 +112,8 @@ TEST(DiskImages, DataFilesComeFromTheImageWhenItHoldsThemElseFromTheDataFolder) 
   data.write("FM.TDT", "voices of the data folder");
   Dos dos(DosConfig{host.path(), {data.path()}, {"TAVRI.GDT", "FM.TDT"}});
   dos.serve(openImage(makeDiskImage(Raw2hd, songs)));
-  for (auto [name, expected] : {std::pair{"FM.TDT", "voices of the disk"},
-                                {"TAVRI.GDT", "sheet of the data folder"}}) {
+  for (auto [name, expected] :
+       {std::pair{"FM.TDT", "voices of the disk"}, {"TAVRI.GDT", "sheet of the data folder"}}) {
     const int h = dos.open(name, DosOpenRead);
     ASSERT_GE(h, 0) << name;
     char buffer[64] = {};
@@ -155,8 +154,7 @@ TEST(DiskImages, SavesGoIntoTheImageWhereMcopyReadsThem) {
     ASSERT_TRUE(saveSong(dos, kyokuichi.c_str(), "sjis")) << folder->lastError();
     std::vector<std::string> names = foundNames(dos, "*.*");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"FM.TDT", "NEW.SDT", "SONG.SDT", kyokuichi, jin}));
+    EXPECT_EQ(names, (std::vector<std::string>{"FM.TDT", "NEW.SDT", "SONG.SDT", kyokuichi, jin}));
 
     // What the image file now holds, read by another reader.
     auto reopened = ImageFolder::open(DiskLocation{path, "", 0, false}, error);
@@ -169,8 +167,9 @@ TEST(DiskImages, SavesGoIntoTheImageWhereMcopyReadsThem) {
     EXPECT_EQ(mcopyRead(path, volumeOffset(format.format), "NEW.SDT"), "new");
     EXPECT_EQ(mcopyRead(path, volumeOffset(format.format), "TAVRI.$$$"), "");
     std::vector<uint8_t> bytes = readBytes(path);
-    writeBytes(work.file("volume"),
-               std::vector<uint8_t>(bytes.begin() + long(volumeOffset(format.format)), bytes.end()));
+    writeBytes(
+        work.file("volume"),
+        std::vector<uint8_t>(bytes.begin() + long(volumeOffset(format.format)), bytes.end()));
     EXPECT_EQ(shell("fsck.fat -n '" + work.file("volume") + "' >" + work.file("fsck") + " 2>&1"), 0)
         << work.read("fsck");
   }
@@ -337,8 +336,8 @@ TEST(DiskImages, TheFirstMsDosPartitionIsServedUnlessAnotherIsNamed) {
   std::fill(table, table + 32, 0);
   table[0] = 0x14;  // no MS-DOS partition
   table[1] = 0x44;
-  table[8] = 4;     // from sector 4 of cylinder 0, head 0
-  table[12] = 16;   // to its last sector
+  table[8] = 4;    // from sector 4 of cylinder 0, head 0
+  table[12] = 16;  // to its last sector
   struct Case {
     int partition;
     const char* told;  // nullptr: served
@@ -465,8 +464,7 @@ TEST(DiskImages, DamagedAndUnknownImagesAreToldWithAMessage) {
 TEST(DiskImages, DamageInAnotherFolderIsFoundWhenThatFolderIsServed) {
   // A cycle in a folder that is not served is met only when a file of it
   // is read: the read fails, nothing loops.
-  std::vector<uint8_t> image =
-      makeDiskImage(Raw2hd, {{"A.SDT", std::string(5000, 'a'), "SONGS"}});
+  std::vector<uint8_t> image = makeDiskImage(Raw2hd, {{"A.SDT", std::string(5000, 'a'), "SONGS"}});
   auto folder = openImage(image);
   ASSERT_TRUE(folder);
   uint8_t* e = entryOf(image, "A       SDT");

@@ -25,7 +25,6 @@ constexpr uint64_t nhdHeaderBytes = 0x120;
 constexpr uint64_t fdiHeaderWords = 32;
 constexpr uint64_t d88HeaderBytes = 0x2B0;
 
-
 bool plausibleSectorBytes(uint32_t n) {
   return n == 128 || n == 256 || n == 512 || n == 1024 || n == 2048;
 }
@@ -116,11 +115,16 @@ uint64_t DiskLayout::sectorOffset(uint64_t index) const {
 
 const char* imageKindName(ImageKind kind) {
   switch (kind) {
-    case ImageRaw: return "raw floppy image";
-    case ImageD88: return "d88 floppy image";
-    case ImageFdi: return "fdi floppy image";
-    case ImageHdi: return "hdi hard-disk image";
-    case ImageNhd: return "nhd hard-disk image";
+    case ImageRaw:
+      return "raw floppy image";
+    case ImageD88:
+      return "d88 floppy image";
+    case ImageFdi:
+      return "fdi floppy image";
+    case ImageHdi:
+      return "hdi hard-disk image";
+    case ImageNhd:
+      return "nhd hard-disk image";
   }
   return "image";
 }
@@ -149,8 +153,9 @@ bool readDiskLayout(const ImageSource& image, DiskLayout& layout, std::string& e
     layout.sectorCount = uint64_t(f.cylinders) * f.heads * f.sectorsPerTrack;
     return true;
   }
-  error = "not a disk image of a kind this program reads (raw floppy dumps of 640 KB, 720 KB, "
-          "1.2 MB, 1.25 MB or 1.44 MB; d88, d98, 88d, fdi, hdi, nhd)";
+  error =
+      "not a disk image of a kind this program reads (raw floppy dumps of 640 KB, 720 KB, "
+      "1.2 MB, 1.25 MB or 1.44 MB; d88, d98, 88d, fdi, hdi, nhd)";
   return false;
 }
 

@@ -35,14 +35,14 @@ constexpr uint64_t noSector = ~uint64_t(0);
 
 struct DiskLayout {
   ImageKind kind = ImageRaw;
-  bool hardDisk = false;         // a PC-98 partition table is looked for
-  bool writeProtected = false;   // d88: the header's write-protect flag (byte 0x1A = 0x10) is set
-  uint32_t sectorBytes = 0;      // bytes a sector
+  bool hardDisk = false;        // a PC-98 partition table is looked for
+  bool writeProtected = false;  // d88: the header's write-protect flag (byte 0x1A = 0x10) is set
+  uint32_t sectorBytes = 0;     // bytes a sector
   uint32_t cylinders = 0;
   uint32_t heads = 0;
   uint32_t sectorsPerTrack = 0;
-  uint64_t sectorCount = 0;      // sectors of the disk, in track order
-  uint64_t dataOffset = 0;       // a linear image: where sector 0 lies
+  uint64_t sectorCount = 0;             // sectors of the disk, in track order
+  uint64_t dataOffset = 0;              // a linear image: where sector 0 lies
   std::vector<uint64_t> sectorOffsets;  // d88: each sector's data, or noSector
 
   // Where sector `index` lies in the image, or noSector.

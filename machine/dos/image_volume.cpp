@@ -14,7 +14,6 @@ constexpr int tableEntries = 16;
 constexpr int entryBytes = 32;
 constexpr uint8_t midDos = 0x20;
 
-
 bool powerOfTwo(unsigned v) { return v && !(v & (v - 1)); }
 
 // A boot sector with a BIOS parameter block: a jump, then a sector size,

@@ -24,8 +24,7 @@ namespace pc98 {
 
 class DiskVolume {
  public:
-  DiskVolume(ImageBytes& image, const DiskLayout& layout, uint64_t firstSector,
-             uint64_t sectors)
+  DiskVolume(ImageBytes& image, const DiskLayout& layout, uint64_t firstSector, uint64_t sectors)
       : image_(image), layout_(layout), first_(firstSector), sectors_(sectors) {}
   uint64_t size() const { return sectors_ * layout_.sectorBytes; }
   // false for bytes past the volume or in a sector the image lacks.
@@ -51,7 +50,7 @@ struct VolumePlace {
 // `partition` (1-16, counting the table's entries) or, when 0, the first
 // MS-DOS partition; a hard disk without a table whose first sector is a
 // boot sector is taken whole. false with a message.
-bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition,
-                VolumePlace& place, std::string& error);
+bool findVolume(ImageBytes& image, const DiskLayout& layout, int partition, VolumePlace& place,
+                std::string& error);
 
 }  // namespace pc98

@@ -23,10 +23,10 @@ class LineEditor {
  private:
   void takeBack(std::string& echo);
 
-  size_t room_;                  // bytes the line may hold
-  std::string line_;             // Shift-JIS bytes typed so far
-  std::vector<uint8_t> sizes_;   // bytes of each character of line_
-  uint8_t lead_ = 0;             // a lead byte waiting for its trail byte, or 0
+  size_t room_;                 // bytes the line may hold
+  std::string line_;            // Shift-JIS bytes typed so far
+  std::vector<uint8_t> sizes_;  // bytes of each character of line_
+  uint8_t lead_ = 0;            // a lead byte waiting for its trail byte, or 0
 };
 
 }  // namespace pc98

@@ -50,10 +50,18 @@ void Graphics::write(uint16_t port, uint8_t value) {
   if (analogMode) {
     AnalogColour& c = analog[analogEntry];
     switch (port) {
-      case PortPalette37: analogEntry = value & 0x0F; break;
-      case PortPalette15: c.green = value & 0x0F; break;
-      case PortPalette26: c.red = value & 0x0F; break;
-      case PortPalette04: c.blue = value & 0x0F; break;
+      case PortPalette37:
+        analogEntry = value & 0x0F;
+        break;
+      case PortPalette15:
+        c.green = value & 0x0F;
+        break;
+      case PortPalette26:
+        c.red = value & 0x0F;
+        break;
+      case PortPalette04:
+        c.blue = value & 0x0F;
+        break;
     }
     return;
   }
@@ -68,10 +76,14 @@ uint8_t Graphics::read(uint16_t port) const {
   if (analogMode) {
     const AnalogColour& c = analog[analogEntry];
     switch (port) {
-      case PortPalette37: return analogEntry;
-      case PortPalette15: return c.green;
-      case PortPalette26: return c.red;
-      case PortPalette04: return c.blue;
+      case PortPalette37:
+        return analogEntry;
+      case PortPalette15:
+        return c.green;
+      case PortPalette26:
+        return c.red;
+      case PortPalette04:
+        return c.blue;
     }
     return 0xFF;
   }

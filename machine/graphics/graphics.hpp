@@ -82,18 +82,18 @@ struct Graphics {
   using Plane = std::array<uint8_t, planeBytes>;
   GraphicsPages pages;  // [page][GraphicsPlane], 80 bytes a line
 
-  int drawingPage = 0;         // 0 or 1 (port 0xA6)
-  int displayPage = 0;         // 0 or 1 (port 0xA4)
-  bool displayOn = false;      // the µPD7220 shows the planes; off as MS-DOS leaves it
-  bool analogMode = false;     // port 0x6A: 16-colour analog palette
-  int lines = 400;             // 400, or 200 after INT 18h asked for 640 x 200
-  uint8_t modeFlipFlop1 = 0;   // last value written to port 0x68
+  int drawingPage = 0;        // 0 or 1 (port 0xA6)
+  int displayPage = 0;        // 0 or 1 (port 0xA4)
+  bool displayOn = false;     // the µPD7220 shows the planes; off as MS-DOS leaves it
+  bool analogMode = false;    // port 0x6A: 16-colour analog palette
+  int lines = 400;            // 400, or 200 after INT 18h asked for 640 x 200
+  uint8_t modeFlipFlop1 = 0;  // last value written to port 0x68
   uint8_t digital[8] = {0, 1, 2, 3, 4, 5, 6, 7};  // colour value shown for index i
-  AnalogColour analog[16] = {
-      {0, 0, 0},    {0, 0, 15},  {15, 0, 0},  {15, 0, 15}, {0, 15, 0},  {0, 15, 15},
-      {15, 15, 0},  {15, 15, 15}, {7, 7, 7},  {0, 0, 10},  {10, 0, 0},  {10, 0, 10},
-      {0, 10, 0},   {0, 10, 10}, {10, 10, 0}, {10, 10, 10}};
-  uint8_t analogEntry = 0;     // entry the level ports address (port 0xA8, 0-15)
+  AnalogColour analog[16] = {{0, 0, 0},  {0, 0, 15},  {15, 0, 0},  {15, 0, 15},
+                             {0, 15, 0}, {0, 15, 15}, {15, 15, 0}, {15, 15, 15},
+                             {7, 7, 7},  {0, 0, 10},  {10, 0, 0},  {10, 0, 10},
+                             {0, 10, 0}, {0, 10, 10}, {10, 10, 0}, {10, 10, 10}};
+  uint8_t analogEntry = 0;  // entry the level ports address (port 0xA8, 0-15)
 
   void write(uint16_t port, uint8_t value);
   uint8_t read(uint16_t port) const;

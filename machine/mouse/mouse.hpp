@@ -53,14 +53,14 @@ extern const PointerShape DriverArrowPointer;
 
 struct MouseDriver {
   MouseConvention convention = MousePc98;
-  int x = 320;                 // screen pixels, 0-639
-  int y = 200;                 // screen pixels, 0-399
-  bool buttons[2] = {};        // the buttons held down, by MouseButton
-  int showCounter = -1;        // shown while 0
+  int x = 320;           // screen pixels, 0-639
+  int y = 200;           // screen pixels, 0-399
+  bool buttons[2] = {};  // the buttons held down, by MouseButton
+  int showCounter = -1;  // shown while 0
   PointerShape shape = DriverArrowPointer;
-  uint64_t reads = 0;          // position reads (function 3) so far
+  uint64_t reads = 0;  // position reads (function 3) so far
 
-  void call(Registers& r);     // INT 33h
+  void call(Registers& r);  // INT 33h
   bool installed() const { return convention != MouseNone; }
   bool pointerShown() const { return installed() && showCounter == 0; }
 

@@ -46,13 +46,13 @@ constexpr uint8_t mpuReset = 0xFF;
 constexpr uint8_t mpuUartMode = 0x3F;
 constexpr uint8_t mpuAck = 0xFE;
 
-constexpr Time midiByteTime = 320'000;  // ns: 10 bits at 31,250 bits/s
-constexpr int mpuFifoBytes = 32;        // a whole play group fits
+constexpr Time midiByteTime = 320'000;    // ns: 10 bits at 31,250 bits/s
+constexpr int mpuFifoBytes = 32;          // a whole play group fits
 constexpr size_t mpuReceiveBytes = 4096;  // received bytes the board keeps for the program
 
 struct Mpu401 : PortDevice {
-  MidiOut* out = nullptr;  // where the MIDI bytes go; none: they are dropped
-  bool stalled = false;    // for tests: the board never becomes writable
+  MidiOut* out = nullptr;       // where the MIDI bytes go; none: they are dropped
+  bool stalled = false;         // for tests: the board never becomes writable
   uint16_t base = PortMpuData;  // the data port; the status and command port is base + 2
 
   bool uartMode = false;

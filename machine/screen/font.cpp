@@ -24,7 +24,8 @@ bool parseLine(std::string_view line, uint32_t& code, uint8_t* bytes, size_t& by
     code = code << 4 | uint32_t(d);
   }
   std::string_view digits = line.substr(colon + 1);
-  while (!digits.empty() && (digits.back() == '\r' || digits.back() == ' ')) digits.remove_suffix(1);
+  while (!digits.empty() && (digits.back() == '\r' || digits.back() == ' '))
+    digits.remove_suffix(1);
   if (digits.size() != 32 && digits.size() != 64) return false;
   byteCount = digits.size() / 2;
   for (size_t i = 0; i < byteCount; ++i) {

@@ -51,11 +51,12 @@ class Font {
 
   // Glyphs gathered by code point, before they are put in the compact form.
   struct GlyphTable {
-    std::vector<uint32_t> index = std::vector<uint32_t>(0x10000, 0);  // offset into bits + 1, 0 = none
-    std::vector<uint8_t> wide = std::vector<uint8_t>(0x10000, 0);      // 1: 16 pixels wide
-    std::vector<uint8_t> bits;                                         // the rows, glyph after glyph
-    size_t count = 0;                                                  // glyphs
-    size_t skipped = 0;                                                // lines that were no glyph
+    std::vector<uint32_t> index =
+        std::vector<uint32_t>(0x10000, 0);                         // offset into bits + 1, 0 = none
+    std::vector<uint8_t> wide = std::vector<uint8_t>(0x10000, 0);  // 1: 16 pixels wide
+    std::vector<uint8_t> bits;                                     // the rows, glyph after glyph
+    size_t count = 0;                                              // glyphs
+    size_t skipped = 0;                                            // lines that were no glyph
     void add(uint32_t code, const uint8_t* rows, int width);
   };
   static Font compact(const GlyphTable& table);

@@ -220,8 +220,8 @@ void drawFunctionKeyLine(const Font& font, Canvas& canvas) {
   const uint8_t attribute = textWhite | textReverse;
   for (int key = 0; key < 10; ++key) {
     const int first = key < 5 ? 1 + 7 * key : 42 + 7 * (key - 5);
-    const char label[7] = {' ', 'F', char(key < 9 ? '1' + key : '1'), char(key < 9 ? ' ' : '0'),
-                           ' ', ' ', '\0'};
+    const char label[7] = {
+        ' ', 'F', char(key < 9 ? '1' + key : '1'), char(key < 9 ? ' ' : '0'), ' ', ' ', '\0'};
     for (int i = 0; i < 6; ++i) {
       drawCell(canvas, TextLayer::rows - 1, first + i, cellPattern(font, uint8_t(label[i]), 1),
                attribute);

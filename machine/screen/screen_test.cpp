@@ -166,7 +166,7 @@ TEST_F(ScreenFixture, PointerIsWhiteWithABlackRimAtItsHotSpot) {
     EXPECT_EQ(frame.at(100 + dx, 50 + dy), black) << dx << "," << dy;
   }
   EXPECT_EQ(frame.at(102, 50), white);  // background again
-  graphics.digital[0] = 0;  // on black, the pointer itself shows
+  graphics.digital[0] = 0;              // on black, the pointer itself shows
   render();
   EXPECT_EQ(frame.at(100, 50), white);
   render(false);

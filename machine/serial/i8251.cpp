@@ -63,8 +63,12 @@ void I8251::writeControl(uint8_t value) {
         expect = (value & 0x80) ? Expect::Sync2 : Expect::Sync1;
       }
       break;
-    case Expect::Sync1: expect = Expect::Sync2; break;
-    case Expect::Sync2: expect = Expect::Command; break;
+    case Expect::Sync1:
+      expect = Expect::Sync2;
+      break;
+    case Expect::Sync2:
+      expect = Expect::Command;
+      break;
     case Expect::Command:
       if (value & commandInternalReset) {
         expect = Expect::Mode;

@@ -56,7 +56,8 @@ TEST_F(SerialModel, CharacterTimeFollowsCounter2) {
     Time frame;
   };
   // 10 bits x 16 x divisor / clock.
-  const Case cases[] = {{5, 2'457'600, 325'521}, {4, 1'996'800, 320'513}, {512, 2'457'600, 33'333'333}};
+  const Case cases[] = {
+      {5, 2'457'600, 325'521}, {4, 1'996'800, 320'513}, {512, 2'457'600, 33'333'333}};
   for (const Case& c : cases) {
     divisor = c.divisor;
     clockHz = c.clock;

@@ -108,8 +108,12 @@ void Console::runSequence(uint8_t final) {
     if (final != 'h' && final != 'l') return;
     const bool hide = final == 'h';
     switch (parameter(0, 0)) {
-      case 1: t.showFunctionKeys(!hide); break;
-      case 5: t.cursorShown = !hide; break;
+      case 1:
+        t.showFunctionKeys(!hide);
+        break;
+      case 5:
+        t.cursorShown = !hide;
+        break;
     }
     return;
   }
@@ -119,16 +123,26 @@ void Console::runSequence(uint8_t final) {
     case 'f':
       t.moveTo(std::max(parameter(0, 1), 1) - 1, std::max(parameter(1, 1), 1) - 1);
       break;
-    case 'A': t.moveTo(t.row - n, t.column); break;
-    case 'B': t.moveTo(t.row + n, t.column); break;
-    case 'C': t.moveTo(t.row, t.column + n); break;
-    case 'D': t.moveTo(t.row, t.column - n); break;
+    case 'A':
+      t.moveTo(t.row - n, t.column);
+      break;
+    case 'B':
+      t.moveTo(t.row + n, t.column);
+      break;
+    case 'C':
+      t.moveTo(t.row, t.column + n);
+      break;
+    case 'D':
+      t.moveTo(t.row, t.column - n);
+      break;
     case 'J':
       switch (parameter(0, 0)) {
         case 0:
           t.eraseDisplay(t.row, t.column, TextLayer::rows - 1, TextLayer::columns - 1);
           break;
-        case 1: t.eraseDisplay(0, 0, t.row, t.column); break;
+        case 1:
+          t.eraseDisplay(0, 0, t.row, t.column);
+          break;
         case 2:
           t.eraseDisplay(0, 0, TextLayer::rows - 1, TextLayer::columns - 1);
           t.moveTo(0, 0);
@@ -137,17 +151,27 @@ void Console::runSequence(uint8_t final) {
       break;
     case 'K':
       switch (parameter(0, 0)) {
-        case 0: t.erase(t.row, t.column, TextLayer::columns - 1); break;
-        case 1: t.erase(t.row, 0, t.column); break;
-        case 2: t.erase(t.row, 0, TextLayer::columns - 1); break;
+        case 0:
+          t.erase(t.row, t.column, TextLayer::columns - 1);
+          break;
+        case 1:
+          t.erase(t.row, 0, t.column);
+          break;
+        case 2:
+          t.erase(t.row, 0, TextLayer::columns - 1);
+          break;
       }
       break;
-    case 'm': setAttributes(); break;
+    case 'm':
+      setAttributes();
+      break;
     case 's':
       savedRow_ = t.row;
       savedColumn_ = t.column;
       break;
-    case 'u': t.moveTo(savedRow_, savedColumn_); break;
+    case 'u':
+      t.moveTo(savedRow_, savedColumn_);
+      break;
   }
 }
 

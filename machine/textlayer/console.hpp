@@ -62,7 +62,7 @@ class Console {
   State state_ = StateText;
   uint8_t lead_ = 0;
   int parameters_[maxParameters] = {};
-  int parameterCount_ = 0;  // parameters started, at most maxParameters
+  int parameterCount_ = 0;      // parameters started, at most maxParameters
   bool privateMarker_ = false;  // '>' after ESC[
   int savedRow_ = 0;
   int savedColumn_ = 0;

@@ -72,7 +72,10 @@ TEST(Console, CursorSequencesPlaceTheText) {
       {"carriage return", "\x1b[4;1Habc\rX", 4, "Xbc", {4, 2}},
       {"backspace", "\x1b[4;1Habc\b\bY", 4, "aYc", {4, 3}},
       {"save and restore", "\x1b[6;6H\x1b[s\x1b[1;1H\x1b[uw", 6, "     w", {6, 7}},
-      {"positions beyond the screen are clamped", "\x1b[99;99Hm", 24, std::string(79, ' ') + "m",
+      {"positions beyond the screen are clamped",
+       "\x1b[99;99Hm",
+       24,
+       std::string(79, ' ') + "m",
        {24, 80}},
   };
   for (const Case& c : cases) {
@@ -211,7 +214,8 @@ TEST(Console, EchoIsTheTextWithoutSequences) {
   Screen s;
   s.print("\x1b[>5l\x1b[>1l\x1b[2J\x1b[37mTAVRI.EXE Ver.1.06\n");
   s.print("ﾏｳｽﾄﾞﾗｲﾊﾞが組み込まれていません(MOUSE.SYS or MOUSE.COM)\n");
-  EXPECT_EQ(s.echo, "TAVRI.EXE Ver.1.06\nﾏｳｽﾄﾞﾗｲﾊﾞが組み込まれていません(MOUSE.SYS or MOUSE.COM)\n");
+  EXPECT_EQ(s.echo,
+            "TAVRI.EXE Ver.1.06\nﾏｳｽﾄﾞﾗｲﾊﾞが組み込まれていません(MOUSE.SYS or MOUSE.COM)\n");
 }
 
 TEST(Console, MalformedInputIsHarmless) {

@@ -20,8 +20,8 @@ namespace pc98 {
 // Attribute bits of a cell. The colour is 0-7 as the console numbers it:
 // bit 0 red, bit 1 green, bit 2 blue.
 constexpr uint8_t textColourMask = 0x07;
-constexpr uint8_t textReverse = 0x08;    // the cell filled, the glyph cut out
-constexpr uint8_t textSecret = 0x10;     // not shown
+constexpr uint8_t textReverse = 0x08;  // the cell filled, the glyph cut out
+constexpr uint8_t textSecret = 0x10;   // not shown
 constexpr uint8_t textUnderline = 0x20;
 constexpr uint8_t textWhite = 7;
 
@@ -32,7 +32,7 @@ enum TextCellPart : uint8_t {
 };
 
 struct TextCell {
-  uint16_t code = ' ';            // one byte, or lead << 8 | trail
+  uint16_t code = ' ';  // one byte, or lead << 8 | trail
   uint8_t attribute = textWhite;
   uint8_t part = TextCellSingle;  // TextCellPart
 };
@@ -49,9 +49,9 @@ struct TextLayer {
   static constexpr int rows = 25;
 
   TextCell cells[rows][columns];
-  int row = 0;               // cursor, 0-24
-  int column = 0;            // cursor, 0-79
-  bool wrapPending = false;  // the last column was written: the next character wraps
+  int row = 0;                    // cursor, 0-24
+  int column = 0;                 // cursor, 0-79
+  bool wrapPending = false;       // the last column was written: the next character wraps
   uint8_t attribute = textWhite;  // for the characters that follow and for erasing
   bool cursorShown = true;
   bool functionKeysShown = true;
@@ -60,8 +60,8 @@ struct TextLayer {
 
   // Writes one character at the cursor and moves the cursor past it.
   void put(uint16_t code, int width);
-  void lineFeed();  // next row, same column; scrolls at the bottom
-  void moveTo(int newRow, int newColumn);  // clamped to the screen
+  void lineFeed();                                // next row, same column; scrolls at the bottom
+  void moveTo(int newRow, int newColumn);         // clamped to the screen
   void erase(int rowIndex, int first, int last);  // columns first..last
   void eraseDisplay(int fromRow, int fromColumn, int toRow, int toColumn);
   void scrollUp();

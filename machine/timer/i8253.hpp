@@ -31,14 +31,14 @@ constexpr Time never = INT64_MAX;
 
 struct I8253 {
   struct Counter {
-    uint8_t access = 3;        // control bits 5-4: 1 low, 2 high, 3 low then high
-    uint8_t mode = 3;          // control bits 3-1
-    uint16_t count = 0;        // the loaded count; 0 = 65536
-    uint8_t lowByte = 0;       // first byte of a two-byte load
-    bool highNext = false;     // the next byte written is the high byte
-    bool loaded = false;       // a count is loaded and counting
-    Time loadedAt = 0;         // ns: when the count was loaded
-    uint32_t loads = 0;        // counts loaded so far
+    uint8_t access = 3;     // control bits 5-4: 1 low, 2 high, 3 low then high
+    uint8_t mode = 3;       // control bits 3-1
+    uint16_t count = 0;     // the loaded count; 0 = 65536
+    uint8_t lowByte = 0;    // first byte of a two-byte load
+    bool highNext = false;  // the next byte written is the high byte
+    bool loaded = false;    // a count is loaded and counting
+    Time loadedAt = 0;      // ns: when the count was loaded
+    uint32_t loads = 0;     // counts loaded so far
   };
 
   int64_t inputClock = 2'457'600;  // Hz: 2,457,600 or 1,996,800

@@ -26,9 +26,9 @@ constexpr uint8_t picEndOfInterrupt = 0x20;
 struct I8259 {
   // Under MS-DOS the timer interrupt is masked until a program unmasks it.
   // The other bits stand for sources the model does not have.
-  uint8_t mask = 0x01;       // IMR
-  uint8_t requests = 0;      // IRR
-  uint8_t inService = 0;     // ISR
+  uint8_t mask = 0x01;         // IMR
+  uint8_t requests = 0;        // IRR
+  uint8_t inService = 0;       // ISR
   bool readInService = false;  // OCW3: port 0x00 reads ISR instead of IRR
 
   void write(uint16_t port, uint8_t value);

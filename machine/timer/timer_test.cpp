@@ -38,7 +38,7 @@ void countingHandler() {
   current->out(portMark, 0);
   if (size_t(handlerCalls) <= busyOnCall.size()) {
     marks->busyReads = busyOnCall[size_t(handlerCalls - 1)];
-    while (current->in(portMark) & 0x40) --marks->busyReads;
+    while (current->in(portMark)&0x40) --marks->busyReads;
   }
 }
 
@@ -95,7 +95,7 @@ struct TimerFixture : ::testing::Test {
 TEST_F(TimerFixture, ClockIsReportedAtPort42AndInTheBiosByte) {
   for (bool slow : {false, true}) {
     start(slow);
-    EXPECT_EQ(machine->in(pc98::PortSystemB) & 0x20, slow ? 0x20 : 0);
+    EXPECT_EQ(machine->in(pc98::PortSystemB)&0x20, slow ? 0x20 : 0);
     EXPECT_EQ(machine->readMemory(0x0000, 0x0501) & 0x80, slow ? 0x80 : 0);
     EXPECT_EQ(machine->readMemory(0x0050, 0x0001) & 0x80, slow ? 0x80 : 0);  // the same byte
     EXPECT_EQ(machine->timer().inputClockHz(), slow ? 1'996'800.0 : 2'457'600.0);
@@ -104,7 +104,7 @@ TEST_F(TimerFixture, ClockIsReportedAtPort42AndInTheBiosByte) {
 
 TEST_F(TimerFixture, TheTimerInterruptStartsMaskedAndRunsOnlyWhileUnmasked) {
   start(false);
-  EXPECT_EQ(machine->in(pc98::PortPicMask) & 1, 1);
+  EXPECT_EQ(machine->in(pc98::PortPicMask)&1, 1);
   EXPECT_EQ(machine->getVector(pc98::timerInterrupt), &pc98::systemTimerHandler);
   install(countingHandler);
   program(12288);  // 200 a second
@@ -126,8 +126,11 @@ TEST_F(TimerFixture, RateIsInputClockOverDivisorForTheTempoTable) {
     int tempo;
     uint16_t fastDivisor;  // 2.4576 MHz
     uint16_t slowDivisor;  // 1.9968 MHz
-  } cases[] = {{60, 24576, 19968}, {96, 15360, 12480}, {120, 12288, 9984},
-               {150, 9830, 7987},  {208, 7089, 5760}};
+  } cases[] = {{60, 24576, 19968},
+               {96, 15360, 12480},
+               {120, 12288, 9984},
+               {150, 9830, 7987},
+               {208, 7089, 5760}};
   for (const Case& c : cases) {
     for (bool slow : {false, true}) {
       start(slow);

@@ -135,10 +135,18 @@ void Ym2203Fm::updateSlotFrequency(int ch, int s) {
 int effectiveRate(const Ym2203Registers& r, int ch, int s, EnvelopePhase phase, int keyCode) {
   int rate = 0;
   switch (phase) {
-    case EnvelopeAttack: rate = r.attackRate(ch, s); break;
-    case EnvelopeDecay: rate = r.decayRate(ch, s); break;
-    case EnvelopeSustain: rate = r.sustainRate(ch, s); break;
-    case EnvelopeRelease: rate = r.releaseRate(ch, s) * 2 + 1; break;
+    case EnvelopeAttack:
+      rate = r.attackRate(ch, s);
+      break;
+    case EnvelopeDecay:
+      rate = r.decayRate(ch, s);
+      break;
+    case EnvelopeSustain:
+      rate = r.sustainRate(ch, s);
+      break;
+    case EnvelopeRelease:
+      rate = r.releaseRate(ch, s) * 2 + 1;
+      break;
   }
   if (rate == 0) return 0;
   return std::min(63, 2 * rate + (keyCode >> (3 - r.keyScale(ch, s))));
@@ -177,7 +185,8 @@ void Ym2203Fm::updateLevel(FmSlot& slot) {
   levelsChanged_ = true;
   int envelope = slot.attenuation;
   if ((slot.ssgEg & 8) && slot.ssgInverted) envelope = (0x200 - envelope) & 0x3FF;
-  slot.level = uint16_t(std::min(silentLevel, std::min(envelopeSilent, envelope + slot.totalLevel) << 2));
+  slot.level =
+      uint16_t(std::min(silentLevel, std::min(envelopeSilent, envelope + slot.totalLevel) << 2));
 }
 
 void Ym2203Fm::takeKeys() {
@@ -213,7 +222,8 @@ void Ym2203Fm::keyOn(FmSlot& slot) {
 
 void Ym2203Fm::keyOff(FmSlot& slot) {
   // An inverted SSG-EG envelope releases from the level it shows.
-  if ((slot.ssgEg & 8) && slot.ssgInverted) slot.attenuation = int16_t((0x200 - slot.attenuation) & 0x3FF);
+  if ((slot.ssgEg & 8) && slot.ssgInverted)
+    slot.attenuation = int16_t((0x200 - slot.attenuation) & 0x3FF);
   slot.ssgInverted = false;
   slot.envelopePhase = EnvelopeRelease;
   updateLevel(slot);
@@ -312,9 +322,10 @@ void Ym2203Fm::stepEnvelope(FmSlot& slot) {
   const int rate = slot.rate[slot.envelopePhase];
   if (!envelopeMovesAt(rate, envelopeCounter_)) return;
   const int inc = envelopeIncrementAt(*tables_, rate, envelopeCounter_);
-  slot.attenuation =
-      int16_t(envelopeAfterStep(slot.envelopePhase, slot.attenuation, rate, inc, (slot.ssgEg & 8) != 0));
-  slot.envelopePhase = uint8_t(envelopePhaseAfterStep(slot.envelopePhase, slot.attenuation, slot.sustainLevel));
+  slot.attenuation = int16_t(
+      envelopeAfterStep(slot.envelopePhase, slot.attenuation, rate, inc, (slot.ssgEg & 8) != 0));
+  slot.envelopePhase =
+      uint8_t(envelopePhaseAfterStep(slot.envelopePhase, slot.attenuation, slot.sustainLevel));
   updateLevel(slot);
   updateEnvelopeMask(slot);
   if (slot.ssgEg & 8) updateSsgDue(slot);
@@ -416,7 +427,8 @@ inline int16_t Ym2203Fm::nextSample() {
   }
   if (levelsChanged_) updateSilence();
   static_assert(fmChannels == 3);
-  const int sum = channelSample(channels_[0]) + channelSample(channels_[1]) + channelSample(channels_[2]);
+  const int sum =
+      channelSample(channels_[0]) + channelSample(channels_[1]) + channelSample(channels_[2]);
   return int16_t(dacOutput(sum));
 }
 

@@ -49,7 +49,8 @@ constexpr int silentAttenuation = silentLevel >> 2;  // envelope + total level, 
 // Key code: the block and two note bits from the top of the F-number, by
 // the data sheet's note-select rule.
 constexpr int keyCodeOf(int block, int fnum) {
-  const int f11 = (fnum >> 10) & 1, f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1, f8 = (fnum >> 7) & 1;
+  const int f11 = (fnum >> 10) & 1, f10 = (fnum >> 9) & 1, f9 = (fnum >> 8) & 1,
+            f8 = (fnum >> 7) & 1;
   const int n3 = (f11 & (f10 | f9 | f8)) | ((f11 ^ 1) & f10 & f9 & f8);
   return (block << 2) | (f11 << 1) | n3;
 }
@@ -91,7 +92,8 @@ constexpr int envelopeAfterStep(int phase, int attenuation, int rate, int inc, b
 // turns to decay (or at once to sustain, for a sustain level of 0), the
 // decay at the sustain level to sustain.
 constexpr int envelopePhaseAfterStep(int phase, int attenuation, int sustainLevel) {
-  if (phase == EnvelopeAttack && attenuation <= 0) return attenuation >= sustainLevel ? EnvelopeSustain : EnvelopeDecay;
+  if (phase == EnvelopeAttack && attenuation <= 0)
+    return attenuation >= sustainLevel ? EnvelopeSustain : EnvelopeDecay;
   if (phase == EnvelopeDecay && attenuation >= sustainLevel) return EnvelopeSustain;
   return phase;
 }
@@ -103,25 +105,25 @@ struct FmSlot {
   uint32_t envelopeMask = ~0u;           // the envelope moves when the counter & mask is 0
   int16_t attenuation = envelopeSilent;  // envelope, 10 bits of 0.09375 dB
   uint8_t envelopePhase = EnvelopeRelease;
-  bool keyed = false;                    // key state the envelope follows
-  bool keyWritten = false;               // last state written to 28, taken next sample
-  uint8_t keyCode = 0;                   // block and note bits, 0..31
-  uint8_t rate[4] = {};                  // effective rate 0..63 per envelope phase
-  uint16_t sustainLevel = 0;             // attenuation at which decay turns to sustain
-  uint16_t totalLevel = 0;               // TL in envelope steps (8 per TL step)
-  uint8_t ssgEg = 0;                     // SSG-EG bits; bit 3 enables
-  bool ssgInverted = false;              // SSG-EG shows the envelope upside down
-  bool ssgHeld = false;                  // SSG-EG reached its hold
-  uint8_t index = 0;                     // channel × 4 + slot
+  bool keyed = false;         // key state the envelope follows
+  bool keyWritten = false;    // last state written to 28, taken next sample
+  uint8_t keyCode = 0;        // block and note bits, 0..31
+  uint8_t rate[4] = {};       // effective rate 0..63 per envelope phase
+  uint16_t sustainLevel = 0;  // attenuation at which decay turns to sustain
+  uint16_t totalLevel = 0;    // TL in envelope steps (8 per TL step)
+  uint8_t ssgEg = 0;          // SSG-EG bits; bit 3 enables
+  bool ssgInverted = false;   // SSG-EG shows the envelope upside down
+  bool ssgHeld = false;       // SSG-EG reached its hold
+  uint8_t index = 0;          // channel × 4 + slot
 };
 
 struct FmChannel {
-  FmSlot slot[fmSlots];            // S1..S4
-  int16_t slot1Output = 0;          // S1's last output
-  int16_t feedbackSum = 0;          // S1's last two outputs added
-  bool silent = true;               // every slot's level puts out 0
-  uint8_t feedbackShift = 0;        // 10 - FB
-  int16_t feedbackMask = 0;         // 0 without feedback, else all ones
+  FmSlot slot[fmSlots];       // S1..S4
+  int16_t slot1Output = 0;    // S1's last output
+  int16_t feedbackSum = 0;    // S1's last two outputs added
+  bool silent = true;         // every slot's level puts out 0
+  uint8_t feedbackShift = 0;  // 10 - FB
+  int16_t feedbackMask = 0;   // 0 without feedback, else all ones
   uint8_t algorithm = 0;
 };
 
@@ -177,9 +179,9 @@ class Ym2203Fm {
   Ym2203Registers registers_;
   FmChannel channels_[fmChannels];
   int prescaler_ = 6;
-  int envelopeDivider_ = 0;     // samples since the last envelope step, 0..2
+  int envelopeDivider_ = 0;       // samples since the last envelope step, 0..2
   uint32_t envelopeCounter_ = 0;  // envelope steps since reset
-  bool keysWritten_ = false;    // a key write waits for the next sample
+  bool keysWritten_ = false;      // a key write waits for the next sample
   // The envelope masks of all slots ANDed: an envelope clock whose counter
   // shares a bit with it moves no slot. masksChanged_ asks to make it anew.
   uint32_t anyEnvelopeMask_ = 0;
@@ -188,7 +190,7 @@ class Ym2203Fm {
   // channel × 4 + slot, in that order; movingCount_ of them.
   uint8_t moving_[fmChannels * fmSlots] = {};
   int movingCount_ = 0;
-  bool levelsChanged_ = true;   // a level moved: the channels' silence is looked at again
+  bool levelsChanged_ = true;  // a level moved: the channels' silence is looked at again
   // The slots (bit channel × 4 + slot) whose SSG-EG has something to do
   // at the next sample: on, at 0x200 or beyond, and not at rest there (a
   // released slot already silent, a held one that stays as it shows).

@@ -52,7 +52,8 @@ std::vector<fmtest::StreamWrite> chordStream(int samples) {
 
 // The stream's writes from the first sample on, as often as `seconds`
 // asks. callgrind counts what this function runs (scripts/fm-bench.sh).
-__attribute__((noinline)) long renderCase(Ym2203Fm& chip, const std::vector<fmtest::StreamWrite>& writes,
+__attribute__((noinline)) long renderCase(Ym2203Fm& chip,
+                                          const std::vector<fmtest::StreamWrite>& writes,
                                           std::vector<int16_t>& buffer, int repeats) {
   long checksum = 0;
   for (int r = 0; r < repeats; ++r) {
@@ -150,11 +151,12 @@ int main(int argc, char** argv) {
     counter.start();
     const auto start = std::chrono::steady_clock::now();
     const long checksum = renderCase(chip, writes, buffer, repeats);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long long instructions = counter.stop();
     const double total = double(samples) * repeats;
-    std::printf("%-13s %d s of sound: %.1f ns a native sample, %.0f times real time", name, repeats * 2,
-                elapsed * 1e9 / total, repeats * 2 / elapsed);
+    std::printf("%-13s %d s of sound: %.1f ns a native sample, %.0f times real time", name,
+                repeats * 2, elapsed * 1e9 / total, repeats * 2 / elapsed);
     if (instructions > 0) {
       std::printf(", %.0f instructions a native sample", double(instructions) / total);
     } else {

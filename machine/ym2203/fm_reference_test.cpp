@@ -37,8 +37,8 @@ const StreamCase Streams[] = {
     {"feedback", Expect::Identical},        {"channel3mode", Expect::Identical},
     {"envelopes", Expect::Identical},       {"keys_and_pitch", Expect::Identical},
     {"detune_multiple", Expect::Identical}, {"song_excerpt", Expect::Identical},
-    {"loud", Expect::DacCeiling},
-    {"ssgeg_a", Expect::Identical},         {"ssgeg_b", Expect::Identical},
+    {"loud", Expect::DacCeiling},           {"ssgeg_a", Expect::Identical},
+    {"ssgeg_b", Expect::Identical},
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
@@ -75,11 +75,14 @@ TEST_P(FmReference, MatchesTheRender) {
                                       : " (first at sample " + std::to_string(first) + ": ours " +
                                             std::to_string(ours[size_t(first)]) + ", render " +
                                             std::to_string(render[size_t(first)]) + ")";
-  EXPECT_EQ(differing, 0) << c.name << ": " << differing << " samples differ, by up to " << worst << where;
+  EXPECT_EQ(differing, 0) << c.name << ": " << differing << " samples differ, by up to " << worst
+                          << where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, FmReference, ::testing::ValuesIn(Streams),
-                         [](const ::testing::TestParamInfo<StreamCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<StreamCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace pc98

@@ -19,7 +19,9 @@ constexpr double nativeRate = 3993600.0 / 72.0;
 
 // The data sheet's pitch formula: f = F-number × 2^(block - 1) × φM / (72 × 2^20),
 // for multiple 1.
-double formulaPitch(int block, int fnum) { return fnum * std::exp2(block - 1) * 3993600.0 / (72.0 * 1048576.0); }
+double formulaPitch(int block, int fnum) {
+  return fnum * std::exp2(block - 1) * 3993600.0 / (72.0 * 1048576.0);
+}
 
 // A single sine on slot S4 of channel 0 (algorithm 7, the other slots silent).
 void singleCarrier(Ym2203Fm& chip, const SlotVoice& v, int block, int fnum) {
@@ -52,7 +54,8 @@ TEST(FmPitch, FollowsTheFnumberFormula) {
     singleCarrier(chip, v, c.block, c.fnum);
     keyOn(chip, 0, 0x8);
     const double f = measureFrequency(renderNative(chip, int(nativeRate * 4)), nativeRate);
-    EXPECT_NEAR(f, c.expected, 0.002) << "block " << c.block << " fnum " << c.fnum << " dt/mul " << c.dtMul;
+    EXPECT_NEAR(f, c.expected, 0.002)
+        << "block " << c.block << " fnum " << c.fnum << " dt/mul " << c.dtMul;
   }
   // F-number 1040 is the table's rounding of 1039.76: A plays 0.104 Hz (0.4 cent) sharp.
   EXPECT_NEAR(formulaPitch(4, 1040), 440.104, 0.001);
@@ -101,7 +104,8 @@ TEST(FmAlgorithms, CarriersAndDirectModulation) {
   for (int alg = 0; alg < 8; ++alg) {
     const Algorithm& a = Algorithms[alg];
     for (int s = 1; s <= 4; ++s) {
-      EXPECT_EQ(!silent(renderSlots(alg, {s})), a.carriers.count(s) == 1) << "algorithm " << alg << " slot " << s;
+      EXPECT_EQ(!silent(renderSlots(alg, {s})), a.carriers.count(s) == 1)
+          << "algorithm " << alg << " slot " << s;
     }
     for (int c : a.carriers) {
       const std::vector<float> alone = renderSlots(alg, {c});
@@ -173,7 +177,7 @@ TEST(FmLevels, TotalLevelStepsAreThreeQuartersOfADecibel) {
 // ten significant bits round down (toward minus infinity) to a step of 64.
 TEST(FmLevels, CarriersAddUnclippedUpToTheDacsEnds) {
   struct Case {
-    int channels;    // channels sounding the same four-carrier chord
+    int channels;      // channels sounding the same four-carrier chord
     int peak, trough;  // the extreme outputs expected
   };
   const Case cases[] = {{1, 32640, -32704}, {3, 32704, -32768}};
@@ -190,7 +194,8 @@ TEST(FmLevels, CarriersAddUnclippedUpToTheDacsEnds) {
     const auto [low, high] = std::minmax_element(out.begin(), out.end());
     EXPECT_EQ(*high, c.peak) << c.channels << " channels";
     EXPECT_EQ(*low, c.trough) << c.channels << " channels";
-    for (int16_t v : out) ASSERT_EQ(v % (std::abs(v) >= 16384 ? 64 : 1), 0) << "not a DAC value: " << v;
+    for (int16_t v : out)
+      ASSERT_EQ(v % (std::abs(v) >= 16384 ? 64 : 1), 0) << "not a DAC value: " << v;
   }
 }
 
@@ -257,7 +262,8 @@ TEST(FmEnvelope, DecayTimesFollowTheRateTable) {
     const int window = c.block == 6 ? 32 : 128;
     const auto levels = peaks(renderNative(chip, int(seconds * nativeRate)), window);
     const double slope = decaySlope(levels, 8168, window / nativeRate, -6, -40);
-    EXPECT_NEAR(slope / expected, 1.0, 0.02) << "rate " << c.rate << " KS " << c.keyScale << " block " << c.block;
+    EXPECT_NEAR(slope / expected, 1.0, 0.02)
+        << "rate " << c.rate << " KS " << c.keyScale << " block " << c.block;
   }
 }
 
@@ -283,7 +289,8 @@ TEST(FmEnvelope, AttackTimesFollowTheRateTable) {
     keyOn(chip, 0, 0x8);
     const double expected = attackSteps() / stepsPerClock(c.effective) * 3 / nativeRate;
     const int window = c.block == 6 ? 32 : 128;
-    const auto levels = peaks(renderNative(chip, int(expected * 1.5 * nativeRate) + 4 * window), window);
+    const auto levels =
+        peaks(renderNative(chip, int(expected * 1.5 * nativeRate) + 4 * window), window);
     const double t = timeToReach(levels, 8168, window / nativeRate, 0.05);
     EXPECT_NEAR(t / expected, 1.0, 0.03) << "rate " << c.rate << " KS " << c.keyScale;
   }

@@ -53,7 +53,9 @@ struct Ym2203Registers {
   bool write(uint8_t reg, uint8_t value);
 
   uint8_t byte(int reg) const { return bytes[reg & 0xFF]; }
-  int field(int reg, int shift, int width) const { return (bytes[reg] >> shift) & ((1 << width) - 1); }
+  int field(int reg, int shift, int width) const {
+    return (bytes[reg] >> shift) & ((1 << width) - 1);
+  }
   int slotReg(int base, int ch, int slot) const { return base + SlotRegisterOffset[slot] + ch; }
 
   // Global.

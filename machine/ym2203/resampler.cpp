@@ -67,7 +67,8 @@ void Resampler::dropOldest() {
 }
 
 template <int Taps>
-void Resampler::addFramesOf(int64_t center, int count, const ResamplingFilter& filter, float gain, float* out) {
+void Resampler::addFramesOf(int64_t center, int count, const ResamplingFilter& filter, float gain,
+                            float* out) {
   int cursor = cursor_;
   const uint64_t lastOffset = uint64_t(filter.spacing - 1);
   for (int k = 0; k < count; ++k, center += ticksPerFrame) {
@@ -84,11 +85,15 @@ void Resampler::addFramesOf(int64_t center, int count, const ResamplingFilter& f
   cursor_ = cursor;
 }
 
-void Resampler::addFrames(int64_t firstCenter, int count, const ResamplingFilter& filter, float gain, float* out) {
+void Resampler::addFrames(int64_t firstCenter, int count, const ResamplingFilter& filter,
+                          float gain, float* out) {
   switch (filter.taps()) {
-    case 64: return addFramesOf<64>(firstCenter, count, filter, gain, out);
-    case 128: return addFramesOf<128>(firstCenter, count, filter, gain, out);
-    default: return addFramesOf<maxTaps>(firstCenter, count, filter, gain, out);
+    case 64:
+      return addFramesOf<64>(firstCenter, count, filter, gain, out);
+    case 128:
+      return addFramesOf<128>(firstCenter, count, filter, gain, out);
+    default:
+      return addFramesOf<maxTaps>(firstCenter, count, filter, gain, out);
   }
 }
 

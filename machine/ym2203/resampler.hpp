@@ -29,9 +29,9 @@ constexpr int64_t ticksPerFrame = 416;          // ticks per 48 kHz frame
 constexpr int64_t ticksAt(int64_t ns) { return ns / 15625 * 312 + (ns % 15625) * 312 / 15625; }
 
 struct ResamplingFilter {
-  int prescaler = 0;  // the native rate the coefficients are for
-  int spacing = 0;    // ticks per native sample
-  int half = 0;       // native samples on each side of the position
+  int prescaler = 0;                    // the native rate the coefficients are for
+  int spacing = 0;                      // ticks per native sample
+  int half = 0;                         // native samples on each side of the position
   const float* coefficients = nullptr;  // spacing / phaseTicks sets of 2 × half
 
   static constexpr int phaseTicks = 4;  // ticks between two sets
@@ -70,7 +70,8 @@ class Resampler {
   // the filter's reach must have been pushed, no more than `kept` of them
   // from the first position's reach on; the positions rise from call to
   // call.
-  void addFrames(int64_t firstCenter, int count, const ResamplingFilter& filter, float gain, float* out);
+  void addFrames(int64_t firstCenter, int count, const ResamplingFilter& filter, float gain,
+                 float* out);
 
   // The most taps of any filter, and how much history is kept.
   static constexpr int maxTaps = 192;
@@ -83,7 +84,8 @@ class Resampler {
  private:
   void dropOldest();
   template <int Taps>
-  void addFramesOf(int64_t center, int count, const ResamplingFilter& filter, float gain, float* out);
+  void addFramesOf(int64_t center, int count, const ResamplingFilter& filter, float gain,
+                   float* out);
 
   alignas(16) float samples_[capacity + maxTaps] = {};  // the tail: room for a frame's reach
   int64_t ticks_[capacity] = {};

@@ -26,7 +26,8 @@ bool writeFilter(FILE* out, int prescaler) {
   const int taps = 2 * half;
   const double nativeRate = masterClock / (12.0 * prescaler);
   const double cutoff = cutoffHz / nativeRate;  // cycles per native sample
-  std::fprintf(out, "alignas(16) const float prescaler%d[%d] = {\n", prescaler, spacing / phaseTicks * taps);
+  std::fprintf(out, "alignas(16) const float prescaler%d[%d] = {\n", prescaler,
+               spacing / phaseTicks * taps);
   std::vector<double> h(static_cast<size_t>(taps));
   for (int offset = 0; offset < spacing; offset += phaseTicks) {
     const double frac = double(offset) / spacing;
@@ -65,8 +66,8 @@ int main(int argc, char** argv) {
   for (int prescaler : {6, 3, 2}) ok = ok && writeFilter(out, prescaler);
   std::fprintf(out, "const ResamplingFilter filters[3] = {\n");
   for (int prescaler : {6, 3, 2}) {
-    std::fprintf(out, "    {%d, %d, %d, prescaler%d},\n", prescaler, 60 * prescaler, reachTicks / (60 * prescaler),
-                 prescaler);
+    std::fprintf(out, "    {%d, %d, %d, prescaler%d},\n", prescaler, 60 * prescaler,
+                 reachTicks / (60 * prescaler), prescaler);
   }
   std::fprintf(out,
                "};\n\n"

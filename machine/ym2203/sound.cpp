@@ -9,7 +9,8 @@ FmSound::FmSound()
 
 void FmSound::fmWrite(Time when, uint8_t reg, int value) {
   std::lock_guard<std::mutex> lock(mutex_);
-  incoming_.push_back(Write{ticksAt(when), arrivals_++, reg, int16_t(value < 0 ? -1 : value & 0xFF)});
+  incoming_.push_back(
+      Write{ticksAt(when), arrivals_++, reg, int16_t(value < 0 ? -1 : value & 0xFF)});
   quiet_.store(false, std::memory_order_release);
 }
 
@@ -35,8 +36,8 @@ bool FmSound::chipSilent() const {
   if (ssgEnabled_) return false;
   for (int c = 0; c < fmChannels; ++c) {
     for (const FmSlot& slot : chip_.channel(c).slot) {
-      if (slot.attenuation < envelopeSilent || slot.envelopePhase != EnvelopeRelease || slot.keyed ||
-          slot.keyWritten || (slot.ssgEg & 8))
+      if (slot.attenuation < envelopeSilent || slot.envelopePhase != EnvelopeRelease ||
+          slot.keyed || slot.keyWritten || (slot.ssgEg & 8))
         return false;
     }
   }
@@ -93,7 +94,8 @@ void FmSound::renderBlock(int64_t limit) {
   }
   if (chip_.prescaler() != chipFilter_->prescaler) {
     const ResamplingFilter* next = &resamplingFilter(chip_.prescaler());
-    const int64_t from = next->taps() <= chipFilter_->taps() ? nextTick_ : nextTick_ + ResamplingFilter::reachTicks;
+    const int64_t from =
+        next->taps() <= chipFilter_->taps() ? nextTick_ : nextTick_ + ResamplingFilter::reachTicks;
     filterChanges_.push_back({from, next});
     chipFilter_ = next;
   }
@@ -104,7 +106,8 @@ void FmSound::renderBlock(int64_t limit) {
   chip_.render(chipBlock_, count);
   float* out = resampler_.append(count, nextTick_, spacing);
   if (ssgEnabled_) {
-    for (int i = 0; i < count; ++i) out[i] = float(chipBlock_[i] + ssg_.renderSample(chip_.prescaler()));
+    for (int i = 0; i < count; ++i)
+      out[i] = float(chipBlock_[i] + ssg_.renderSample(chip_.prescaler()));
   } else {
     for (int i = 0; i < count; ++i) out[i] = float(chipBlock_[i]);
   }
@@ -142,7 +145,8 @@ void FmSound::addFrames(int64_t first, int from, int to, float* out) {
     }
     const int n = int((runEnd - frameTick) / ticksPerFrame + 1);
     if (!quiet) {
-      resampler_.addFrames(frameTick - ResamplingFilter::reachTicks, n, *frameFilter_, gain_, out + 2 * from);
+      resampler_.addFrames(frameTick - ResamplingFilter::reachTicks, n, *frameFilter_, gain_,
+                           out + 2 * from);
     }
     from += n;
   }

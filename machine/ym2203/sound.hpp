@@ -65,7 +65,7 @@ class FmSound : public AudioSource, public FmWriteSink {
     int64_t tick;    // moment, in resampler ticks
     uint64_t order;  // arrival, to keep equal moments in order
     uint8_t reg;
-    int16_t value;   // < 0: address alone
+    int16_t value;  // < 0: address alone
   };
   void takeIncoming();
   void renderBlock(int64_t limit);
@@ -73,8 +73,8 @@ class FmSound : public AudioSource, public FmWriteSink {
   void addFrames(int64_t first, int from, int to, float* out);
 
   std::mutex mutex_;
-  std::vector<Write> incoming_;  // guarded by mutex_
-  uint64_t arrivals_ = 0;        // guarded by mutex_
+  std::vector<Write> incoming_;     // guarded by mutex_
+  uint64_t arrivals_ = 0;           // guarded by mutex_
   std::atomic<bool> quiet_{false};  // written under mutex_
 
   std::vector<Write> pending_;  // sorted by moment

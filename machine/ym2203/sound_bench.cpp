@@ -19,7 +19,8 @@
 namespace pc98 {
 
 void loadVoice(FmSound& sound) {
-  fmtest::writeBenchVoice(4, [&sound](uint8_t reg, uint8_t value) { sound.fmWrite(0, reg, value); });
+  fmtest::writeBenchVoice(4,
+                          [&sound](uint8_t reg, uint8_t value) { sound.fmWrite(0, reg, value); });
 }
 
 // The whole path: the writes of `seconds` of chords, the frames pulled.
@@ -47,7 +48,8 @@ __attribute__((noinline)) float pullChords(FmSound& sound, int seconds, std::vec
 
 // The resampler alone, on native samples made beforehand, in the blocks
 // and chunks FmSound uses.
-__attribute__((noinline)) float resampleOnly(const std::vector<int16_t>& native, std::vector<float>& block) {
+__attribute__((noinline)) float resampleOnly(const std::vector<int16_t>& native,
+                                             std::vector<float>& block) {
   Resampler resampler;
   const ResamplingFilter& filter = resamplingFilter(6);
   const int blockFrames = int(block.size() / 2);
@@ -63,8 +65,8 @@ __attribute__((noinline)) float resampleOnly(const std::vector<int16_t>& native,
       for (int i = 0; i < count; ++i) out[i] = float(native[pushed + size_t(i)]);
       pushed += size_t(count);
     }
-    resampler.addFrames(first * ticksPerFrame - ResamplingFilter::reachTicks, blockFrames, filter, 1.0f / 32768,
-                        block.data());
+    resampler.addFrames(first * ticksPerFrame - ResamplingFilter::reachTicks, blockFrames, filter,
+                        1.0f / 32768, block.data());
     check += block[0];
   }
   return check;
@@ -79,17 +81,21 @@ int main(int argc, char** argv) {
   pc98::loadVoice(sound);
   const auto start = std::chrono::steady_clock::now();
   const float check = pc98::pullChords(sound, seconds, block);
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double frames = double(seconds) * pc98::audioRate;
-  std::printf("FM sound at 48 kHz (chip and resampler): %d s in %.3f s, %.1f ns a frame (check %g)\n", seconds,
-              elapsed, elapsed * 1e9 / frames, double(check));
+  std::printf(
+      "FM sound at 48 kHz (chip and resampler): %d s in %.3f s, %.1f ns a frame (check %g)\n",
+      seconds, elapsed, elapsed * 1e9 / frames, double(check));
 
   pc98::Ym2203Fm chip;
   std::vector<int16_t> native(size_t(seconds * chip.sampleRate()));
   for (size_t i = 0; i < native.size(); ++i) native[i] = int16_t(8000 * std::sin(double(i) * 0.05));
   const auto start2 = std::chrono::steady_clock::now();
   const float check2 = pc98::resampleOnly(native, block);
-  const double elapsed2 = std::chrono::duration<double>(std::chrono::steady_clock::now() - start2).count();
-  std::printf("resampler alone: %.1f ns a frame (check %g)\n", elapsed2 * 1e9 / frames, double(check2));
+  const double elapsed2 =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start2).count();
+  std::printf("resampler alone: %.1f ns a frame (check %g)\n", elapsed2 * 1e9 / frames,
+              double(check2));
   return 0;
 }

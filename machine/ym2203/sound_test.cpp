@@ -92,7 +92,8 @@ TEST(FmSound, ChunkingDoesNotChangeTheSound) {
   // The native rate changes twice: each frame takes its moment's filter.
   writes.push_back({microseconds(20'000), 0x2F, -1});
   writes.push_back({microseconds(75'000), 0x2D, -1});
-  std::stable_sort(writes.begin(), writes.end(), [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
+  std::stable_sort(writes.begin(), writes.end(),
+                   [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
   const int frames = 48000 / 10;
   FmSound whole;
   send(whole, writes);
@@ -115,13 +116,15 @@ TEST(FmSound, ChunkingDoesNotChangeTheSound) {
     }
     live.mix(f, 48, &stereo[size_t(2 * f)]);
   }
-  for (int i = 0; i < frames; ++i) ASSERT_EQ(stereo[size_t(2 * i)], reference[size_t(i)]) << "frame " << i;
+  for (int i = 0; i < frames; ++i)
+    ASSERT_EQ(stereo[size_t(2 * i)], reference[size_t(i)]) << "frame " << i;
 }
 
 // The frames made the long way: the chip rendered sample by sample, each
 // write at its sample, every sample through the resampler.
 std::vector<float> framesTheLongWay(std::vector<TimedWrite> writes, int frames) {
-  std::stable_sort(writes.begin(), writes.end(), [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
+  std::stable_sort(writes.begin(), writes.end(),
+                   [](const TimedWrite& a, const TimedWrite& b) { return a.when < b.when; });
   Ym2203Fm chip;
   Resampler resampler;
   std::vector<float> stereo(size_t(2 * frames), 0.0f);
@@ -135,7 +138,8 @@ std::vector<float> framesTheLongWay(std::vector<TimedWrite> writes, int frames) 
       *resampler.append(1, nextTick, 360) = float(chip.renderSample());
       nextTick += 360;
     }
-    resampler.addFrames(frameTick - ResamplingFilter::reachTicks, 1, resamplingFilter(6), 1.0f / 32768, &stereo[size_t(2 * k)]);
+    resampler.addFrames(frameTick - ResamplingFilter::reachTicks, 1, resamplingFilter(6),
+                        1.0f / 32768, &stereo[size_t(2 * k)]);
   }
   std::vector<float> mono(static_cast<size_t>(frames));
   for (int i = 0; i < frames; ++i) mono[size_t(i)] = stereo[size_t(2 * i)];
@@ -153,18 +157,20 @@ TEST(FmSound, SilenceCostsNothingAndChangesNothing) {
   std::vector<TimedWrite> writes;
   auto note = [&](Time on, Time off) {
     // A slow decay, whose steps fall where the envelope clock stands.
-    for (const TimedWrite& w : sineVoice(on - microseconds(10), 0x1F, 0x08, 0x2F)) writes.push_back(w);
+    for (const TimedWrite& w : sineVoice(on - microseconds(10), 0x1F, 0x08, 0x2F))
+      writes.push_back(w);
     writes.push_back({on, 0x28, 0x80});
     writes.push_back({off, 0x28, 0x00});
   };
   note(milliseconds(1), milliseconds(40));
-  note(milliseconds(2600), milliseconds(2630));      // after 2.5 s of silence
-  note(milliseconds(2660), milliseconds(2700));      // after a few milliseconds
+  note(milliseconds(2600), milliseconds(2630));       // after 2.5 s of silence
+  note(milliseconds(2660), milliseconds(2700));       // after a few milliseconds
   note(microseconds(2'702'500), milliseconds(2750));  // during the release's last steps
   // Key scale 1, sustain level 0, sustain rate 1: rate 3 at block 1's key
   // code; eight times the multiple keeps the pitch.
   const Time slowOn = milliseconds(3700);
-  for (const TimedWrite& w : sineVoice(slowOn - microseconds(10), 0x5F, 0x00, 0x0F)) writes.push_back(w);
+  for (const TimedWrite& w : sineVoice(slowOn - microseconds(10), 0x5F, 0x00, 0x0F))
+    writes.push_back(w);
   for (const auto& [reg, value] : {std::pair{0x7C, 0x01}, {0x3C, 0x08}, {0xA4, 0x0C}, {0xA0, 0x10}})
     writes.push_back({slowOn - microseconds(5), uint8_t(reg), value});
   writes.push_back({slowOn, 0x28, 0x80});
@@ -195,7 +201,8 @@ TEST(FmSound, NothingSoundsBeforeTheKeyOnMoment) {
   const auto x = pull(sound, 0, 4800 + 240, 480);
   for (int i = 0; i <= 4800; ++i) ASSERT_EQ(x[size_t(i)], 0.0f) << "frame " << i;
   double late = 0;
-  for (int i = 4800 + 60; i < 4800 + 240; ++i) late = std::max(late, double(std::fabs(x[size_t(i)])));
+  for (int i = 4800 + 60; i < 4800 + 240; ++i)
+    late = std::max(late, double(std::fabs(x[size_t(i)])));
   EXPECT_GT(late, 0.1);
 }
 
@@ -210,7 +217,8 @@ TEST(FmSound, KeyOffThenKeyOnTwentyMicrosecondsLaterIsANewAttack) {
     sound.fmWrite(milliseconds(500), 0x28, 0x00);
     sound.fmWrite(milliseconds(500) + gap, 0x28, 0x80);
     const auto x = pull(sound, 0, 48000 * 7 / 10, 480);
-    const auto held = peaks(std::vector<float>(x.begin() + 48000 * 4 / 10, x.begin() + 48000 / 2), 240);
+    const auto held =
+        peaks(std::vector<float>(x.begin() + 48000 * 4 / 10, x.begin() + 48000 / 2), 240);
     const auto after = peaks(std::vector<float>(x.begin() + 48000 / 2, x.end()), 240);
     return std::make_pair(*std::max_element(held.begin(), held.end()),
                           *std::max_element(after.begin(), after.end()));
@@ -277,7 +285,8 @@ TEST(FmResampler, PassesTheAudioBandAndStopsAliases) {
     ASSERT_EQ(int64_t(filter.half) * filter.spacing, ResamplingFilter::reachTicks);
     for (int offset = 0; offset < filter.spacing; offset += ResamplingFilter::phaseTicks) {
       for (double f : {0.0, 100.0, 1000.0, 10000.0, 17000.0}) {
-        EXPECT_NEAR(responseDb(filter, offset, f), 0, 0.05) << prescaler << " " << offset << " " << f;
+        EXPECT_NEAR(responseDb(filter, offset, f), 0, 0.05)
+            << prescaler << " " << offset << " " << f;
       }
       // Everything that would fold back below 20 kHz at 48 kHz.
       for (double f = 28000; f < 3993600.0 / (24.0 * prescaler); f += 500) {

@@ -17,7 +17,8 @@ std::string fmLogLine(Time when, uint8_t reg, int value) {
   if (value < 0) {
     std::snprintf(line, sizeof line, "%" PRId64 " %02x -\n", toMicroseconds(when), reg);
   } else {
-    std::snprintf(line, sizeof line, "%" PRId64 " %02x %02x\n", toMicroseconds(when), reg, value & 0xFF);
+    std::snprintf(line, sizeof line, "%" PRId64 " %02x %02x\n", toMicroseconds(when), reg,
+                  value & 0xFF);
   }
   return line;
 }

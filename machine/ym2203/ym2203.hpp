@@ -27,8 +27,8 @@
 
 namespace pc98 {
 
-constexpr uint16_t PortFmStatus = 0x188;   // read: status; write: address
-constexpr uint16_t PortFmData = 0x18A;     // write: data
+constexpr uint16_t PortFmStatus = 0x188;  // read: status; write: address
+constexpr uint16_t PortFmData = 0x18A;    // write: data
 
 // Master clocks of busy time, from the data sheet.
 constexpr int fmAddressBusyClocks = 17;
@@ -73,8 +73,8 @@ class Ym2203 : public PortDevice {
 
   FmWriteSink* sink_;
   WriteHook hook_;
-  uint8_t address_ = 0;         // last register address written
-  Time busyUntil_ = 0;          // end of the busy time of the last write
+  uint8_t address_ = 0;            // last register address written
+  Time busyUntil_ = 0;             // end of the busy time of the last write
   uint8_t ssgRegisters_[16] = {};  // for reading back
 };
 

@@ -28,10 +28,9 @@ TEST(Ym2203Device, BusyAfterEachWriteForTheDataSheetTime) {
     Time busy;  // ns
   };
   const Case cases[] = {
-      {"address", 0x40, false, 4257},       // 17 clocks
-      {"data 21-9E", 0x40, true, 20784},    // 83 clocks
-      {"data key on", 0x28, true, 20784},
-      {"data A0-B6", 0xA4, true, 11769},    // 47 clocks
+      {"address", 0x40, false, 4257},                                         // 17 clocks
+      {"data 21-9E", 0x40, true, 20784},                                      // 83 clocks
+      {"data key on", 0x28, true, 20784}, {"data A0-B6", 0xA4, true, 11769},  // 47 clocks
       {"data SSG", 0x07, true, 0},
   };
   for (const Case& c : cases) {
@@ -61,7 +60,9 @@ TEST(Ym2203Device, HandsOnDataWritesAndThePrescalerSelect) {
   RecordingSink sink;
   Ym2203 chip(&sink);
   std::vector<Received> logged;
-  chip.setWriteHook([&](Time when, uint8_t reg, int value) { logged.push_back({when, reg, value}); });
+  chip.setWriteHook([&](Time when, uint8_t reg, int value) {
+    logged.push_back({when, reg, value});
+  });
   chip.write(PortFmStatus, 0x2D, 100);  // acts alone
   chip.write(PortFmStatus, 0xA4, 200);
   chip.write(PortFmData, 0x22, 300);

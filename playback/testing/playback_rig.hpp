@@ -42,13 +42,21 @@ class PlaybackMachine : public pc98::RecordingMachine {
 
   uint8_t answer(uint16_t port) {
     switch (port) {
-      case 0xE0D2: return present.mpu ? uint8_t(mpuAckWaiting ? 0x00 : 0x80) : 0xFF;
-      case 0xE0D0: mpuAckWaiting = false; return 0xFE;
-      case 0x32: return present.serial ? 0x01 : 0x04;  // TxRDY, busy / TxEMPTY only
-      case 0x188: return present.fm ? 0x00 : 0xFF;
-      case 0x02: return mask;
-      case 0x42: return 0x00;
-      default: return 0xFF;
+      case 0xE0D2:
+        return present.mpu ? uint8_t(mpuAckWaiting ? 0x00 : 0x80) : 0xFF;
+      case 0xE0D0:
+        mpuAckWaiting = false;
+        return 0xFE;
+      case 0x32:
+        return present.serial ? 0x01 : 0x04;  // TxRDY, busy / TxEMPTY only
+      case 0x188:
+        return present.fm ? 0x00 : 0xFF;
+      case 0x02:
+        return mask;
+      case 0x42:
+        return 0x00;
+      default:
+        return 0xFF;
     }
   }
 

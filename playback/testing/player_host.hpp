@@ -63,7 +63,7 @@ class Player : public pc98::MachineHost {
     if (releaseAt_) return releaseAt_;
     if (pressAt_) return pressAt_;
     return playingSince_ >= 0 && stopAfter >= 0 && !stopSent_ ? playingSince_ + stopAfter
-                                                               : INT64_MAX;
+                                                              : INT64_MAX;
   }
 
  private:

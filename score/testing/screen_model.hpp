@@ -52,7 +52,8 @@ inline Picture pageOf(const pc98::RecordingMachine& m, int page) {
     for (int x = 0; x < 640; ++x) {
       int colour = 0;
       for (int plane = 0; plane < 4; ++plane) {
-        if ((m.planes[page][plane][size_t(y * 80 + x / 8)] >> (7 - x % 8)) & 1) colour |= 1 << plane;
+        if ((m.planes[page][plane][size_t(y * 80 + x / 8)] >> (7 - x % 8)) & 1)
+          colour |= 1 << plane;
       }
       p.at(x, y) = uint8_t(colour);
     }
@@ -79,10 +80,14 @@ inline void combine(Picture& p, int x, int y, int image, int mode) {
   uint8_t& s = p.at(x, y);
   const int colour = s & 7;
   int result = image;
-  if (mode == PutXor) result = colour ^ image;
-  else if (mode == PutOr) result = colour | image;
-  else if (mode == PutAnd) result = colour & image;
-  else if (mode != PutCopy) result = ~image & 7;
+  if (mode == PutXor)
+    result = colour ^ image;
+  else if (mode == PutOr)
+    result = colour | image;
+  else if (mode == PutAnd)
+    result = colour & image;
+  else if (mode != PutCopy)
+    result = ~image & 7;
   s = uint8_t((s & 8) | result);
 }
 
@@ -106,7 +111,8 @@ inline void putPicture(Picture& p, const Picture& from, ScreenRect r, int x, int
 
 inline void putBlock(Picture& p, const ImageBlock* block, int x, int y, int mode) {
   for (int dy = 0; dy < blockHeight(block); ++dy) {
-    for (int dx = 0; dx < blockWidth(block); ++dx) combine(p, x + dx, y + dy, blockPixel(block, dx, dy), mode);
+    for (int dx = 0; dx < blockWidth(block); ++dx)
+      combine(p, x + dx, y + dy, blockPixel(block, dx, dy), mode);
   }
 }
 
@@ -134,8 +140,8 @@ inline std::string difference(const Picture& expected, const Picture& actual) {
   }
   if (count == 0) return "";
   char text[120];
-  std::snprintf(text, sizeof text, "%d pixels differ, first at (%d,%d): expected %d, drawn %d", count,
-                firstX, firstY, expected.at(firstX, firstY), actual.at(firstX, firstY));
+  std::snprintf(text, sizeof text, "%d pixels differ, first at (%d,%d): expected %d, drawn %d",
+                count, firstX, firstY, expected.at(firstX, firstY), actual.at(firstX, firstY));
   return text;
 }
 

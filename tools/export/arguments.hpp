@@ -38,16 +38,16 @@ struct ExportRequest {
     Help,
     Version
   } command = Info;
-  std::string song;        // host path of the .SDT file (list: of the disk image)
-  std::string output;      // file to write
-  int fromStep = 0;        // step Play starts from
-  bool synth = false;      // wav: the built-in synthesizer instead of the YM2203
-  std::string soundFont;   // wav --synth=SF2 ("" = the GM sound font)
-  int rate = 48000;        // wav: samples a second
-  int page = 1;            // png: 1..40
-  bool allPages = false;   // png: every used page, one below the other
-  int scheme = 0;          // png: display scheme 0, 1 (letter n) or 2 (letter c)
-  std::string dataDir;     // "" = the installed data
+  std::string song;       // host path of the .SDT file (list: of the disk image)
+  std::string output;     // file to write
+  int fromStep = 0;       // step Play starts from
+  bool synth = false;     // wav: the built-in synthesizer instead of the YM2203
+  std::string soundFont;  // wav --synth=SF2 ("" = the GM sound font)
+  int rate = 48000;       // wav: samples a second
+  int page = 1;           // png: 1..40
+  bool allPages = false;  // png: every used page, one below the other
+  int scheme = 0;         // png: display scheme 0, 1 (letter n) or 2 (letter c)
+  std::string dataDir;    // "" = the installed data
 };
 
 // false with a message for anything the command does not take. -h,

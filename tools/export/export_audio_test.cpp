@@ -53,7 +53,8 @@ class AudioExport : public ::testing::Test {
  protected:
   void SetUp() override {
     std::vector<Step> steps;
-    for (int s = 0; s < 8; ++s) steps.push_back({{makeSymbolCode(Quarter, 0, 0, 0), uint8_t(14 - s)}});
+    for (int s = 0; s < 8; ++s)
+      steps.push_back({{makeSymbolCode(Quarter, 0, 0, 0), uint8_t(14 - s)}});
     folder_.write("SCALE.SDT", exporttest::songText(150, 0, 0, steps));
   }
   int run(songtools::ExportRequest::Command command, const std::string& output, int rate = 48000) {
@@ -114,13 +115,15 @@ TEST_F(AudioExport, EachFormatHoldsTheSoundOfTheWav) {
   }
   // audio with .wav and wav with another extension: the same command.
   ASSERT_EQ(run(songtools::ExportRequest::Audio, "b.wav"), 0);
-  EXPECT_EQ(exporttest::readBytes(folder_.file("b.wav")), exporttest::readBytes(folder_.file("a.wav")));
+  EXPECT_EQ(exporttest::readBytes(folder_.file("b.wav")),
+            exporttest::readBytes(folder_.file("a.wav")));
   ASSERT_EQ(run(songtools::ExportRequest::Wav, "c.flac"), 0);
   Sound flac;
   ASSERT_TRUE(readSound(folder_.file("c.flac"), flac));
   EXPECT_EQ(flac.samples, wav.samples);
   ASSERT_EQ(run(songtools::ExportRequest::Wav, "a.sound"), 0);
-  EXPECT_EQ(exporttest::readBytes(folder_.file("a.sound")), exporttest::readBytes(folder_.file("a.wav")));
+  EXPECT_EQ(exporttest::readBytes(folder_.file("a.sound")),
+            exporttest::readBytes(folder_.file("a.wav")));
 }
 
 TEST_F(AudioExport, WhatAFormatCannotTakeIsRefusedAndLeavesNoFile) {
@@ -129,7 +132,8 @@ TEST_F(AudioExport, WhatAFormatCannotTakeIsRefusedAndLeavesNoFile) {
     int rate;
   } Cases[] = {{"x.opus", 44100}, {"x.mp3", 96000}, {"x.aiff", 48000}, {"noextension", 48000}};
   for (const auto& c : Cases) {
-    EXPECT_EQ(run(songtools::ExportRequest::Audio, c.output, c.rate), songtools::exportBadUsage) << c.output;
+    EXPECT_EQ(run(songtools::ExportRequest::Audio, c.output, c.rate), songtools::exportBadUsage)
+        << c.output;
     EXPECT_TRUE(exporttest::readBytes(folder_.file(c.output)).empty()) << c.output;
   }
 }

@@ -18,7 +18,8 @@
 
 namespace {
 
-double medianSeconds(int runs, const songtools::ExportRequest& request, int (*exporter)(const songtools::ExportRequest&)) {
+double medianSeconds(int runs, const songtools::ExportRequest& request,
+                     int (*exporter)(const songtools::ExportRequest&)) {
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
     const auto start = std::chrono::steady_clock::now();
@@ -26,7 +27,8 @@ double medianSeconds(int runs, const songtools::ExportRequest& request, int (*ex
       std::fprintf(stderr, "export of %s failed\n", request.output.c_str());
       std::exit(1);
     }
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    times.push_back(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
@@ -40,7 +42,8 @@ int main(int argc, char** argv) {
   const std::string dir = argc > 2 ? std::string(argv[2]) : folder.path();
   std::vector<exporttest::Step> steps;
   const uint16_t sixteenth = makeSymbolCode(Sixteenth, 0, 0, 0);
-  for (int s = 0; s < scoreCapacity; ++s) steps.push_back({{sixteenth, 14}, {sixteenth, 12}, {sixteenth, 10}});
+  for (int s = 0; s < scoreCapacity; ++s)
+    steps.push_back({{sixteenth, 14}, {sixteenth, 12}, {sixteenth, 10}});
   exporttest::writeText(dir + "/LONG.SDT", exporttest::songText(208, 0, 0, steps));
 
   songtools::ExportRequest request;
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
   request.command = songtools::ExportRequest::Vgm;
   request.output = dir + "/LONG.vgm";
   const double vgm = medianSeconds(runs, request, songtools::exportVgm);
-  std::printf("1,920 steps (144 s of music), median of %d: WAV %.3f s, VGM %.3f s (%.3f of the WAV's time)\n", runs,
-              wav, vgm, vgm / wav);
+  std::printf(
+      "1,920 steps (144 s of music), median of %d: WAV %.3f s, VGM %.3f s (%.3f of the WAV's time)\n",
+      runs, wav, vgm, vgm / wav);
   return 0;
 }

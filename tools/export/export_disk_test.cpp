@@ -23,11 +23,10 @@ int exportTool(const TemporaryFolder& work, const std::string& arguments) {
 TEST(ExportFromDiskImages, ListShowsTheSongsWithUtf8NamesAndExportsReadThem) {
   for (DiskFormat format : {Raw2hd, D88Of2hd, Nhd}) {
     TemporaryFolder work;
-    writeBytes(work.file("disk.img"),
-               makeDiskImage(format, {{"SONG.SDT", song},
-                                      {"\x8b\xc8\x88\xea.SDT", song},
-                                      {"README.TXT", "not a song"},
-                                      {"IN.SDT", song, "SONGS"}}));
+    writeBytes(work.file("disk.img"), makeDiskImage(format, {{"SONG.SDT", song},
+                                                             {"\x8b\xc8\x88\xea.SDT", song},
+                                                             {"README.TXT", "not a song"},
+                                                             {"IN.SDT", song, "SONGS"}}));
     ASSERT_EQ(exportTool(work, "list disk.img"), 0) << work.read("err.txt");
     const std::string listed = work.read("out.txt");
     EXPECT_NE(listed.find("      88  "), std::string::npos) << listed;
@@ -41,7 +40,8 @@ TEST(ExportFromDiskImages, ListShowsTheSongsWithUtf8NamesAndExportsReadThem) {
     // but for the track name, which is the song's.
     work.write("SONG.SDT", song);
     ASSERT_EQ(exportTool(work, "midi SONG.SDT folder.mid"), 0) << work.read("err.txt");
-    for (auto [inside, name] : {std::pair{"SONG.SDT", "SONG"}, {"曲一.SDT", "\x8b\xc8\x88\xea"},
+    for (auto [inside, name] : {std::pair{"SONG.SDT", "SONG"},
+                                {"曲一.SDT", "\x8b\xc8\x88\xea"},
                                 {"songs/in.sdt", "in"}}) {
       ASSERT_EQ(exportTool(work, std::string("midi 'disk.img::") + inside + "' image.mid"), 0)
           << inside << work.read("err.txt");

@@ -48,14 +48,25 @@ std::vector<Step> handmadeSteps() {
 // The events of the song above at their ticks, worked out by hand from
 // the durations: note, velocity.
 const std::multiset<std::tuple<uint32_t, int, int>> HandmadeEvents = {
-    {0, 60, 79},   {46, 60, 0},                        // quarter C4
-    {48, 62, 79},  {62, 62, 0},                        // triplet eighths: 16 ticks, gate 14
-    {64, 64, 79},  {78, 64, 0},  {80, 65, 79},  {94, 65, 0},
-    {144, 67, 79}, {236, 67, 0},                       // after the rest, G4 sounding
-                                                       // through its tied note
-    {240, 66, 79}, {286, 66, 0},                       // F#4
-    {288, 60, 79}, {288, 64, 79}, {288, 67, 79},       // the chord
-    {334, 60, 0},  {334, 64, 0},  {334, 67, 0},
+    {0, 60, 79},
+    {46, 60, 0},  // quarter C4
+    {48, 62, 79},
+    {62, 62, 0},  // triplet eighths: 16 ticks, gate 14
+    {64, 64, 79},
+    {78, 64, 0},
+    {80, 65, 79},
+    {94, 65, 0},
+    {144, 67, 79},
+    {236, 67, 0},  // after the rest, G4 sounding
+                   // through its tied note
+    {240, 66, 79},
+    {286, 66, 0},  // F#4
+    {288, 60, 79},
+    {288, 64, 79},
+    {288, 67, 79},  // the chord
+    {334, 60, 0},
+    {334, 64, 0},
+    {334, 67, 0},
 };
 
 // Messages of a MIDI byte stream, running status expanded; `starts` gets
@@ -102,8 +113,7 @@ class MidiExport : public ::testing::Test {
     request.fromStep = fromStep;
     ASSERT_EQ(songtools::exportMidi(request), 0);
     std::string error;
-    ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(request.output), out.smf, error))
-        << error;
+    ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(request.output), out.smf, error)) << error;
 
     exporttest::HeadlessRun run;
     run.song = path;
@@ -308,11 +318,10 @@ TEST_F(MidiExport, FromStepPlaysInTheKeyOfItsPage) {
 // start of the song begins none, nor does one after the last note), and
 // the end of the track after a closing rest.
 TEST_F(MidiExport, KeySignaturesAndBarMarkers) {
-  const std::vector<Step> steps{{{BarLine1, BarLine1}},   {{KeySignature, 3}},
-                                {{note(Quarter), 14}},    {{note(Quarter), 13}},
-                                {{BarLine1, BarLine1}},   {{KeySignature, 2}},
-                                {{note(Half), 12}},       {{BarLine2, BarLine2}},
-                                {{rest(Quarter), 14}},    {{BarLine1, BarLine1}}};
+  const std::vector<Step> steps{
+      {{BarLine1, BarLine1}}, {{KeySignature, 3}},   {{note(Quarter), 14}}, {{note(Quarter), 13}},
+      {{BarLine1, BarLine1}}, {{KeySignature, 2}},   {{note(Half), 12}},    {{BarLine2, BarLine2}},
+      {{rest(Quarter), 14}},  {{BarLine1, BarLine1}}};
   const std::string path = song("BARS.SDT", exporttest::songText(120, 0, 0, steps));
   using Meta = std::tuple<uint32_t, int, std::string>;  // tick, type, data
   const struct {

@@ -78,8 +78,8 @@ std::vector<Step> everyKindSteps() {
   s.push_back({{BarLine1, BarLine1}});
   // 2/4: a chord, a key signature inside the measure (back to none),
   // eighths, a bass note an octave down; a closing double bar.
-  s.push_back({{note(Quarter), 14}, {note(Quarter), 12}, {note(Quarter), 10},
-               {note(Half, 0, 2), 24}});
+  s.push_back(
+      {{note(Quarter), 14}, {note(Quarter), 12}, {note(Quarter), 10}, {note(Half, 0, 2), 24}});
   s.push_back({{KeySignature, 0}});
   s.push_back({{note(Eighth), 9}});
   s.push_back({{note(Eighth), 8}});
@@ -107,7 +107,8 @@ std::vector<Note> notesOf(const songtools::Smf& smf) {
       if ((on.status & 0xF0) != 0x90 || on.data.size() < 2 || on.data[1] == 0) continue;
       for (size_t k = i + 1; k < track.size(); ++k) {
         const auto& off = track[k];
-        const bool isOff = (off.status & 0xF0) == 0x80 || ((off.status & 0xF0) == 0x90 && off.data[1] == 0);
+        const bool isOff =
+            (off.status & 0xF0) == 0x80 || ((off.status & 0xF0) == 0x90 && off.data[1] == 0);
         if (isOff && (off.status & 0x0F) == (on.status & 0x0F) && off.data[0] == on.data[0]) {
           notes.push_back({on.tick * 48 / uint32_t(smf.division), on.data[0],
                            (off.tick - on.tick) * 48.0 / smf.division});
@@ -125,9 +126,8 @@ class MusicXmlExport : public ::testing::TestWithParam<const char*> {
   // The song of the parameter in the test's folder; its path.
   std::string songFile() {
     const std::string name = GetParam();
-    const std::string text = name == "EVERY.SDT"
-                                 ? exporttest::songText(96, 0, 0, everyKindSteps())
-                                 : demoText(name);
+    const std::string text =
+        name == "EVERY.SDT" ? exporttest::songText(96, 0, 0, everyKindSteps()) : demoText(name);
     folder_.write(name, text);
     return folder_.file(name);
   }
@@ -138,7 +138,7 @@ class MusicXmlExport : public ::testing::TestWithParam<const char*> {
     request.song = song;
     request.output = song + extension;
     EXPECT_EQ(command == songtools::ExportRequest::Midi ? songtools::exportMidi(request)
-                                                   : songtools::exportMusicXml(request),
+                                                        : songtools::exportMusicXml(request),
               0);
     return request.output;
   }
@@ -205,7 +205,8 @@ TEST_P(MusicXmlExport, ScoreEditorsMidiFileImportsAsTheSong) {
             every ? std::vector<std::string>{"bar 4 beat 4 2/3: F4 moved by 4 ticks onto the grid"}
                   : std::vector<std::string>{});
   folder_.write("BACK.SDT", songtools::songFileText(imported));
-  const std::string back = exported(folder_.file("BACK.SDT"), songtools::ExportRequest::Midi, ".mid");
+  const std::string back =
+      exported(folder_.file("BACK.SDT"), songtools::ExportRequest::Midi, ".mid");
   songtools::Smf a, b;
   ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(ours), a, error)) << error;
   ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(back), b, error)) << error;
@@ -218,8 +219,10 @@ TEST_P(MusicXmlExport, ScoreEditorsMidiFileImportsAsTheSong) {
   size_t differ = 0;
   for (const Note& n : expected) {
     auto at = played.find({std::get<0>(n), std::get<1>(n)});
-    if (at == played.end()) ++differ;
-    else played.erase(at);
+    if (at == played.end())
+      ++differ;
+    else
+      played.erase(at);
   }
   EXPECT_EQ(differ, every ? 1u : 0u);
 }
@@ -291,7 +294,8 @@ TEST(MusicXmlScore, MeasuresVoicesSignaturesAndTies) {
     const std::string m = std::to_string(number);
     size_t at = 0;
     const std::string beats = between(body, "<beats>", "</beats>", at);
-    if (at != std::string::npos) times.push_back(m + ":" + beats + "/" + between(body, "<beat-type>", "</beat-type>", at));
+    if (at != std::string::npos)
+      times.push_back(m + ":" + beats + "/" + between(body, "<beat-type>", "</beat-type>", at));
     for (at = 0;;) {
       const std::string fifths = between(body, "<fifths>", "</fifths>", at);
       if (at == std::string::npos) break;

@@ -157,9 +157,10 @@ TEST(VgmExport, DemoFilesAreAsWhenTheSoundWasComputed) {
     int fromStep;
     const char* file;
   };
-  for (const Case& c : {Case{"MINUET.SDT", 0, "MINUET.vgm"}, Case{"ELISE.SDT", 0, "ELISE.vgm"},
-                        Case{"ETUDE.SDT", 0, "ETUDE.vgm"}, Case{"MINUET.SDT", 40, "MINUET-from-40.vgm"},
-                        Case{"ELISE.SDT", 30, "ELISE-from-30.vgm"}}) {
+  for (const Case& c :
+       {Case{"MINUET.SDT", 0, "MINUET.vgm"}, Case{"ELISE.SDT", 0, "ELISE.vgm"},
+        Case{"ETUDE.SDT", 0, "ETUDE.vgm"}, Case{"MINUET.SDT", 40, "MINUET-from-40.vgm"},
+        Case{"ELISE.SDT", 30, "ELISE-from-30.vgm"}}) {
     pc98::TemporaryFolder folder;
     folder.write(c.song, demoText(c.song));
     songtools::ExportRequest request;
@@ -168,7 +169,8 @@ TEST(VgmExport, DemoFilesAreAsWhenTheSoundWasComputed) {
     request.output = folder.file("out.vgm");
     request.fromStep = c.fromStep;
     ASSERT_EQ(songtools::exportVgm(request), 0) << c.file;
-    const auto expected = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/tools/export/testing/vgm/" + c.file);
+    const auto expected = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) +
+                                                "/tools/export/testing/vgm/" + c.file);
     ASSERT_FALSE(expected.empty()) << c.file;
     EXPECT_EQ(exporttest::readBytes(request.output), expected) << c.file;
   }

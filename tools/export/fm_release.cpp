@@ -34,7 +34,8 @@ void FmRelease::catchUpAll() {
 void FmRelease::updateRates(int ch, int s) {
   Slot& slot = slots_[ch][s];
   catchUp(slot);
-  for (pc98::EnvelopePhase phase : {pc98::EnvelopeAttack, pc98::EnvelopeDecay, pc98::EnvelopeSustain, pc98::EnvelopeRelease})
+  for (pc98::EnvelopePhase phase :
+       {pc98::EnvelopeAttack, pc98::EnvelopeDecay, pc98::EnvelopeSustain, pc98::EnvelopeRelease})
     slot.rate[phase] = pc98::effectiveRate(registers_, ch, s, phase, slot.keyCode);
   slot.sustainLevel = pc98::sustainAttenuation(registers_, ch, s);
 }
@@ -42,8 +43,9 @@ void FmRelease::updateRates(int ch, int s) {
 void FmRelease::updateKeyCodes(int ch) {
   for (int s = 0; s < pc98::fmSlots; ++s) {
     const bool special = ch == 2 && s < 3 && registers_.channel3Special();
-    const int keyCode = special ? pc98::keyCodeOf(registers_.specialBlock(s), registers_.specialFnumber(s))
-                                : pc98::keyCodeOf(registers_.block(ch), registers_.fnumber(ch));
+    const int keyCode =
+        special ? pc98::keyCodeOf(registers_.specialBlock(s), registers_.specialFnumber(s))
+                : pc98::keyCodeOf(registers_.block(ch), registers_.fnumber(ch));
     if (keyCode != slots_[ch][s].keyCode) {
       catchUp(slots_[ch][s]);
       slots_[ch][s].keyCode = keyCode;
@@ -110,15 +112,19 @@ int64_t FmRelease::incrementsAfter(int rate, uint32_t k, uint32_t n) const {
 void FmRelease::advanceSlot(Slot& slot, uint32_t from, uint32_t to) {
   for (;;) {
     const int rate = slot.rate[slot.phase];
-    if (rate < 2 || (slot.phase != pc98::EnvelopeAttack && slot.attenuation >= pc98::envelopeSilent)) return;
+    if (rate < 2 ||
+        (slot.phase != pc98::EnvelopeAttack && slot.attenuation >= pc98::envelopeSilent))
+      return;
     const int shift = pc98::envelopeShift(rate);
     const uint32_t step = ((from >> shift) + 1) << shift;  // the next clock that moves it
     if (step > to || step <= from) return;
     if (slot.phase != pc98::EnvelopeAttack) {
-      const int end = slot.phase == pc98::EnvelopeDecay ? std::min(slot.sustainLevel, pc98::envelopeSilent)
-                                                        : pc98::envelopeSilent;
+      const int end = slot.phase == pc98::EnvelopeDecay
+                          ? std::min(slot.sustainLevel, pc98::envelopeSilent)
+                          : pc98::envelopeSilent;
       const uint32_t clocks = (to >> shift) - (from >> shift);
-      const int room = end - 1 - slot.attenuation;  // the most that can be added without reaching the end
+      const int room =
+          end - 1 - slot.attenuation;  // the most that can be added without reaching the end
       if (clocks > 1 && room > 1) {
         const uint8_t* pattern = tables_.envelopeIncrement[rate];
         const int largest = std::max(1, int(*std::max_element(pattern, pattern + 8)));
@@ -193,7 +199,8 @@ bool FmRelease::silent() const {
     const uint8_t sums = carriers[registers_.algorithm(ch)];
     for (int s = 0; s < pc98::fmSlots; ++s) {
       const Slot& slot = slots_[ch][s];
-      if ((sums >> s & 1) && slot.attenuation + slot.totalLevel < pc98::silentAttenuation) return false;
+      if ((sums >> s & 1) && slot.attenuation + slot.totalLevel < pc98::silentAttenuation)
+        return false;
     }
   }
   return true;
@@ -226,12 +233,14 @@ void FmRelease::advanceTo(int64_t tick, bool lookAtEach) {
 pc98::Time FmRelease::silentFrom(pc98::Time limit) {
   // Writes made at one moment by two threads land in the order of their
   // moments, as in FmSound.
-  std::stable_sort(writes_.begin(), writes_.end(), [](const Pending& a, const Pending& b) { return a.tick < b.tick; });
+  std::stable_sort(writes_.begin(), writes_.end(),
+                   [](const Pending& a, const Pending& b) { return a.tick < b.tick; });
   // Up to the last key-on the envelopes go in stretches from write to
   // write; from there sample by sample, for the moment the sound ends.
   size_t lastKeyOn = writes_.size();
   for (size_t i = 0; i < writes_.size(); ++i) {
-    if (writes_[i].reg == 0x28 && (writes_[i].value & 0xF0) && (writes_[i].value & 3) != 3) lastKeyOn = i;
+    if (writes_[i].reg == 0x28 && (writes_[i].value & 0xF0) && (writes_[i].value & 3) != 3)
+      lastKeyOn = i;
   }
   if (lastKeyOn == writes_.size()) return 0;  // nothing ever sounded
   for (size_t i = 0; i < writes_.size(); ++i) {

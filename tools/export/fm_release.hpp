@@ -79,17 +79,17 @@ class FmRelease {
   std::vector<Pending> writes_;
   pc98::Ym2203Registers registers_;
   Slot slots_[pc98::fmChannels][pc98::fmSlots];
-  int spacing_ = 360;           // ticks per native sample (prescaler 6)
-  int64_t nextTick_ = 0;        // moment of the next native sample
-  int64_t samples_ = 0;         // native samples since power-on
-  uint32_t counter_ = 0;        // envelope clocks since power-on: one every three samples
+  int spacing_ = 360;     // ticks per native sample (prescaler 6)
+  int64_t nextTick_ = 0;  // moment of the next native sample
+  int64_t samples_ = 0;   // native samples since power-on
+  uint32_t counter_ = 0;  // envelope clocks since power-on: one every three samples
   bool keysWritten_ = false;
   // Up to the last key-on a slot is followed only when a write or a key
   // change is about to change it (it goes the same way in one stretch as
   // in many); from there on every slot at every sample.
   bool lazy_ = true;
-  bool moved_ = true;           // a level may have changed since the last look
-  int64_t silentTick_ = 0;      // first sample of the current silence, -1 while sounding
+  bool moved_ = true;       // a level may have changed since the last look
+  int64_t silentTick_ = 0;  // first sample of the current silence, -1 while sounding
   bool soundedSinceKeyOn_ = false;
   bool exact_ = true;
 };

@@ -84,7 +84,8 @@ ChipEnd chipEnd(const std::vector<Write>& writes, int64_t samples) {
     if (chip.renderSample() != 0) end.sounding = i;
     const pc98::FmChannel& ch = chip.channel(0);
     for (int s = 0; s < pc98::fmSlots; ++s) {
-      if ((carriers[ch.algorithm] >> s & 1) && ch.slot[s].level < pc98::silentLevel) end.carrierAudible = i;
+      if ((carriers[ch.algorithm] >> s & 1) && ch.slot[s].level < pc98::silentLevel)
+        end.carrierAudible = i;
     }
   }
   return end;
@@ -120,8 +121,10 @@ TEST(FmRelease, EndsWhereTheChipFallsSilent) {
       {"all four carriers of algorithm 7", voice(7, 0, 28, 4, 2, 0x37, 30000, 10)},
       // Key scale 1: release rate 3; key scale 2: sustain rate 5.
       {"a carrier releasing through the last key-on", releasingThroughTheLastKeyOn()},
-      {"the slowest release, two steps of its pattern", block1Multiple8(voice(7, 103, 0x5F, 0, 0, 0x00, 1000))},
-      {"a slow sustain rate, four steps of its pattern", block1Multiple8(voice(7, 101, 0x9F, 0, 1, 0x00, -1))},
+      {"the slowest release, two steps of its pattern",
+       block1Multiple8(voice(7, 103, 0x5F, 0, 0, 0x00, 1000))},
+      {"a slow sustain rate, four steps of its pattern",
+       block1Multiple8(voice(7, 101, 0x9F, 0, 1, 0x00, -1))},
   };
   for (const Case& c : cases) {
     const ChipEnd end = chipEnd(c.writes, 8 * second);
@@ -144,11 +147,13 @@ TEST(FmRelease, SaysWhatItCannotTell) {
   EXPECT_EQ(none.silentFrom(pc98::milliseconds(1000)), 0);
   // Held on without decay: still sounding at the limit.
   songtools::FmRelease held;
-  for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, -1)) held.write(w.sample * 18'031, w.reg, w.value);
+  for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, -1))
+    held.write(w.sample * 18'031, w.reg, w.value);
   EXPECT_EQ(held.silentFrom(pc98::milliseconds(1000)), pc98::milliseconds(1000));
   // An SSG-EG envelope is not followed.
   songtools::FmRelease ssg;
-  for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, 20000)) ssg.write(w.sample * 18'031, w.reg, w.value);
+  for (const Write& w : voice(7, 0, 31, 0, 0, 0x0F, 20000))
+    ssg.write(w.sample * 18'031, w.reg, w.value);
   ssg.write(0, 0x9C, 0x08);
   ssg.silentFrom(pc98::milliseconds(1000));
   EXPECT_FALSE(ssg.exact());

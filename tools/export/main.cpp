@@ -58,12 +58,18 @@ int info(const std::string& path) {
     for (int i = 0; i < slotsPerStep; ++i) {
       const int kind = codeKind(code[size_t(s)][i]);
       if (code[size_t(s)][i] == 0) continue;
-      if (isNoteKind(kind)) ++notes;
-      else if (isRestKind(kind)) ++rests;
-      else if (kind == Tie) ++ties;
-      else if (kind == BarLine1 || kind == BarLine2) ++barLines;
-      else if (kind == KeySignature) ++keys;
-      else ++other;
+      if (isNoteKind(kind))
+        ++notes;
+      else if (isRestKind(kind))
+        ++rests;
+      else if (kind == Tie)
+        ++ties;
+      else if (kind == BarLine1 || kind == BarLine2)
+        ++barLines;
+      else if (kind == KeySignature)
+        ++keys;
+      else
+        ++other;
     }
   }
   const int pages = (length + stepsPerPage - 1) / stepsPerPage;
@@ -103,7 +109,8 @@ bool diskImageServes(const std::string& songPath) {
   if (!songtools::inDiskImage(songPath)) return true;
   songtools::SongPath where;
   std::string error;
-  if (!songtools::splitSongPath(songPath, where, error) || !pc98::ImageFolder::open(where.disk, error)) {
+  if (!songtools::splitSongPath(songPath, where, error) ||
+      !pc98::ImageFolder::open(where.disk, error)) {
     songtools::complain(error);
     return false;
   }
@@ -149,16 +156,24 @@ int main(int argc, char** argv) {
   switch (request.command) {
     case songtools::ExportRequest::List:
     case songtools::ExportRequest::Help:
-    case songtools::ExportRequest::Version: break;  // answered above
-    case songtools::ExportRequest::Info: return info(request.song);
-    case songtools::ExportRequest::Midi: return songtools::exportMidi(request);
-    case songtools::ExportRequest::Wav: return songtools::exportWav(request);
-    case songtools::ExportRequest::Vgm: return songtools::exportVgm(request);
+    case songtools::ExportRequest::Version:
+      break;  // answered above
+    case songtools::ExportRequest::Info:
+      return info(request.song);
+    case songtools::ExportRequest::Midi:
+      return songtools::exportMidi(request);
+    case songtools::ExportRequest::Wav:
+      return songtools::exportWav(request);
+    case songtools::ExportRequest::Vgm:
+      return songtools::exportVgm(request);
     case songtools::ExportRequest::S98:
       return songtools::exportS98(request);
-    case songtools::ExportRequest::Png: return songtools::exportPng(request);
-    case songtools::ExportRequest::MusicXml: return songtools::exportMusicXml(request);
-    case songtools::ExportRequest::Audio: return songtools::exportWav(request);
+    case songtools::ExportRequest::Png:
+      return songtools::exportPng(request);
+    case songtools::ExportRequest::MusicXml:
+      return songtools::exportMusicXml(request);
+    case songtools::ExportRequest::Audio:
+      return songtools::exportWav(request);
   }
   return songtools::exportBadUsage;
 }

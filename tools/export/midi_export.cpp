@@ -100,8 +100,7 @@ int exportMidi(const ExportRequest& request) {
   std::string error;
   SongSession session;
   PlayPlan plan;
-  if (!session.openToPlay(request.song, options, {}, request.fromStep, plan,
-                          error)) {
+  if (!session.openToPlay(request.song, options, {}, request.fromStep, plan, error)) {
     complain(error);
     return exportFailed;
   }

@@ -11,21 +11,21 @@ constexpr int divisionsPerQuarter = 48;  // the tick
 
 // The written value of each note kind 1..10 (index kind - 1).
 constexpr WrittenValue KindValues[10] = {
-    {192, "whole", false, false}, {144, "half", true, false},     {96, "half", false, false},
-    {72, "quarter", true, false}, {48, "quarter", false, false},  {36, "eighth", true, false},
-    {24, "eighth", false, false}, {18, "16th", true, false},      {12, "16th", false, false},
+    {192, "whole", false, false}, {144, "half", true, false},    {96, "half", false, false},
+    {72, "quarter", true, false}, {48, "quarter", false, false}, {36, "eighth", true, false},
+    {24, "eighth", false, false}, {18, "16th", true, false},     {12, "16th", false, false},
     {6, "32nd", false, false},
 };
 
 // What a duration is made of, longest first; the triplet values come in
 // only where the plain ones leave a remainder they cannot make.
 constexpr WrittenValue PieceValues[] = {
-    {192, "whole", false, false}, {144, "half", true, false},   {128, "half", false, true},
-    {96, "half", false, false},   {72, "quarter", true, false}, {64, "quarter", false, true},
-    {48, "quarter", false, false}, {36, "eighth", true, false}, {32, "eighth", false, true},
-    {24, "eighth", false, false}, {18, "16th", true, false},    {16, "16th", false, true},
-    {12, "16th", false, false},   {9, "32nd", true, false},     {8, "32nd", false, true},
-    {6, "32nd", false, false},    {4, "64th", false, true},     {3, "64th", false, false},
+    {192, "whole", false, false},  {144, "half", true, false},   {128, "half", false, true},
+    {96, "half", false, false},    {72, "quarter", true, false}, {64, "quarter", false, true},
+    {48, "quarter", false, false}, {36, "eighth", true, false},  {32, "eighth", false, true},
+    {24, "eighth", false, false},  {18, "16th", true, false},    {16, "16th", false, true},
+    {12, "16th", false, false},    {9, "32nd", true, false},     {8, "32nd", false, true},
+    {6, "32nd", false, false},     {4, "64th", false, true},     {3, "64th", false, false},
     {2, "128th", false, true},
 };
 
@@ -35,10 +35,18 @@ std::string escaped(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
       default:
         // Control characters have no place in XML 1.0.
         if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
@@ -161,8 +169,8 @@ void markTuplets(std::vector<Piece>& pieces) {
       target = 3 * p.value.ticks;
     }
     filled += p.value.ticks;
-    const bool nextJoins = i + 1 < pieces.size() && pieces[i + 1].value.triplet &&
-                           pieces[i + 1].start == p.end();
+    const bool nextJoins =
+        i + 1 < pieces.size() && pieces[i + 1].value.triplet && pieces[i + 1].start == p.end();
     if (filled >= target || !nextJoins) {
       p.tupletStop = true;
       open = false;
@@ -320,10 +328,9 @@ class Writer {
     std::snprintf(mark, sizeof mark, "%d", (song_.tempo * 25 + 12) / 24);
     std::snprintf(sound, sizeof sound, "%.4f", song_.tempo * 25.0 / 24.0);
     out_ += std::string("      <direction placement=\"above\">\n") +
-            "        <direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
-            mark + "</per-minute></metronome></direction-type>\n" +
-            "        <staff>1</staff>\n" + "        <sound tempo=\"" + sound +
-            "\"/>\n      </direction>\n";
+            "        <direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" + mark +
+            "</per-minute></metronome></direction-type>\n" + "        <staff>1</staff>\n" +
+            "        <sound tempo=\"" + sound + "\"/>\n      </direction>\n";
   }
 
   static int voiceNumber(int staff, int voice) {  // voice from 1
@@ -345,7 +352,8 @@ class Writer {
       segments.push_back(s);
     }
     if (segments.empty()) {
-      if (!first) out_ += "      <backup><duration>" + std::to_string(b - a) + "</duration></backup>\n";
+      if (!first)
+        out_ += "      <backup><duration>" + std::to_string(b - a) + "</duration></backup>\n";
       out_ += "      <note><rest measure=\"yes\"/><duration>" + std::to_string(b - a) +
               "</duration><voice>" + std::to_string(voiceNumber(staff, 1)) + "</voice><staff>" +
               std::to_string(staff) + "</staff></note>\n";
@@ -361,7 +369,8 @@ class Writer {
       }
       markTuplets(pieces);
       markBeams(pieces, a);
-      if (!first) out_ += "      <backup><duration>" + std::to_string(b - a) + "</duration></backup>\n";
+      if (!first)
+        out_ += "      <backup><duration>" + std::to_string(b - a) + "</duration></backup>\n";
       uint32_t at = a;
       const int number = voiceNumber(staff, voice);
       auto forwardTo = [&](uint32_t to) {

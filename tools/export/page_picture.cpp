@@ -21,8 +21,8 @@ int exportPng(const ExportRequest& request) {
   options.dataDir = request.dataDir;
   std::string error;
   SongSession session;
-  if (!session.open(request.song, options, request.scheme, {"TAVRI.GDT"},
-                    SongSession::Drawing::On, error)) {
+  if (!session.open(request.song, options, request.scheme, {"TAVRI.GDT"}, SongSession::Drawing::On,
+                    error)) {
     complain(error);
     return exportFailed;
   }

@@ -19,7 +19,8 @@ constexpr float audible = 0.5f / 32767.0f;
 
 }  // namespace
 
-PlayRecorder::PlayRecorder(SongSession& session, const PlayPlan& plan, Progress& progress, bool sound)
+PlayRecorder::PlayRecorder(SongSession& session, const PlayPlan& plan, Progress& progress,
+                           bool sound)
     : session_(session), progress_(progress), sound_(sound), buffer_(2 * size_t(pollChunk)) {
   giveUpAt_ = exportStartRelease + plan.interrupts * plan.period + giveUpMargin;
   groups_ = plan.compiled.groupCount;

@@ -36,7 +36,7 @@ constexpr pc98::Time exportTailLimit = pc98::milliseconds(10'000);
 struct FmRegisterWrite {
   pc98::Time when = 0;  // ns of machine time
   uint8_t reg = 0;
-  int16_t value = 0;    // < 0: the address written alone (prescaler select)
+  int16_t value = 0;  // < 0: the address written alone (prescaler select)
 };
 
 class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
@@ -55,8 +55,8 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
 
   pc98::Time firstGroup() const { return firstGroup_; }  // moment of the first group's output
   int64_t framesDelivered() const { return delivered_; }
-  int64_t firstFrame() const { return cutFrame_; }          // the frame of the first group
-  pc98::Time playbackEnd() const { return playbackEnd_; }   // when the Play command returned
+  int64_t firstFrame() const { return cutFrame_; }         // the frame of the first group
+  pc98::Time playbackEnd() const { return playbackEnd_; }  // when the Play command returned
   // Lets the machine's time run on to t after the playback (the writes it
   // makes meanwhile are kept).
   void runUntil(pc98::Time t);
@@ -77,12 +77,12 @@ class PlayRecorder : public pc98::MachineHost, public pc98::MidiOut {
   Progress& progress_;
   host::AudioMixer mixer_;
   const FrameSink* sink_ = nullptr;
-  pc98::Time giveUpAt_ = 0;          // the playback has not ended by then: something waits
-  int pressStage_ = 0;               // 0 before the press, 1 pressed, 2 released
-  pc98::Time firstGroup_ = -1;       // -1 until something is put out after the press
-  int64_t cutFrame_ = -1;            // first frame handed on
+  pc98::Time giveUpAt_ = 0;     // the playback has not ended by then: something waits
+  int pressStage_ = 0;          // 0 before the press, 1 pressed, 2 released
+  pc98::Time firstGroup_ = -1;  // -1 until something is put out after the press
+  int64_t cutFrame_ = -1;       // first frame handed on
   int64_t delivered_ = 0;
-  int64_t silentFrames_ = 0;         // delivered frames since the last audible one
+  int64_t silentFrames_ = 0;  // delivered frames since the last audible one
   uint32_t groups_ = 0;
   bool sinkFailed_ = false;
   bool sound_ = true;

@@ -27,13 +27,13 @@ class RateConverter {
   void produce(int64_t available, int64_t limit, std::vector<float>& out);
 
   int64_t outputRate_;
-  double half_ = 0;               // input samples on each side
-  double cutoff_ = 0;             // cycles per input sample
-  std::vector<float> table_;      // the kernel from 0 to half_, tableSteps a sample
-  std::vector<float> input_;      // interleaved frames from inputBase_ on
-  int64_t inputBase_ = 0;         // index of input_'s first frame
-  int64_t inputCount_ = 0;        // frames pushed in all
-  int64_t produced_ = 0;          // output frames made
+  double half_ = 0;           // input samples on each side
+  double cutoff_ = 0;         // cycles per input sample
+  std::vector<float> table_;  // the kernel from 0 to half_, tableSteps a sample
+  std::vector<float> input_;  // interleaved frames from inputBase_ on
+  int64_t inputBase_ = 0;     // index of input_'s first frame
+  int64_t inputCount_ = 0;    // frames pushed in all
+  int64_t produced_ = 0;      // output frames made
 };
 
 }  // namespace songtools

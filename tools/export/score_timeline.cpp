@@ -13,7 +13,6 @@ bool isNoteAt(int step, int slot, int position) {
          positionInRange(placePosition(sessionScore().place[step][slot])) == position;
 }
 
-
 // A tie at step j, position p joins the nearest earlier note at p to the
 // first note at p in a later step, as Play sounds them: the later one
 // starts no sound of its own. Notes of different pitches are not tied.

@@ -17,22 +17,22 @@ namespace songtools {
 
 struct TimelineNote {
   int step = 0, slot = 0;
-  uint32_t start = 0;    // tick
-  int length = 0;        // written ticks: the kind's, two thirds of it for a triplet
+  uint32_t start = 0;  // tick
+  int length = 0;      // written ticks: the kind's, two thirds of it for a triplet
   bool rest = false;
-  int value = 0;         // note kind 1..10 (Whole .. ThirtySecond); a rest's note kind
+  int value = 0;  // note kind 1..10 (Whole .. ThirtySecond); a rest's note kind
   bool triplet = false;
-  int position = 0;      // pitch position 0..28
-  int staff = 1;         // 1 treble (positions 0..14), 2 bass (15..28)
-  bool stemDown = false; // drawn with the lower form of its glyph
+  int position = 0;       // pitch position 0..28
+  int staff = 1;          // 1 treble (positions 0..14), 2 bass (15..28)
+  bool stemDown = false;  // drawn with the lower form of its glyph
   // Notes only:
-  int midi = 0;          // the note number Play sounds
-  int degree = 0;        // 0..6: C D E F G A B
-  int octave = 4;        // octave number (middle C begins octave 4), octave shift applied
-  int alter = 0;         // semitones the key or the accidental adds: -1, 0, +1
-  int accidental = 0;    // as written: 0 none (the key applies), 1 flat, 2 sharp, 3 natural
-  bool tieStart = false; // a tie goes on to a later note at this position
-  bool tieStop = false;  // a tie comes from an earlier note
+  int midi = 0;           // the note number Play sounds
+  int degree = 0;         // 0..6: C D E F G A B
+  int octave = 4;         // octave number (middle C begins octave 4), octave shift applied
+  int alter = 0;          // semitones the key or the accidental adds: -1, 0, +1
+  int accidental = 0;     // as written: 0 none (the key applies), 1 flat, 2 sharp, 3 natural
+  bool tieStart = false;  // a tie goes on to a later note at this position
+  bool tieStop = false;   // a tie comes from an earlier note
 };
 
 struct TimelineBar {

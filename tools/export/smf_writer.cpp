@@ -38,8 +38,8 @@ std::vector<uint8_t> standardMidiFile(const SmfSong& song) {
     track.insert(track.end(), song.name.begin(), song.name.end());
   }
   const uint32_t tempo = song.microsecondsPerQuarter;
-  track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8),
-                             uint8_t(tempo)});
+  track.insert(track.end(),
+               {0x00, 0xFF, 0x51, 0x03, uint8_t(tempo >> 16), uint8_t(tempo >> 8), uint8_t(tempo)});
   // F0, then the length of the rest of the message, F7 included.
   track.insert(track.end(), {0x00, 0xF0});
   const std::vector<uint8_t> reset = sessionGsReset();

@@ -31,7 +31,7 @@ constexpr int smfDivision = 48;
 
 struct SmfMeta {
   uint32_t tick = 0;
-  uint8_t type = 0;           // 0x06 marker, 0x59 key signature, ...
+  uint8_t type = 0;  // 0x06 marker, 0x59 key signature, ...
   std::vector<uint8_t> data;
 };
 
@@ -41,7 +41,7 @@ struct SmfSong {
   uint8_t channel = 0;
   uint8_t voice = 0;
   uint32_t microsecondsPerQuarter = 480'000;
-  std::string name;  // bytes as the song name holds them (Shift-JIS)
+  std::string name;            // bytes as the song name holds them (Shift-JIS)
   std::vector<SmfMeta> metas;  // by tick
   uint32_t endTick = 0;        // the track ends here or at its last event, the later
 };

@@ -45,8 +45,7 @@ SongSession::~SongSession() {
 }
 
 bool SongSession::open(const std::string& songPath, const host::HostOptions& options, int scheme,
-                       const std::vector<const char*>& needs, Drawing drawing,
-                       std::string& error) {
+                       const std::vector<const char*>& needs, Drawing drawing, std::string& error) {
   path_ = songPath;
   SongPath where;
   if (!splitSongPath(songPath, where, error)) return false;
@@ -82,10 +81,9 @@ bool SongSession::open(const std::string& songPath, const host::HostOptions& opt
   // The editor would load a damaged song as far as it reads; an export of
   // part of a song would pass for the whole.
   if (read != SongFileWhole) {
-    error = read == SongFileMissing ? "cannot open " + songPath
-            : read == SongFileTooLong
-                ? songPath + " is damaged: it holds more than 1920 steps"
-                : songPath + " is damaged: it can be read only in part";
+    error = read == SongFileMissing   ? "cannot open " + songPath
+            : read == SongFileTooLong ? songPath + " is damaged: it holds more than 1920 steps"
+                                      : songPath + " is damaged: it can be read only in part";
     return false;
   }
   length_ = sessionSongLength();

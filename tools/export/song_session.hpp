@@ -22,9 +22,9 @@ constexpr size_t exportHeapBytes = size_t(16) << 20;
 // What one Play of the session's song is: its compilation without the
 // editor's limits, and how long playing it takes.
 struct PlayPlan {
-  CompiledSong compiled;     // owned: released with the plan
-  int64_t interrupts = 0;    // timer interrupts from group 1 to the last group
-  pc98::Time period = 0;     // ns between two timer interrupts that count
+  CompiledSong compiled;            // owned: released with the plan
+  int64_t interrupts = 0;           // timer interrupts from group 1 to the last group
+  pc98::Time period = 0;            // ns between two timer interrupts that count
   std::vector<uint32_t> stepTimes;  // the tick at which each step stands
   PlaySettings settings;            // channel, voice and tempo the play takes
   ~PlayPlan();

@@ -15,22 +15,32 @@ constexpr int channels = 2;
 
 int sndfileFormat(SoundFormat format) {
   switch (format) {
-    case SoundFormat::Wav: return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    case SoundFormat::Flac: return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    case SoundFormat::Vorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
-    case SoundFormat::Opus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
-    case SoundFormat::Mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    case SoundFormat::Wav:
+      return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case SoundFormat::Flac:
+      return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    case SoundFormat::Vorbis:
+      return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case SoundFormat::Opus:
+      return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case SoundFormat::Mp3:
+      return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
   }
   return 0;
 }
 
 const char* formatName(SoundFormat format) {
   switch (format) {
-    case SoundFormat::Wav: return "WAV";
-    case SoundFormat::Flac: return "FLAC";
-    case SoundFormat::Vorbis: return "Ogg Vorbis";
-    case SoundFormat::Opus: return "Ogg Opus";
-    case SoundFormat::Mp3: return "MP3";
+    case SoundFormat::Wav:
+      return "WAV";
+    case SoundFormat::Flac:
+      return "FLAC";
+    case SoundFormat::Vorbis:
+      return "Ogg Vorbis";
+    case SoundFormat::Opus:
+      return "Ogg Opus";
+    case SoundFormat::Mp3:
+      return "MP3";
   }
   return "";
 }
@@ -58,7 +68,8 @@ std::string libsndfileRefusal(SoundFormat format, int rate) {
            std::to_string(rate);
   if (format == SoundFormat::Mp3)
     return "MP3 takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 samples a "
-           "second, not " + std::to_string(rate);
+           "second, not " +
+           std::to_string(rate);
   return std::string("this program's libsndfile cannot write ") + formatName(format) + " at " +
          std::to_string(rate) + " samples a second";
 }

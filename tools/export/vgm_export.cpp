@@ -47,12 +47,14 @@ int64_t soundFrames(const PlayRecorder& recorder, int64_t lastSounding, pc98::Ti
 // Plays the song and fills vgm; false with a message when it cannot. With
 // `sound` the sound is computed and looked at; without, the envelopes tell
 // its end, and `exact` says whether they could.
-bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& exact, std::string& error) {
+bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& exact,
+                std::string& error) {
   host::HostOptions options;
   options.dataDir = request.dataDir;
   SongSession session;
   PlayPlan plan;
-  if (!session.openToPlay(request.song, options, {"FM.TDT"}, request.fromStep, plan, error)) return false;
+  if (!session.openToPlay(request.song, options, {"FM.TDT"}, request.fromStep, plan, error))
+    return false;
   Progress progress("vgm " + request.song);
   PlayRecorder recorder(session, plan, progress, sound);
   const bool played = recorder.run(nullptr, error);
@@ -69,7 +71,8 @@ bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& ex
       FmRelease release;
       release.reserve(recorder.fmWrites().size());
       for (const FmRegisterWrite& w : recorder.fmWrites()) release.write(w.when, w.reg, w.value);
-      const pc98::Time silentFrom = release.silentFrom(recorder.playbackEnd() + exportTailLimit + exportTailStep);
+      const pc98::Time silentFrom =
+          release.silentFrom(recorder.playbackEnd() + exportTailLimit + exportTailStep);
       exact = release.exact();
       pc98::Time lookedAt = 0;
       frames = soundFrames(recorder, lastSoundingFrame(silentFrom), lookedAt);
@@ -81,7 +84,8 @@ bool playForVgm(const ExportRequest& request, bool sound, VgmSong& vgm, bool& ex
   const pc98::Time start = recorder.firstGroup();
   vgm.writes.reserve(recorder.fmWrites().size());
   for (const FmRegisterWrite& w : recorder.fmWrites()) {
-    vgm.writes.push_back({w.when > start ? w.when - start : 0, w.reg, uint8_t(w.value < 0 ? 0 : w.value)});
+    vgm.writes.push_back(
+        {w.when > start ? w.when - start : 0, w.reg, uint8_t(w.value < 0 ? 0 : w.value)});
   }
   vgm.length = frames * pc98::nanosecondsPerSecond / pc98::audioRate;
   return true;

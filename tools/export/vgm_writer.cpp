@@ -66,8 +66,8 @@ std::vector<uint8_t> vgmFile(const VgmSong& song) {
   const size_t gd3 = out.size();
   put32At(out, 0x14, uint32_t(gd3 - 0x14));
   std::vector<uint8_t> strings;
-  const std::string fields[11] = {song.title, song.title, "", "", "NEC PC-9801", "", "", "", "",
-                                  "tavri-export", ""};
+  const std::string fields[11] = {song.title, song.title,     "", "", "NEC PC-9801", "", "", "",
+                                  "",         "tavri-export", ""};
   for (const std::string& f : fields) pc98::appendUtf16le(strings, f);
   out.insert(out.end(), {'G', 'd', '3', ' '});
   put32(out, 0x100);

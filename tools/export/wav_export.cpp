@@ -45,8 +45,7 @@ int exportWav(const ExportRequest& request) {
   std::string error;
   SoundFormat format = SoundFormat::Wav;
   if (!soundFormatOf(request.output, format) && request.command == ExportRequest::Audio) {
-    complain("audio writes OUT.wav, OUT.flac, OUT.ogg, OUT.opus or OUT.mp3, not " +
-             request.output);
+    complain("audio writes OUT.wav, OUT.flac, OUT.ogg, OUT.opus or OUT.mp3, not " + request.output);
     return exportBadUsage;
   }
   if (format != SoundFormat::Wav) {
@@ -61,7 +60,8 @@ int exportWav(const ExportRequest& request) {
     }
   }
   if (request.synth) {
-    const std::string font = request.soundFont.empty() ? host::defaultSoundFont() : request.soundFont;
+    const std::string font =
+        request.soundFont.empty() ? host::defaultSoundFont() : request.soundFont;
     if (FILE* f = std::fopen(font.c_str(), "rb")) {
       std::fclose(f);
     } else {

@@ -35,8 +35,8 @@ TEST(SmfWriter, TempoIsTheSpeedPlaysTimerCounts) {
   const struct {
     int tempo;
     uint32_t microseconds;
-  } Cases[] = {{120, 480'000}, {60, 960'000}, {96, 600'000}, {208, 276'923},
-               {23, 2'504'347}, {22, 2'618'181}, {16, 3'600'000}, {0, 3'600'000}, {999, 276'923}};
+  } Cases[] = {{120, 480'000},  {60, 960'000},   {96, 600'000},  {208, 276'923}, {23, 2'504'347},
+               {22, 2'618'181}, {16, 3'600'000}, {0, 3'600'000}, {999, 276'923}};
   for (const auto& c : Cases) {
     EXPECT_EQ(songtools::microsecondsPerQuarter(c.tempo), c.microseconds) << c.tempo;
   }
@@ -78,7 +78,7 @@ TEST(VgmWriter, TitleInUtf16) {
   const size_t gd3 = 0x14 + size_t(file[0x14] | file[0x15] << 8);
   const std::vector<uint8_t> title(file.begin() + long(gd3) + 12, file.begin() + long(gd3) + 24);
   const std::vector<uint8_t> expected{0xB0, 0x65, 0x8F, 0x89, 0x20, 0x00, 0x6A, 0x26,  // 新規 ♪
-                                      0, 0, 0xB0, 0x65};  // the end, the next string
+                                      0,    0,    0xB0, 0x65};  // the end, the next string
   EXPECT_EQ(title, expected);
 }
 

@@ -160,10 +160,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string voiceName = sessionFmVoice().name;
-    while (!voiceName.empty() && (voiceName.back() == '\n' || voiceName.back() == '\r')) voiceName.pop_back();
-    std::printf("%3d  peak %5.1f  rms %5.1f  attack %4.0f ms  hold %5.1f dB  release %4.0f ms  bright %5.0f Hz  %s\n",
-                k, 20 * std::log10(peak + 1e-12), 20 * std::log10(rms + 1e-12), chord.attackMs, chord.holdDb,
-                chord.releaseMs, chord.brightnessHz, voiceName.c_str());
+    while (!voiceName.empty() && (voiceName.back() == '\n' || voiceName.back() == '\r'))
+      voiceName.pop_back();
+    std::printf(
+        "%3d  peak %5.1f  rms %5.1f  attack %4.0f ms  hold %5.1f dB  release %4.0f ms  bright %5.0f Hz  %s\n",
+        k, 20 * std::log10(peak + 1e-12), 20 * std::log10(rms + 1e-12), chord.attackMs,
+        chord.holdDb, chord.releaseMs, chord.brightnessHz, voiceName.c_str());
   }
   return 0;
 }

@@ -29,14 +29,15 @@ constexpr Rgb paper{255, 255, 255}, ink{0, 0, 0}, cutColour{220, 30, 30}, partCo
 // The label of a rectangle: its name without the family word where the
 // family is obvious from the neighbours, to keep labels short.
 std::string shortLabel(const std::string& name) {
-  for (const char* prefix : {"note.", "rest.", "key.", "palette.cell.", "palette.down.", "edit.", "button.",
-                             "mod.", "header.", "column.", "page."})
+  for (const char* prefix : {"note.", "rest.", "key.", "palette.cell.", "palette.down.", "edit.",
+                             "button.", "mod.", "header.", "column.", "page."})
     if (name.rfind(prefix, 0) == 0) return name.substr(std::strlen(prefix));
   return name;
 }
 
 void outline(RgbImage& image, const SheetRect& r, int scale, Rgb colour, bool dashed) {
-  const int x1 = r.x1 * scale, y1 = r.y1 * scale, x2 = (r.x2 + 1) * scale - 1, y2 = (r.y2 + 1) * scale - 1;
+  const int x1 = r.x1 * scale, y1 = r.y1 * scale, x2 = (r.x2 + 1) * scale - 1,
+            y2 = (r.y2 + 1) * scale - 1;
   for (int x = x1; x <= x2; ++x)
     if (!dashed || (x / 3) % 2 == 0) image.set(x, y1, colour), image.set(x, y2, colour);
   for (int y = y1; y <= y2; ++y)
@@ -71,16 +72,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (std::strncmp(a, "--font=", 7) == 0) font = a + 7;
-    else if (std::sscanf(a, "--scale=%d", &scale) == 1 && scale >= 2 && scale <= 16) {}
-    else if (std::sscanf(a, "--crop=%d,%d,%d,%d", &cx, &cy, &cw, &ch) == 4 && cw > 0 && ch > 0) {}
-    else if (a[0] == '-' && a[1] == '-') {
+    if (std::strncmp(a, "--font=", 7) == 0)
+      font = a + 7;
+    else if (std::sscanf(a, "--scale=%d", &scale) == 1 && scale >= 2 && scale <= 16) {
+    } else if (std::sscanf(a, "--crop=%d,%d,%d,%d", &cx, &cy, &cw, &ch) == 4 && cw > 0 && ch > 0) {
+    } else if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "tavri-contactsheet: unknown option %s\n", a);
       return 2;
-    } else files.push_back(a);
+    } else
+      files.push_back(a);
   }
   if (files.size() != 2) {
-    std::fprintf(stderr, "usage: tavri-contactsheet [--font=FILE.hex] [--scale=N] [--crop=X,Y,W,H] SHEET.GDT OUT.png\n");
+    std::fprintf(
+        stderr,
+        "usage: tavri-contactsheet [--font=FILE.hex] [--scale=N] [--crop=X,Y,W,H] SHEET.GDT OUT.png\n");
     return 2;
   }
   std::vector<uint8_t> bytes;

@@ -31,26 +31,29 @@ std::vector<SheetRect> buildLayout() {
         add(r, "note." + std::to_string(k) + "." + std::to_string(f) + "." + std::to_string(v),
             24 * k, y, 24 * k + 23, y + 39);
       }
-  for (int k = 11; k <= 20; ++k) add(r, "rest." + std::to_string(k), 24 * (k - 10), 240, 24 * (k - 10) + 23, 279);
+  for (int k = 11; k <= 20; ++k)
+    add(r, "rest." + std::to_string(k), 24 * (k - 10), 240, 24 * (k - 10) + 23, 279);
   add(r, "tie.0", 264, 0, 287, 39);
   add(r, "tie.1", 264, 40, 287, 79);
   add(r, "tie.mark.0", 265, 30, 285, 39);
   add(r, "tie.mark.1", 265, 40, 285, 49);
   add(r, "bar.22", barLineGlyphRect);
   add(r, "bar.23", 569, 48, 574, 128);
-  for (int v = 0; v <= 14; ++v) add(r, "key." + std::to_string(v), keyLeft(v), 280, keyLeft(v) + 23, 319);
+  for (int v = 0; v <= 14; ++v)
+    add(r, "key." + std::to_string(v), keyLeft(v), 280, keyLeft(v) + 23, 319);
   struct Modifier {
     const char* name;
     int x, y;
   };
   static constexpr Modifier modifiers[] = {
-      {"mod.up", 416, 280},         {"mod.down", 416, 295},
-      {"mod.flat", 393, 295},       {"mod.flat.up", 490, 280},    {"mod.flat.down", 490, 295},
-      {"mod.sharp", 393, 280},      {"mod.sharp.up", 465, 280},   {"mod.sharp.down", 465, 295},
-      {"mod.natural", 368, 295},    {"mod.natural.up", 441, 280}, {"mod.natural.down", 441, 295},
+      {"mod.up", 416, 280},         {"mod.down", 416, 295},         {"mod.flat", 393, 295},
+      {"mod.flat.up", 490, 280},    {"mod.flat.down", 490, 295},    {"mod.sharp", 393, 280},
+      {"mod.sharp.up", 465, 280},   {"mod.sharp.down", 465, 295},   {"mod.natural", 368, 295},
+      {"mod.natural.up", 441, 280}, {"mod.natural.down", 441, 295},
   };
   for (const Modifier& m : modifiers) add(r, m.name, m.x, m.y, m.x + 8, m.y + 13);
-  for (int m = 0; m <= 2; ++m) add(r, "edit." + std::to_string(m), 556 + 20 * m, 242, 576 + 20 * m, 276);
+  for (int m = 0; m <= 2; ++m)
+    add(r, "edit." + std::to_string(m), 556 + 20 * m, 242, 576 + 20 * m, 276);
   add(r, "palette.row", paletteRowSheetRect);
   add(r, "palette.down", 24, 335, 263, 364);
   add(r, "brace", 347, 48, 356, 140);
@@ -70,8 +73,10 @@ std::vector<SheetRect> buildLayout() {
 
   // Parts. Palette cells and buttons are cut from the screen, 4 lines
   // below where they stand on the sheet.
-  for (int k = 1; k <= 23; ++k) add(r, "palette.cell." + std::to_string(k), 24 * k, 365, 24 * k + 23, 394, true);
-  for (int k = 1; k <= 10; ++k) add(r, "palette.down." + std::to_string(k), 24 * k, 335, 24 * k + 23, 364, true);
+  for (int k = 1; k <= 23; ++k)
+    add(r, "palette.cell." + std::to_string(k), 24 * k, 365, 24 * k + 23, 394, true);
+  for (int k = 1; k <= 10; ++k)
+    add(r, "palette.down." + std::to_string(k), 24 * k, 335, 24 * k + 23, 364, true);
   add(r, "palette.tie.mark", 505, 376, 525, 385, true);
   add(r, "button.triplet", 577, 365, 590, 379, true);
   add(r, "button.natural", 577, 381, 590, 394, true);

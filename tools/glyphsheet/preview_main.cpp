@@ -28,9 +28,9 @@ namespace {
 using namespace glyphsheet;
 
 struct Symbol {
-  int column;          // page column 0..47
-  int kind;            // 1..23, 31
-  int position = 0;    // pitch position, or the key of a key signature
+  int column;        // page column 0..47
+  int kind;          // 1..23, 31
+  int position = 0;  // pitch position, or the key of a key signature
   int variant = 0;
   int stemDown = 0;
   int accidental = 0;  // 0 none, 1 flat, 2 sharp, 3 natural
@@ -91,9 +91,12 @@ struct Editor {
     const int y0 = t + 2 + 4 * s.position;
     const int f = s.stemDown, v = s.variant;
     if (s.kind <= 10) {
-      const Image g = cut("note." + std::to_string(s.kind) + "." + std::to_string(f) + "." + std::to_string(v));
-      if (f == 0) screen.put(v == 2 ? x + 8 : x, y0, g, PreviewOr);
-      else screen.put(v == 2 ? x - 7 : x, y0 + 25, g, PreviewOr);
+      const Image g =
+          cut("note." + std::to_string(s.kind) + "." + std::to_string(f) + "." + std::to_string(v));
+      if (f == 0)
+        screen.put(v == 2 ? x + 8 : x, y0, g, PreviewOr);
+      else
+        screen.put(v == 2 ? x - 7 : x, y0 + 25, g, PreviewOr);
     } else if (s.kind <= 20) {
       screen.put(x, y0 + 9, cut("rest." + std::to_string(s.kind)), PreviewOr);
     } else if (s.kind == 21) {
@@ -102,8 +105,10 @@ struct Editor {
       screen.put(x + 18, t + 48, cut("bar." + std::to_string(s.kind)), PreviewOr);
     } else if (s.kind == 31) {
       const Image g = cut("key." + std::to_string(s.position));
-      if (s.position % 2) screen.put(x, t + 38, g, PreviewOr), screen.put(x, t + 94, g, PreviewOr);
-      else if (s.position) screen.put(x, t + 46, g, PreviewOr), screen.put(x, t + 102, g, PreviewOr);
+      if (s.position % 2)
+        screen.put(x, t + 38, g, PreviewOr), screen.put(x, t + 94, g, PreviewOr);
+      else if (s.position)
+        screen.put(x, t + 46, g, PreviewOr), screen.put(x, t + 102, g, PreviewOr);
       return;
     }
     static const char* accidentals[] = {"", ".flat", ".sharp", ".natural"};
@@ -111,8 +116,10 @@ struct Editor {
     if (s.accidental || s.octave) {
       std::string name = std::string("mod") + accidentals[s.accidental] + octaves[s.octave];
       const Image m = cut(name);
-      if (f == 1 && v == 2) screen.put(x - 1, y0 + 20, m, PreviewOr);
-      else screen.put(x, y0 + 22, m, PreviewOr);
+      if (f == 1 && v == 2)
+        screen.put(x - 1, y0 + 20, m, PreviewOr);
+      else
+        screen.put(x, y0 + 22, m, PreviewOr);
     }
     if (s.triplet && v == 0) screen.put(f ? x - 5 : x + 3, f ? y0 + 44 : y0, triplet, PreviewOr);
     ledgerLines(s.position, c, r);
@@ -204,8 +211,8 @@ bool songPage(const std::string& path, int page, std::vector<Symbol>& symbols) {
   for (int step = 0; in >> std::hex >> code >> place; ++step) {
     const int column = step / 8 - 48 * page;
     if (code == 0 || column < 0 || column > 47) continue;
-    Symbol s{column, int(code & 31), int(place & 31), int((place >> 5) & 3), int(place >> 7),
-             int((code >> 8) & 3), int((code >> 10) & 3), int((code >> 12) & 1)};
+    Symbol s{column,          int(code & 31),       int(place & 31),       int((place >> 5) & 3),
+             int(place >> 7), int((code >> 8) & 3), int((code >> 10) & 3), int((code >> 12) & 1)};
     symbols.push_back(s);
   }
   return true;
@@ -235,23 +242,28 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (std::strncmp(a, "--font=", 7) == 0) font = a + 7;
-    else if (std::sscanf(a, "--scheme=%d", &scheme) == 1 && scheme >= 0 && scheme <= 2) {}
-    else if (std::sscanf(a, "--scale=%d", &scale) == 1 && scale >= 1 && scale <= 16) {}
-    else if (std::sscanf(a, "--crop=%d,%d,%d,%d", &cx, &cy, &cw, &ch) == 4) {}
-    else if (std::strcmp(a, "--stems-down") == 0) down = true;
-    else if (std::strncmp(a, "--song=", 7) == 0) song = a + 7;
-    else if (std::sscanf(a, "--page=%d", &page) == 1 && page >= 0 && page < 40) {}
-    else if (a[0] == '-' && a[1] == '-') {
+    if (std::strncmp(a, "--font=", 7) == 0)
+      font = a + 7;
+    else if (std::sscanf(a, "--scheme=%d", &scheme) == 1 && scheme >= 0 && scheme <= 2) {
+    } else if (std::sscanf(a, "--scale=%d", &scale) == 1 && scale >= 1 && scale <= 16) {
+    } else if (std::sscanf(a, "--crop=%d,%d,%d,%d", &cx, &cy, &cw, &ch) == 4) {
+    } else if (std::strcmp(a, "--stems-down") == 0)
+      down = true;
+    else if (std::strncmp(a, "--song=", 7) == 0)
+      song = a + 7;
+    else if (std::sscanf(a, "--page=%d", &page) == 1 && page >= 0 && page < 40) {
+    } else if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "tavri-glyphpreview: unknown option %s\n", a);
       return 2;
-    } else files.push_back(a);
+    } else
+      files.push_back(a);
   }
   if (files.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: tavri-glyphpreview [--font=FILE.hex] [--scheme=0|1|2] [--scale=N]\n"
-                 "                          [--crop=X,Y,W,H] [--stems-down] [--song=SONG.SDT [--page=N]]\n"
-                 "                          SHEET.GDT OUT.png\n");
+    std::fprintf(
+        stderr,
+        "usage: tavri-glyphpreview [--font=FILE.hex] [--scheme=0|1|2] [--scale=N]\n"
+        "                          [--crop=X,Y,W,H] [--stems-down] [--song=SONG.SDT [--page=N]]\n"
+        "                          SHEET.GDT OUT.png\n");
     return 2;
   }
   std::vector<uint8_t> bytes;
@@ -270,7 +282,8 @@ int main(int argc, char** argv) {
   editor.compose();
   if (down) editor.stemsDown();
   std::vector<Symbol> symbols;
-  if (song.empty()) symbols = samplePage();
+  if (song.empty())
+    symbols = samplePage();
   else if (!songPage(song, page, symbols)) {
     std::fprintf(stderr, "tavri-glyphpreview: cannot read the song %s\n", song.c_str());
     return 1;

@@ -9,7 +9,8 @@ uint8_t Screen::get(int x, int y) const {
 }
 
 void Screen::set(int x, int y, int colour) {
-  if (x >= 0 && y >= 0 && x < width && y < height) colours[size_t(y) * width + x] = uint8_t(colour & 15);
+  if (x >= 0 && y >= 0 && x < width && y < height)
+    colours[size_t(y) * width + x] = uint8_t(colour & 15);
 }
 
 void Screen::line(int x1, int y1, int x2, int y2, int colour) {
@@ -37,10 +38,18 @@ void Screen::put(int x, int y, const Image& image, PreviewPut mode) {
       const int old = get(x + i, y + r), img = image.get(i, r);
       int colour = img;
       switch (mode) {
-        case PreviewCopy: colour = img; break;
-        case PreviewXor: colour = (old ^ img) & 7; break;
-        case PreviewOr: colour = (old | img) & 7; break;
-        case PreviewInvert: colour = ~img & 7; break;
+        case PreviewCopy:
+          colour = img;
+          break;
+        case PreviewXor:
+          colour = (old ^ img) & 7;
+          break;
+        case PreviewOr:
+          colour = (old | img) & 7;
+          break;
+        case PreviewInvert:
+          colour = ~img & 7;
+          break;
       }
       set(x + i, y + r, (old & 8) | colour);  // the fourth plane is never put
     }
@@ -79,8 +88,8 @@ RgbImage renderScreen(const Screen& screen, int scheme) {
   return out;
 }
 
-void drawText(RgbImage& image, const Font& font, int x, int y, const std::u32string& text, Rgb colour,
-              int scale) {
+void drawText(RgbImage& image, const Font& font, int x, int y, const std::u32string& text,
+              Rgb colour, int scale) {
   for (char32_t c : text) {
     const FontGlyph* g = font.find(c);
     if (!g) continue;
@@ -88,7 +97,8 @@ void drawText(RgbImage& image, const Font& font, int x, int y, const std::u32str
       for (int i = 0; i < g->width; ++i)
         if (g->get(i, r))
           for (int sy = 0; sy < scale; ++sy)
-            for (int sx = 0; sx < scale; ++sx) image.set(x + i * scale + sx, y + r * scale + sy, colour);
+            for (int sx = 0; sx < scale; ++sx)
+              image.set(x + i * scale + sx, y + r * scale + sy, colour);
     x += g->width * scale;
   }
 }

@@ -42,8 +42,8 @@ Rgb schemeColour(int scheme, int index);
 RgbImage renderScreen(const Screen& screen, int scheme);
 
 // Draws text with the font's glyphs (8 or 16 wide) at a pixel position.
-void drawText(RgbImage& image, const Font& font, int x, int y, const std::u32string& text, Rgb colour,
-              int scale = 1);
+void drawText(RgbImage& image, const Font& font, int x, int y, const std::u32string& text,
+              Rgb colour, int scale = 1);
 
 // Enlarges an image by a whole factor, optionally only a part of it.
 RgbImage enlarge(const RgbImage& image, int scale, int x = 0, int y = 0, int w = -1, int h = -1);

@@ -99,7 +99,8 @@ struct Frame {
 };
 
 std::string note(int kind, int form, int variant) {
-  return "note." + std::to_string(kind) + "." + std::to_string(form) + "." + std::to_string(variant);
+  return "note." + std::to_string(kind) + "." + std::to_string(form) + "." +
+         std::to_string(variant);
 }
 
 TEST(GlyphSheet, TheCommittedSheetIsWhatTheSourcesDraw) {
@@ -126,7 +127,8 @@ TEST(GlyphSheet, NothingIsDrawnOutsideTheRectangles) {
 // staff lines are drawn across the screen at 64..96 and 112..144.
 TEST(GlyphSheet, TheEmptyColumnMeetsTheStaffLines) {
   for (int y = 0; y < 176; ++y) {
-    const bool staffLine = (y >= 48 && y <= 80 && y % 8 == 0) || (y >= 96 && y <= 128 && y % 8 == 0);
+    const bool staffLine =
+        (y >= 48 && y <= 80 && y % 8 == 0) || (y >= 96 && y <= 128 && y % 8 == 0);
     for (int x = 0; x < 24; ++x) ASSERT_EQ(ink("column.empty", x, y), staffLine) << x << "," << y;
   }
 }
@@ -170,9 +172,9 @@ TEST(GlyphSheet, NoteHeadsAreCentredOnThePitchLine) {
 // The accidental or octave glyph and the triplet mark are put beside the
 // note they belong to: put where the editor puts them, they never touch it.
 TEST(GlyphSheet, MarksBesideANoteNeverTouchIt) {
-  const char* modifiers[] = {"mod.up",        "mod.down",         "mod.flat",     "mod.flat.up",
-                             "mod.flat.down", "mod.sharp",        "mod.sharp.up", "mod.sharp.down",
-                             "mod.natural",   "mod.natural.up",   "mod.natural.down"};
+  const char* modifiers[] = {"mod.up",        "mod.down",       "mod.flat",        "mod.flat.up",
+                             "mod.flat.down", "mod.sharp",      "mod.sharp.up",    "mod.sharp.down",
+                             "mod.natural",   "mod.natural.up", "mod.natural.down"};
   const int x = 40, y0 = 40;  // the column's left edge and the glyph anchor
   for (int kind = 1; kind <= 10; ++kind)
     for (int form = 0; form <= 1; ++form)
@@ -195,7 +197,9 @@ TEST(GlyphSheet, MarksBesideANoteNeverTouchIt) {
 // A key signature is put at t + 38 (sharps) or t + 46 (flats) and 56 lines
 // lower: any line it carries must fall on staff lines in both places.
 TEST(GlyphSheet, KeySignatureLinesFallOnTheStaffLines) {
-  auto staffLine = [](int y) { return y % 8 == 0 && ((y >= 48 && y <= 80) || (y >= 96 && y <= 128)); };
+  auto staffLine = [](int y) {
+    return y % 8 == 0 && ((y >= 48 && y <= 80) || (y >= 96 && y <= 128));
+  };
   for (int key = 1; key <= 14; ++key) {
     const std::string name = "key." + std::to_string(key);
     const int top = key % 2 ? 38 : 46;

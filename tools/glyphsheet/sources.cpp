@@ -38,8 +38,8 @@ std::vector<std::string> words(const std::string& line) {
 
 std::string describe(const Placement& p, int w, int h) {
   return std::to_string(w) + "x" + std::to_string(h) + " at +" + std::to_string(p.dx) + "+" +
-         std::to_string(p.dy) + " of " + p.rect->name + " (" + std::to_string(p.rect->width()) + "x" +
-         std::to_string(p.rect->height()) + ")";
+         std::to_string(p.dy) + " of " + p.rect->name + " (" + std::to_string(p.rect->width()) +
+         "x" + std::to_string(p.rect->height()) + ")";
 }
 
 bool fits(const Placement& p, int w, int h) {
@@ -52,7 +52,8 @@ class Parser {
       : file_(fileName), sources_(sources), error_(error) {}
 
   bool line(int number, std::string text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+      text.pop_back();
     where_ = file_ + ":" + std::to_string(number);
     if (text.empty()) return endPicture();
     if (text.compare(0, 2, "//") == 0) return true;
@@ -91,7 +92,8 @@ class Parser {
     if (!rows_.empty()) return fail("'to' lines come before the rows");
     const auto w = words(text);
     Placement p;
-    if (w.size() < 2 || w.size() > 3 || !rect(w[1], p.rect)) return error_.empty() ? fail("expected: to RECT [+X+Y]") : false;
+    if (w.size() < 2 || w.size() > 3 || !rect(w[1], p.rect))
+      return error_.empty() ? fail("expected: to RECT [+X+Y]") : false;
     if (w.size() == 3 && !parseOffset(w[2], p.dx, p.dy)) return fail("bad offset " + w[2]);
     picture_.placements.push_back(p);
     return true;
@@ -117,7 +119,8 @@ class Parser {
       for (int x = 0; x < w; ++x) picture_.bits.set(x, y, rows_[y][x] == '#');
     for (const Placement& p : picture_.placements)
       if (!fits(p, w, h)) {
-        error_ = picture_.where + ": picture '" + picture_.name + "' " + describe(p, w, h) + " does not fit";
+        error_ = picture_.where + ": picture '" + picture_.name + "' " + describe(p, w, h) +
+                 " does not fit";
         return false;
       }
     sources_.pictures.push_back(std::move(picture_));
@@ -129,7 +132,8 @@ class Parser {
     SourceText t;
     t.where = where_;
     size_t next = 3;
-    if (w.size() < 4 || !rect(w[1], t.at.rect)) return error_.empty() ? fail("expected: text RECT +X+Y [gap N] [knockout] TEXT") : false;
+    if (w.size() < 4 || !rect(w[1], t.at.rect))
+      return error_.empty() ? fail("expected: text RECT +X+Y [gap N] [knockout] TEXT") : false;
     if (!parseOffset(w[2], t.at.dx, t.at.dy)) return fail("bad offset " + w[2]);
     if (w[next] == "gap") {
       char tail = 0;
@@ -160,8 +164,10 @@ class Parser {
     if (!parseOffset(w[2], c.from.dx, c.from.dy)) return fail("bad offset " + w[2]);
     if (!parseOffset(w[6], c.to.dx, c.to.dy)) return fail("bad offset " + w[6]);
     if (!parseSize(w[3], c.width, c.height)) return fail("bad size " + w[3]);
-    if (!fits(c.from, c.width, c.height)) return fail("copy source " + describe(c.from, c.width, c.height) + " does not fit");
-    if (!fits(c.to, c.width, c.height)) return fail("copy destination " + describe(c.to, c.width, c.height) + " does not fit");
+    if (!fits(c.from, c.width, c.height))
+      return fail("copy source " + describe(c.from, c.width, c.height) + " does not fit");
+    if (!fits(c.to, c.width, c.height))
+      return fail("copy destination " + describe(c.to, c.width, c.height) + " does not fit");
     sources_.copies.push_back(c);
     return true;
   }
@@ -245,7 +251,8 @@ bool buildSheetFromFolder(const std::string& folder, const std::string& fontPath
   std::error_code ec;
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".txt") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".txt")
+      files.push_back(entry.path());
   if (ec) {
     error = folder + ": " + ec.message();
     return false;

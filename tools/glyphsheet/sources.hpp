@@ -45,7 +45,7 @@ struct SourcePicture {
 struct SourceText {
   std::string where;
   Placement at;
-  int gap = 0;           // added to each glyph's advance
+  int gap = 0;            // added to each glyph's advance
   bool knockout = false;  // clear the glyphs' pixels instead of drawing them
   std::u32string text;
 };

@@ -15,13 +15,14 @@ bool build(const std::string& text, Bitmap& sheet, std::string& error, const Fon
 TEST(GlyphSources, APictureIsDrawnAtEachOfItsPlacements) {
   Bitmap sheet;
   std::string error;
-  ASSERT_TRUE(build("// two dots\n"
-                    "picture dots\n"
-                    "to rest.11 +1+2\n"
-                    "to key.3 +22+38\n"
-                    "#.\n"
-                    ".#\n",
-                    sheet, error))
+  ASSERT_TRUE(
+      build("// two dots\n"
+            "picture dots\n"
+            "to rest.11 +1+2\n"
+            "to key.3 +22+38\n"
+            "#.\n"
+            ".#\n",
+            sheet, error))
       << error;
   const SheetRect& rest = *findSheetRect("rest.11");
   const SheetRect& key = *findSheetRect("key.3");
@@ -43,13 +44,14 @@ TEST(GlyphSources, LetteringAndCopiesComeAfterThePictures) {
   Bitmap sheet;
   std::string error;
   // A block of four, knocked out by the glyph's two pixels, then copied.
-  ASSERT_TRUE(build("copy header.spinner +0+0 4x1 to header.tempo +10+5\n"
-                    "picture block\n"
-                    "to header.spinner\n"
-                    "####\n"
-                    "text header.spinner +1+0 knockout \xE4\xB8\x80\n"
-                    "text header.spinner +0+3 gap -14 \xE4\xB8\x80\xE4\xB8\x80\n",
-                    sheet, error, &font))
+  ASSERT_TRUE(
+      build("copy header.spinner +0+0 4x1 to header.tempo +10+5\n"
+            "picture block\n"
+            "to header.spinner\n"
+            "####\n"
+            "text header.spinner +1+0 knockout \xE4\xB8\x80\n"
+            "text header.spinner +0+3 gap -14 \xE4\xB8\x80\xE4\xB8\x80\n",
+            sheet, error, &font))
       << error;
   const SheetRect& spinner = *findSheetRect("header.spinner");
   const SheetRect& tempo = *findSheetRect("header.tempo");
@@ -69,14 +71,16 @@ TEST(GlyphSources, FaultsAreReportedWithTheirLine) {
   };
   const Case cases[] = {
       {"picture a\nto note.11.0.0\n#\n", "test.txt:2: no rectangle is named note.11.0.0"},
-      {"picture a\nto bar.22 +5+0\n##\n", "test.txt:1: picture 'a' 2x1 at +5+0 of bar.22 (6x81) does not fit"},
+      {"picture a\nto bar.22 +5+0\n##\n",
+       "test.txt:1: picture 'a' 2x1 at +5+0 of bar.22 (6x81) does not fit"},
       {"picture a\nto bar.22\n#\n##\n", "test.txt:4: row is 2 wide, the picture 1"},
       {"picture a\nto bar.22\n#\nto bar.23\n", "test.txt:4: 'to' lines come before the rows"},
       {"picture a\n#\n", "test.txt:2: a picture needs a 'to' line before its rows"},
       {"#.#\n", "test.txt:1: a picture row outside a picture"},
       {"picture a\nto bar.22\n\n", "test.txt:3: picture 'a' has no rows"},
       {"picture a\nto bar.22 5,5\n#\n", "test.txt:2: bad offset 5,5"},
-      {"copy bar.22 +0+0 7x1 to bar.23 +0+0\n", "test.txt:1: copy source 7x1 at +0+0 of bar.22 (6x81) does not fit"},
+      {"copy bar.22 +0+0 7x1 to bar.23 +0+0\n",
+       "test.txt:1: copy source 7x1 at +0+0 of bar.22 (6x81) does not fit"},
       {"draw bar.22\n", "test.txt:1: not a picture row or a known line: draw bar.22"},
       {"text bar.22 +0+0 \xFF\n", "test.txt:1: the text is not UTF-8"},
   };

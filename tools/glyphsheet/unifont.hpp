@@ -13,13 +13,13 @@
 namespace glyphsheet {
 
 struct FontGlyph {
-  int width = 0;                // 8 or 16
-  std::vector<uint16_t> rows;   // 16 rows, bit (width - 1 - x) is pixel x
+  int width = 0;               // 8 or 16
+  std::vector<uint16_t> rows;  // 16 rows, bit (width - 1 - x) is pixel x
   bool get(int x, int y) const { return (rows[y] >> (width - 1 - x)) & 1; }
 };
 
 struct Font {
-  pc98::Font hex;                                  // the file as read
+  pc98::Font hex;                                // the file as read
   mutable std::map<char32_t, FontGlyph> glyphs;  // taken out of it (or set by hand)
   const FontGlyph* find(char32_t c) const;
 };

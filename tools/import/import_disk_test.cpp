@@ -68,9 +68,9 @@ std::vector<std::string> namesIn(const TemporaryFolder& work, const std::string&
 
 TEST(ImportIntoDiskImages, SavesTheSongAsThePlainFileUnderTheNameDosMakes) {
   struct Case {
-    const char* target;   // after IMAGE::
-    const char* entry;    // the directory entry the song gets
-    const char* folder;   // "" = the root, else as mcopy names it
+    const char* target;  // after IMAGE::
+    const char* entry;   // the directory entry the song gets
+    const char* folder;  // "" = the root, else as mcopy names it
   };
   const Case cases[] = {
       {"MELODY.SDT", "MELODY  SDT", ""},
@@ -104,8 +104,7 @@ TEST(ImportIntoDiskImages, SavesTheSongAsThePlainFileUnderTheNameDosMakes) {
               (std::vector<std::string>{"KEEP.SDT", "LONGNAME.SDT", "MELODY.SDT", "MELODY2.SDT",
                                         "OLD.SDT", "SONGS", "\x8b\xc8\x88\xea.SDT"}));
     EXPECT_EQ(namesIn(work, "disk.img", "SONGS"),
-              (std::vector<std::string>{"IN.SDT", "TUNE.SDT",
-                                        "\x8b\xc8\x88\xea.SDT"}));
+              (std::vector<std::string>{"IN.SDT", "TUNE.SDT", "\x8b\xc8\x88\xea.SDT"}));
     EXPECT_EQ(mcopyRead(work.file("disk.img"), volumeOffset(format), "KEEP.SDT"), "kept\r\n");
     EXPECT_EQ(mcopyRead(work.file("disk.img"), volumeOffset(format), "SONGS/IN.SDT"),
               "in a folder\r\n");
@@ -224,9 +223,9 @@ TEST(ImportIntoDiskImages, ASaveThatFailsLeavesTheImageAsItWas) {
   char line[256];
   while (p && std::fgets(line, sizeof line, p)) left.push_back(line);
   if (p) ::pclose(p);
-  EXPECT_EQ(left, (std::vector<std::string>{"disk.img\n", "err.txt\n", "fill\n",
-                                             "full.img\n", "locked.img\n", "out.txt\n",
-                                             "text.mid\n", "tune.mid\n"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"disk.img\n", "err.txt\n", "fill\n", "full.img\n",
+                                      "locked.img\n", "out.txt\n", "text.mid\n", "tune.mid\n"}));
 }
 
 }  // namespace

@@ -50,8 +50,20 @@ struct Track {
 };
 
 Bytes header(int format, int tracks, int division) {
-  Bytes b{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), 0, uint8_t(tracks),
-          uint8_t(division >> 8), uint8_t(division)};
+  Bytes b{'M',
+          'T',
+          'h',
+          'd',
+          0,
+          0,
+          0,
+          6,
+          0,
+          uint8_t(format),
+          0,
+          uint8_t(tracks),
+          uint8_t(division >> 8),
+          uint8_t(division)};
   return b;
 }
 
@@ -74,8 +86,10 @@ Track notes(const std::vector<std::tuple<uint32_t, int, uint32_t>>& list, int ch
   bool first = true;
   for (const auto& [t, key, velocity] : events) {
     // Running status after the first note-on.
-    if (first) track.at(t, {uint8_t(0x90 + channel), uint8_t(key), uint8_t(velocity)});
-    else track.at(t, {uint8_t(key), uint8_t(velocity)});
+    if (first)
+      track.at(t, {uint8_t(0x90 + channel), uint8_t(key), uint8_t(velocity)});
+    else
+      track.at(t, {uint8_t(key), uint8_t(velocity)});
     first = false;
   }
   return track;
@@ -93,7 +107,7 @@ TEST(SmfReader, TakesWhatTheFormatAllows) {
   std::string error;
   ASSERT_TRUE(songtools::readSmf(withChunks, smf, error)) << error;
   ASSERT_EQ(smf.tracks, 1);
-  ASSERT_EQ(smf.events[0].size(), 5u);  // four notes and the end
+  ASSERT_EQ(smf.events[0].size(), 5u);       // four notes and the end
   EXPECT_EQ(smf.events[0][1].status, 0x90);  // running status
   EXPECT_EQ(smf.events[0][1].data, (std::vector<uint8_t>{60, 0}));
   EXPECT_EQ(smf.events[0][3].tick, 192u);
@@ -161,13 +175,13 @@ constexpr uint8_t down(int position) { return uint8_t(position | 0x80); }
 // the first track, the notes in the second at 96 ticks a quarter.
 TEST(MidiImport, TempoKeyMeterAndSpellingFromTheFile) {
   Track meta;
-  meta.at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})   // 500,000 us a quarter
-      .at(0, {0xFF, 0x59, 0x02, 0xFF, 0x00})          // one flat
+  meta.at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20})         // 500,000 us a quarter
+      .at(0, {0xFF, 0x59, 0x02, 0xFF, 0x00})               // one flat
       .at(0, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08});  // 3/4
-  Track music = notes({{0, 70, 90},      // Bb4: the key's own
-                       {96, 66, 90},     // F#4: a flat in a flat key, Gb4
-                       {192, 71, 90},    // B4: a natural
-                       {288, 53, 140}},  // F3 dotted quarter: bass staff
+  Track music = notes({{0, 70, 90},                        // Bb4: the key's own
+                       {96, 66, 90},                       // F#4: a flat in a flat key, Gb4
+                       {192, 71, 90},                      // B4: a natural
+                       {288, 53, 140}},                    // F3 dotted quarter: bass staff
                       2);
   // A program change before the notes (channel 3).
   Track withProgram;
@@ -195,10 +209,15 @@ TEST(MidiImport, TempoKeyMeterAndSpellingFromTheFile) {
 // runs past a bar line is split at it and tied.
 TEST(MidiImport, RestsTiesAndTriplets) {
   const songtools::ImportedSong song =
-      imported(file(0, 96, {notes({{0, 60, 90},                      // a quarter, an eighth's rest
-                                   {144, 64, 48}, {192, 64, 48},    // eighths, then rest to beat 5
-                                   {384, 67, 64}, {448, 67, 64}, {512, 67, 64},  // triplets
-                                   {576, 72, 600}}).chunk()}));  // a whole tied to a half
+      imported(file(0, 96,
+                    {notes({{0, 60, 90},  // a quarter, an eighth's rest
+                            {144, 64, 48},
+                            {192, 64, 48},  // eighths, then rest to beat 5
+                            {384, 67, 64},
+                            {448, 67, 64},
+                            {512, 67, 64},  // triplets
+                            {576, 72, 600}})
+                         .chunk()}));  // a whole tied to a half
   const std::vector<Slots> expected{
       {{makeSymbolCode(Quarter, 0, 0, 0), up(14)}},
       {{makeSymbolCode(Rest + Eighth - 1, 0, 0, 0), 8}},
@@ -321,7 +340,8 @@ TEST(MidiImport, ReportsWhatDoesNotFit) {
     Bytes bytes;
     std::vector<std::string> report;
   } Cases[] = {
-      {file(0, 96, {notes(tenAtOnce).chunk()}), {"bar 1 beat 1: more than eight notes at once: 2 are left out"}},
+      {file(0, 96, {notes(tenAtOnce).chunk()}),
+       {"bar 1 beat 1: more than eight notes at once: 2 are left out"}},
       // C7 takes the octave shift; D8 and G#0 lie beyond it.
       {file(0, 96, {notes({{0, 110, 96}, {96, 96, 96}, {192, 20, 96}}).chunk()}),
        {"bar 1 beat 1: D8 lies beyond the staff and its octave shifts; it is moved 2 octaves down",
@@ -330,7 +350,8 @@ TEST(MidiImport, ReportsWhatDoesNotFit) {
        {"bar 1 beat 1: C4 of 166 ticks cannot be written; it is 192 ticks long"}},
       {file(0, 96, {notes({{0, 60, 96 * 40}}).chunk()}),
        {"bar 1 beat 1: C4 of 1920 ticks cannot be written; it is 1536 ticks long"}},
-      {file(0, 96, {notes({{6, 60, 90}}).chunk()}), {"bar 1 beat 1 1/8: C4 moved by 3 ticks onto the grid"}},
+      {file(0, 96, {notes({{6, 60, 90}}).chunk()}),
+       {"bar 1 beat 1 1/8: C4 moved by 3 ticks onto the grid"}},
       {file(0, 96, {notes(long_).chunk()}),
        {"bar 114 beat 1: the song goes on past 1,920 steps; it is cut there"}},
       {file(1, 96, {fast.chunk(), notes({{0, 60, 96}}).chunk()}),
@@ -391,10 +412,12 @@ Exported exportedNotes(const std::string& song) {
     const auto& e = track[i];
     if (e.status == 0xFF && (e.metaType == 0x59 || e.metaType == 0x06))
       out.metas.push_back({e.tick, e.metaType, std::string(e.data.begin(), e.data.end())});
-    if (e.status == 0xFF && e.metaType == 0x51) out.tempo = 57'600'000 / (e.data[0] << 16 | e.data[1] << 8 | e.data[2]);
+    if (e.status == 0xFF && e.metaType == 0x51)
+      out.tempo = 57'600'000 / (e.data[0] << 16 | e.data[1] << 8 | e.data[2]);
     if ((e.status & 0xF0) != 0x90 || e.data[1] == 0) continue;
     for (size_t k = i + 1; k < track.size(); ++k) {
-      if ((track[k].status & 0xF0) == 0x90 && track[k].data[0] == e.data[0] && track[k].data[1] == 0) {
+      if ((track[k].status & 0xF0) == 0x90 && track[k].data[0] == e.data[0] &&
+          track[k].data[1] == 0) {
         out.notes.push_back({e.tick, e.data[0], track[k].tick - e.tick});
         break;
       }
@@ -412,13 +435,15 @@ class ImportRoundTrip : public ::testing::TestWithParam<const char*> {};
 // the song too).
 TEST_P(ImportRoundTrip, DemoSongGivesBackItsNotes) {
   pc98::TemporaryFolder folder;
-  const auto text = exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/data/songs/" + GetParam());
+  const auto text =
+      exporttest::readBytes(std::string(TAVRI_SOURCE_DIR) + "/data/songs/" + GetParam());
   folder.write(GetParam(), std::string(text.begin(), text.end()));
   const Exported before = exportedNotes(folder.file(GetParam()));
 
   songtools::Smf smf;
   std::string error;
-  ASSERT_TRUE(songtools::readSmf(exporttest::readBytes(folder.file(GetParam()) + ".mid"), smf, error));
+  ASSERT_TRUE(
+      songtools::readSmf(exporttest::readBytes(folder.file(GetParam()) + ".mid"), smf, error));
   songtools::ImportedSong song;
   ASSERT_TRUE(songtools::importSmf(smf, {}, song, error)) << error;
   EXPECT_TRUE(song.report.empty()) << song.report.front();

@@ -76,8 +76,8 @@ bool writeIntoImage(const std::shared_ptr<pc98::ImageFolder>& folder, const std:
     if (e.attributes & 0x19) {  // read-only, a volume label, a folder
       error = path + " cannot be replaced: it is " +
               (e.attributes & 0x10   ? "a folder"
-                 : e.attributes & 0x08 ? "the disk's label"
-                                       : "read-only") +
+               : e.attributes & 0x08 ? "the disk's label"
+                                     : "read-only") +
               " on the disk";
       return false;
     }

@@ -21,8 +21,8 @@ Value nearestValue(int ticks, bool preferTriplet) {
   int bestDistance = INT32_MAX;
   for (const Value& v : Values) {
     const int d = std::abs(v.ticks - ticks);
-    const bool better = d < bestDistance ||
-                        (d == bestDistance && v.triplet == preferTriplet && best.triplet != preferTriplet);
+    const bool better = d < bestDistance || (d == bestDistance && v.triplet == preferTriplet &&
+                                             best.triplet != preferTriplet);
     if (better) {
       best = v;
       bestDistance = d;
@@ -33,7 +33,7 @@ Value nearestValue(int ticks, bool preferTriplet) {
 
 // One written note to place: a new note or the tied continuation of one.
 struct Pending {
-  int id = 0;          // the file note it comes from
+  int id = 0;  // the file note it comes from
   int midi = 0;
   Value value;
   bool continuation = false;
@@ -532,7 +532,8 @@ class PointWriter {
         writer_.running() + int(slots.size()) < slotsPerStep) {
       const int free = freeRestPosition(used);
       const int position = free >= 0 ? free : trebleRest;
-      slots.push_back({makeSymbolCode(Rest + v.kind - 1, 0, 0, v.triplet ? 1 : 0), uint8_t(position)});
+      slots.push_back(
+          {makeSymbolCode(Rest + v.kind - 1, 0, 0, v.triplet ? 1 : 0), uint8_t(position)});
       lengths.push_back(v.ticks);
     }
     if (!ties.empty() && !writer_.zeroTimeStep(ties)) return false;

@@ -53,7 +53,6 @@ struct ImportOptions {
 // false with a message when the file holds nothing to import (no notes,
 // the track asked for missing or empty, no note on the channel asked for,
 // format 2).
-bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out,
-               std::string& error);
+bool importSmf(const Smf& smf, const ImportOptions& options, ImportedSong& out, std::string& error);
 
 }  // namespace songtools

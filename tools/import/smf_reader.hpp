@@ -12,16 +12,16 @@
 namespace songtools {
 
 struct SmfEvent {
-  uint32_t tick = 0;           // absolute
-  uint8_t status = 0;          // 0x80..0xEF, 0xF0 or 0xF7 (system exclusive), 0xFF (meta)
-  uint8_t metaType = 0;        // meta events
-  std::vector<uint8_t> data;   // data bytes; sysex: the bytes after F0, F7 included
+  uint32_t tick = 0;          // absolute
+  uint8_t status = 0;         // 0x80..0xEF, 0xF0 or 0xF7 (system exclusive), 0xFF (meta)
+  uint8_t metaType = 0;       // meta events
+  std::vector<uint8_t> data;  // data bytes; sysex: the bytes after F0, F7 included
 };
 
 struct Smf {
   int format = -1;
-  int tracks = 0;              // track chunks read
-  int division = 0;            // ticks a quarter note
+  int tracks = 0;                             // track chunks read
+  int division = 0;                           // ticks a quarter note
   std::vector<std::vector<SmfEvent>> events;  // per track
 };
 

@@ -14,7 +14,7 @@ namespace programtexts {
 enum LiteralKind {
   LiteralString,     // "..."
   LiteralCharacter,  // '...'
-  LiteralOther,      // a prefixed (u8, u, U, L) or raw literal: its bytes are not the program's texts
+  LiteralOther,  // a prefixed (u8, u, U, L) or raw literal: its bytes are not the program's texts
 };
 
 struct Literal {

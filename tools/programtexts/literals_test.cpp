@@ -15,7 +15,11 @@ struct ConvertCase {
 const ConvertCase convertCases[] = {
     {"plain text", "f(\"音\");", "f(\"\\211\\271\");"},
     {"a digit after the escape stays a digit", "\"ｱ12\"", "\"\\26112\""},
-    {"escapes kept as written", "\"\\\"新\\\\規\\n\"", "\"\\\"\\220\\126\\\\\\213\\113\\n\"",},
+    {
+        "escapes kept as written",
+        "\"\\\"新\\\\規\\n\"",
+        "\"\\\"\\220\\126\\\\\\213\\113\\n\"",
+    },
     {"half-width katakana character", "char c = 'ｱ';", "char c = '\\261';"},
     {"comments keep their text", "// 音 \"x\"\n/* 'ｱ */ \"ｱ\"", "// 音 \"x\"\n/* 'ｱ */ \"\\261\""},
     {"digit separators are no quotes", "int n = 1'000'000; f(\"ｱ\"); int m = 0x1'0;",

@@ -91,8 +91,9 @@ int listing(bool escaped, const std::string& output, const std::string& root, in
         if (!error.empty()) return fail(input + ":" + std::to_string(l.line) + ": " + error);
       }
       const std::string id = "t" + std::to_string(n++);
-      arrays += "static const char " + id + "[] = " +
-                (l.kind == programtexts::LiteralCharacter ? "{" + text + ", 0}" : text) + ";\n";
+      arrays += "static const char " + id +
+                "[] = " + (l.kind == programtexts::LiteralCharacter ? "{" + text + ", 0}" : text) +
+                ";\n";
       table += "  {" + quotedPath(name + ":" + std::to_string(l.line)) + ", " + id + ", sizeof " +
                id + " - 1},\n";
     }
@@ -139,8 +140,9 @@ int codePage(const std::string& output) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const auto sjis = pc98::utf8ToSjis(pc98::utf8Of(c));
     if (!sjis || sjis->empty() || sjis->size() > 2) continue;
-    const uint32_t code = sjis->size() == 1 ? uint8_t((*sjis)[0])
-                                            : uint32_t(uint8_t((*sjis)[0])) << 8 | uint8_t((*sjis)[1]);
+    const uint32_t code = sjis->size() == 1
+                              ? uint8_t((*sjis)[0])
+                              : uint32_t(uint8_t((*sjis)[0])) << 8 | uint8_t((*sjis)[1]);
     reverse += pair(c, code) + (++reverseCount % 4 == 0 ? "\n" : " ");
   }
   if (forwardCount == 0) return fail("this C library converts no CP932");
@@ -149,10 +151,18 @@ int codePage(const std::string& output) {
       "// tavri-program-texts --code-page.\n"
       "#include \"machine/sjis_table.hpp\"\n\n"
       "namespace pc98 {\n\n"
-      "const CodePagePair sjisToUnicodeTable[] = {\n{0, 0}, " + forward + "};\n"
-      "const size_t sjisToUnicodeCount = " + std::to_string(forwardCount + 1) + ";\n\n"
-      "const CodePagePair unicodeToSjisTable[] = {\n{0, 0}, " + reverse + "};\n"
-      "const size_t unicodeToSjisCount = " + std::to_string(reverseCount + 1) + ";\n\n"
+      "const CodePagePair sjisToUnicodeTable[] = {\n{0, 0}, " +
+      forward +
+      "};\n"
+      "const size_t sjisToUnicodeCount = " +
+      std::to_string(forwardCount + 1) +
+      ";\n\n"
+      "const CodePagePair unicodeToSjisTable[] = {\n{0, 0}, " +
+      reverse +
+      "};\n"
+      "const size_t unicodeToSjisCount = " +
+      std::to_string(reverseCount + 1) +
+      ";\n\n"
       "}  // namespace pc98\n";
   return writeFile(output, text) ? 0 : fail("cannot write " + output);
 }

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   if (!display) return fail("no display");
   XSetErrorHandler(&onXError);
   const Window window = Window(std::strtoul(argv[2], nullptr, 0));
-  const int status = command == "close" ? close(display, window) : capture(display, window, argv[3]);
+  const int status =
+      command == "close" ? close(display, window) : capture(display, window, argv[3]);
   XCloseDisplay(display);
   return status;
 }

@@ -15,10 +15,9 @@
 namespace pc98::testing {
 
 const DiskFormatInfo DiskFormats[8] = {
-    {Raw2hd, "raw 2HD", ".hdm"},     {Raw144, "raw 1.44 MB", ".img"},
-    {Raw720, "raw 720 KB", ".img"},  {Raw640, "raw 640 KB", ".dup"},
-    {D88Of2hd, "d88 2HD", ".d88"},   {FdiOf2hd, "fdi 2HD", ".fdi"},
-    {Hdi, "hdi hard disk", ".hdi"},  {Nhd, "nhd hard disk", ".nhd"},
+    {Raw2hd, "raw 2HD", ".hdm"},    {Raw144, "raw 1.44 MB", ".img"}, {Raw720, "raw 720 KB", ".img"},
+    {Raw640, "raw 640 KB", ".dup"}, {D88Of2hd, "d88 2HD", ".d88"},   {FdiOf2hd, "fdi 2HD", ".fdi"},
+    {Hdi, "hdi hard disk", ".hdi"}, {Nhd, "nhd hard disk", ".nhd"},
 };
 
 namespace {
@@ -41,10 +40,14 @@ std::string mkfsArguments(DiskFormat f) {
   switch (f) {
     case Raw2hd:
     case D88Of2hd:
-    case FdiOf2hd: return "-C {} 1232 -S 1024 -s 1 -f 2 -r 192 -F 12 -M 0xFE";
-    case Raw144: return "-C {} 1440 -F 12";
-    case Raw720: return "-C {} 720 -F 12";
-    case Raw640: return "-C {} 640 -F 12 -s 2 -r 112";
+    case FdiOf2hd:
+      return "-C {} 1232 -S 1024 -s 1 -f 2 -r 192 -F 12 -M 0xFE";
+    case Raw144:
+      return "-C {} 1440 -F 12";
+    case Raw720:
+      return "-C {} 720 -F 12";
+    case Raw640:
+      return "-C {} 640 -F 12 -s 2 -r 112";
     case Hdi:
     case Nhd:
       return "-C {} " + std::to_string((hdCylinders - 1) * hdCylinderBytes / 1024) +
@@ -67,7 +70,8 @@ std::string standIn(size_t i) {
 // The 11-byte directory form of an 8.3 name (no checks: the tests' names).
 std::string directoryForm(const std::string& name) {
   const size_t dot = name.find('.');
-  std::string base = name.substr(0, dot), ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  std::string base = name.substr(0, dot),
+              ext = dot == std::string::npos ? "" : name.substr(dot + 1);
   return base + std::string(8 - base.size(), ' ') + ext + std::string(3 - ext.size(), ' ');
 }
 
@@ -110,7 +114,8 @@ std::vector<uint8_t> d88Of(const std::vector<uint8_t>& raw) {
       put16(d, at + 4, sectors);
       put16(d, at + 0x0E, bytes);
       const size_t from = (size_t(t) * sectors + r - 1) * bytes;
-      std::copy(raw.begin() + long(from), raw.begin() + long(from + bytes), d.begin() + long(at + 16));
+      std::copy(raw.begin() + long(from), raw.begin() + long(from + bytes),
+                d.begin() + long(at + 16));
     }
   }
   return d;
@@ -183,7 +188,8 @@ std::vector<uint8_t> makeFatVolume(DiskFormat format, const std::vector<DiskFile
       shell("MTOOLS_SKIP_CHECK=1 mmd -D s -i '" + image + "' ::" + f.folder + " 2>/dev/null");
       target = "::" + f.folder + "/" + name;
     }
-    if (shell("MTOOLS_SKIP_CHECK=1 mcopy -D o -i '" + image + "' '" + work.file("file") + "' '" + target + "'") != 0) {
+    if (shell("MTOOLS_SKIP_CHECK=1 mcopy -D o -i '" + image + "' '" + work.file("file") + "' '" +
+              target + "'") != 0) {
       ADD_FAILURE() << "mcopy failed for " << name;
       return {};
     }
@@ -209,22 +215,30 @@ std::vector<uint8_t> makeDiskImage(DiskFormat format, const std::vector<DiskFile
     case Raw2hd:
     case Raw144:
     case Raw720:
-    case Raw640: return volume;
-    case D88Of2hd: return d88Of(volume);
-    case FdiOf2hd: return withFdiHeader(volume, 0x90, 1024, 8, 2, 77);
+    case Raw640:
+      return volume;
+    case D88Of2hd:
+      return d88Of(volume);
+    case FdiOf2hd:
+      return withFdiHeader(volume, 0x90, 1024, 8, 2, 77);
     case Hdi:
       return withFdiHeader(hardDisk(volume), 0, hdSectorBytes, hdSectors, hdHeads, hdCylinders);
-    case Nhd: return withNhdHeader(hardDisk(volume));
+    case Nhd:
+      return withNhdHeader(hardDisk(volume));
   }
   return {};
 }
 
 uint64_t volumeOffset(DiskFormat format) {
   switch (format) {
-    case FdiOf2hd: return 4096;
-    case Hdi: return 4096 + hdCylinderBytes;
-    case Nhd: return 512 + hdCylinderBytes;
-    default: return 0;
+    case FdiOf2hd:
+      return 4096;
+    case Hdi:
+      return 4096 + hdCylinderBytes;
+    case Nhd:
+      return 512 + hdCylinderBytes;
+    default:
+      return 0;
   }
 }
 
@@ -232,8 +246,8 @@ std::string mcopyRead(const std::string& imagePath, uint64_t offset, const std::
   TemporaryFolder work;
   const std::string target = work.file("out");
   const std::string at = offset ? "@@" + std::to_string(offset) : "";
-  if (shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + imagePath + at + "' '::" + dosName + "' '" + target + "' 2>/dev/null") !=
-      0) {
+  if (shell("MTOOLS_SKIP_CHECK=1 mcopy -n -i '" + imagePath + at + "' '::" + dosName + "' '" +
+            target + "' 2>/dev/null") != 0) {
     return "";
   }
   const std::vector<uint8_t> b = readBytes(target);

@@ -13,14 +13,14 @@
 namespace pc98::testing {
 
 enum DiskFormat : int {
-  Raw2hd,     // 1.25 MB, 1,024-byte sectors
-  Raw144,     // 1.44 MB
-  Raw720,     // 720 KB
-  Raw640,     // 640 KB
-  D88Of2hd,   // the 2HD disk in a d88, sectors of each track stored in reverse order
-  FdiOf2hd,   // the 2HD disk behind a 4,096-byte fdi header
-  Hdi,        // a hard disk (512-byte sectors, 8 heads, 17 sectors a track), FAT16 partition
-  Nhd,        // the same hard disk behind a 512-byte nhd header
+  Raw2hd,    // 1.25 MB, 1,024-byte sectors
+  Raw144,    // 1.44 MB
+  Raw720,    // 720 KB
+  Raw640,    // 640 KB
+  D88Of2hd,  // the 2HD disk in a d88, sectors of each track stored in reverse order
+  FdiOf2hd,  // the 2HD disk behind a 4,096-byte fdi header
+  Hdi,       // a hard disk (512-byte sectors, 8 heads, 17 sectors a track), FAT16 partition
+  Nhd,       // the same hard disk behind a 512-byte nhd header
 };
 
 struct DiskFile {
@@ -31,8 +31,8 @@ struct DiskFile {
 
 struct DiskFormatInfo {
   DiskFormat format;
-  const char* name;      // for messages
-  const char* extension; // ".hdm", ".d88", ...
+  const char* name;       // for messages
+  const char* extension;  // ".hdm", ".d88", ...
 };
 extern const DiskFormatInfo DiskFormats[8];
 

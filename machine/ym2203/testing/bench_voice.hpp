@@ -10,7 +10,8 @@
 namespace pc98::fmtest {
 
 // Block 4 F-numbers, a chord a row, channels 1 2 3.
-constexpr int benchChords[4][3] = {{618, 779, 926}, {694, 874, 1040}, {655, 825, 981}, {735, 926, 1102}};
+constexpr int benchChords[4][3] = {
+    {618, 779, 926}, {694, 874, 1040}, {655, 825, 981}, {735, 926, 1102}};
 
 // The voice, written by write(register, value) for each channel.
 template <class Write>
@@ -25,7 +26,8 @@ void writeBenchVoice(int algorithm, Write write) {
   };
   for (int ch = 0; ch < 3; ++ch) {
     for (int p = 0; p < 6; ++p) {
-      for (int s = 0; s < 4; ++s) write(uint8_t(0x30 + 0x10 * p + SlotRegisterOffset[s] + ch), slotValues[p][s]);
+      for (int s = 0; s < 4; ++s)
+        write(uint8_t(0x30 + 0x10 * p + SlotRegisterOffset[s] + ch), slotValues[p][s]);
     }
     write(uint8_t(0xB0 + ch), uint8_t((5 << 3) | algorithm));
   }

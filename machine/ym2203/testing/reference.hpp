@@ -15,9 +15,9 @@
 namespace pc98::fmtest {
 
 struct StreamWrite {
-  int sample;     // native sample index the write lands before
+  int sample;  // native sample index the write lands before
   uint8_t reg;
-  int value;      // data byte, or -1 for an address write alone
+  int value;  // data byte, or -1 for an address write alone
 };
 
 // The folder holding streams/ and renders/: $TAVRI_FM_REFERENCE if set,

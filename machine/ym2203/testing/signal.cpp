@@ -30,7 +30,9 @@ std::vector<double> peaks(const std::vector<float>& x, int window) {
   return out;
 }
 
-double decibels(double v, double reference) { return v <= 0 ? -200 : 20 * std::log10(v / reference); }
+double decibels(double v, double reference) {
+  return v <= 0 ? -200 : 20 * std::log10(v / reference);
+}
 
 double decaySlope(const std::vector<double>& peakLevels, double reference, double windowSeconds,
                   double upperDb, double lowerDb) {
@@ -79,7 +81,9 @@ void setFrequency(Ym2203Fm& chip, int ch, int block, int fnum) {
   chip.write(uint8_t(0xA0 + ch), uint8_t(fnum & 0xFF));
 }
 
-void keyOn(Ym2203Fm& chip, int ch, int slotMask) { chip.write(0x28, uint8_t((slotMask << 4) | ch)); }
+void keyOn(Ym2203Fm& chip, int ch, int slotMask) {
+  chip.write(0x28, uint8_t((slotMask << 4) | ch));
+}
 void keyOff(Ym2203Fm& chip, int ch) { chip.write(0x28, uint8_t(ch)); }
 
 std::vector<float> renderNative(Ym2203Fm& chip, int samples) {

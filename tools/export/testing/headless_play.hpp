@@ -21,14 +21,14 @@
 namespace exporttest {
 
 struct HeadlessRun {
-  std::string song;        // host path of the .SDT file
+  std::string song;           // host path of the .SDT file
   host::HostOptions options;  // logs, WAV, devices
-  int fromStep = 0;        // Play: the step chosen by a right click
-  int64_t runOnMs = 0;     // Play: the run's script waits this long after the click
-  int page = 0;            // screenshot: 1..40; 0 = Play instead
-  std::string letters;     // by clicks: option letters of the editor ("c", "n", ...)
-  std::string screenshot;  // screenshot: the PNG written (pointer hidden)
-  int cursorColumn = 0;    // by clicks, screenshot: the column the pointer rests on, 0..23
+  int fromStep = 0;           // Play: the step chosen by a right click
+  int64_t runOnMs = 0;        // Play: the run's script waits this long after the click
+  int page = 0;               // screenshot: 1..40; 0 = Play instead
+  std::string letters;        // by clicks: option letters of the editor ("c", "n", ...)
+  std::string screenshot;     // screenshot: the PNG written (pointer hidden)
+  int cursorColumn = 0;       // by clicks, screenshot: the column the pointer rests on, 0..23
 };
 
 // The runner's exit status.
