@@ -28,16 +28,10 @@ class EnglishFace : public ::testing::Test {
   }
   std::vector<std::string> run(const std::string& script, int language = 1) {
     folder_.write("script.txt", script);
-    apptest::Scenario scenario;
-    std::string error;
-    if (!scenario.load(folder_.file("script.txt"), error)) return {error};
     host::HostOptions options;
     options.dataDir = TAVRI_SOURCE_DIR "/data";
     options.language = language;
-    const int status = scenario.run(options);
-    std::vector<std::string> failures = scenario.failures();
-    if (status != 0) failures.push_back("exit status " + std::to_string(status));
-    return failures;
+    return apptest::runScenario(folder_.file("script.txt"), options);
   }
   TemporaryFolder folder_;
 };

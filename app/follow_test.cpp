@@ -60,14 +60,8 @@ class PlayThatFollows : public ::testing::Test {
   // Runs the script with A.SDT loaded; the checks that failed.
   std::vector<std::string> run(const std::string& script, host::HostOptions options) {
     folder_.write("script.txt", loadA + script);
-    apptest::Scenario scenario;
-    std::string error;
-    if (!scenario.load(folder_.file("script.txt"), error)) return {error};
     options.dataDir = TAVRI_SOURCE_DIR "/data";
-    const int status = scenario.run(options);
-    std::vector<std::string> failures = scenario.failures();
-    if (status != 0) failures.push_back("exit status " + std::to_string(status));
-    return failures;
+    return apptest::runScenario(folder_.file("script.txt"), options);
   }
   static host::HostOptions following(bool on) {
     host::HostOptions options;

@@ -48,14 +48,8 @@ class KeysInTheEditor : public ::testing::Test {
   // The checks that failed, or the exit status when it was not 0.
   std::vector<std::string> run(const std::string& script, host::HostOptions options = {}) {
     folder_.write("script.txt", script);
-    apptest::Scenario scenario;
-    std::string error;
-    if (!scenario.load(folder_.file("script.txt"), error)) return {error};
     options.dataDir = TAVRI_SOURCE_DIR "/data";
-    const int status = scenario.run(options);
-    std::vector<std::string> failures = scenario.failures();
-    if (status != 0) failures.push_back("exit status " + std::to_string(status));
-    return failures;
+    return apptest::runScenario(folder_.file("script.txt"), options);
   }
   // The MIDI log of a run on the MPU-401.
   std::string midiOf(const std::string& script) {

@@ -335,75 +335,35 @@ TEST(MachineShownChanges, CountTheCallsThatMayChangeTheScreen) {
   Machine m;
   ScriptedHost host;
   m.setHost(&host);
-  pc98::Registers r;
-  auto counts = [&](const char* what, const std::function<void()>& call, bool changes) {
+  auto mouse = [&](uint16_t ax) {  // INT 33h
+    pc98::Registers r{};
+    r.ax = ax;
+    m.int33h(r);
+  };
+  auto crtBios = [&](uint16_t ax) {  // INT 18h
+    pc98::Registers r{};
+    r.ax = ax;
+    m.int18h(r);
+  };
+  auto counts = [&](const char* what, bool changes, const std::function<void()>& call) {
     const uint64_t before = m.shownChanges();
     call();
     EXPECT_EQ(m.shownChanges() != before, changes) << what;
   };
-  counts(
-      "reading the mouse the first time",
-      [&] {
-        r = {};
-        r.ax = 3;
-        m.int33h(r);
-      },
-      true);
-  counts(
-      "reading it again, unchanged",
-      [&] {
-        r = {};
-        r.ax = 3;
-        m.int33h(r);
-      },
-      false);
+  counts("reading the mouse the first time", true, [&] { mouse(3); });
+  counts("reading it again, unchanged", false, [&] { mouse(3); });
   m.moveMouse(100, 100);
-  counts(
-      "reading it moved",
-      [&] {
-        r = {};
-        r.ax = 3;
-        m.int33h(r);
-      },
-      true);
-  counts(
-      "the key test", [&] { m.dosKeyPending(); }, false);
-  counts(
-      "a console read", [&] { m.dosDirectConsoleInput(); }, false);
-  counts(
-      "the retrace bit", [&] { m.in(pc98::PortCrtcStatus); }, false);
-  counts(
-      "showing the pointer",
-      [&] {
-        r = {};
-        r.ax = 1;
-        m.int33h(r);
-      },
-      true);
-  counts(
-      "a drawing plane", [&] { m.plane(0)[0] = 0xFF; }, true);
-  counts(
-      "a port", [&] { m.out(0xA8, 3); }, true);
-  counts(
-      "the CRT BIOS",
-      [&] {
-        r = {};
-        r.ax = 0x0C00;
-        m.int18h(r);
-      },
-      true);
-  counts(
-      "sensing the keyboard",
-      [&] {
-        r = {};
-        r.ax = 0x0100;
-        m.int18h(r);
-      },
-      false);
-  counts(
-      "console text", [&] { m.dosWriteConsole("a", 1); }, true);
-  counts(
-      "the pointer moved by the host", [&] { m.moveMouse(10, 10); }, true);
+  counts("reading it moved", true, [&] { mouse(3); });
+  counts("the key test", false, [&] { m.dosKeyPending(); });
+  counts("a console read", false, [&] { m.dosDirectConsoleInput(); });
+  counts("the retrace bit", false, [&] { m.in(pc98::PortCrtcStatus); });
+  counts("showing the pointer", true, [&] { mouse(1); });
+  counts("a drawing plane", true, [&] { m.plane(0)[0] = 0xFF; });
+  counts("a port", true, [&] { m.out(0xA8, 3); });
+  counts("the CRT BIOS", true, [&] { crtBios(0x0C00); });
+  counts("sensing the keyboard", false, [&] { crtBios(0x0100); });
+  counts("console text", true, [&] { m.dosWriteConsole("a", 1); });
+  counts("the pointer moved by the host", true, [&] { m.moveMouse(10, 10); });
 }
 
 TEST(MachineConsole, TextReachesTheTerminalOnlyWhileTheGraphicsAreOff) {

@@ -401,6 +401,16 @@ bool Scenario::load(const std::string& path, std::string& error) {
   return true;
 }
 
+std::vector<std::string> runScenario(const std::string& path, const host::HostOptions& options) {
+  Scenario scenario;
+  std::string error;
+  if (!scenario.load(path, error)) return {error};
+  const int status = scenario.run(options);
+  std::vector<std::string> failures = scenario.failures();
+  if (status != 0) failures.push_back("exit status " + std::to_string(status));
+  return failures;
+}
+
 int Scenario::run(host::HostOptions options) {
   options.headless = true;
   options.script = path_;

@@ -72,4 +72,9 @@ class Scenario {
   std::vector<std::string> failures_;
 };
 
+// Loads the scenario at `path` and runs it with `options`: the checks that
+// did not hold and the exit status when it was not 0, or the load's
+// message; empty when the run went as written.
+std::vector<std::string> runScenario(const std::string& path, const host::HostOptions& options);
+
 }  // namespace apptest

@@ -280,6 +280,21 @@ function playBlock(block) {
 
 // ---- MIDI: the chosen Web MIDI output plays what the MPU-401 sends ----
 
+// Each of the Web MIDI `ports` as an option of `select`, the one of id
+// `wanted` chosen: that port, or null when it is not there.
+function listPorts(select, ports, wanted) {
+  let chosen = null;
+  for (const port of ports.values()) {
+    const o = document.createElement("option");
+    o.value = port.id;
+    o.textContent = port.name;
+    select.appendChild(o);
+    if (port.id === wanted) chosen = port;
+  }
+  select.value = chosen ? chosen.id : "";
+  return chosen;
+}
+
 const midiSelect = document.getElementById("midi");
 const midiWanted = localStorage.getItem("tavri.midi") || "";  // the board is there with it
 let midiOutput = null;
@@ -294,14 +309,7 @@ async function listMidi() {
   midiListed = true;
   try {
     const access = await navigator.requestMIDIAccess({ sysex: false });
-    for (const output of access.outputs.values()) {
-      const o = document.createElement("option");
-      o.value = output.id;
-      o.textContent = output.name;
-      midiSelect.appendChild(o);
-      if (output.id === midiWanted) midiOutput = output;
-    }
-    midiSelect.value = midiOutput ? midiOutput.id : "";
+    midiOutput = listPorts(midiSelect, access.outputs, midiWanted);
     if (midiWanted && !midiOutput) {
       say("The MIDI output chosen before is not there: choose another, or none for the FM chip.");
     }
@@ -354,14 +362,7 @@ async function listMidiInputs(ask) {
   if (!ask && !wanted) return;
   try {
     const access = await navigator.requestMIDIAccess({ sysex: false });
-    for (const input of access.inputs.values()) {
-      const o = document.createElement("option");
-      o.value = input.id;
-      o.textContent = input.name;
-      midiInSelect.appendChild(o);
-      if (input.id === wanted) midiInput = input;
-    }
-    midiInSelect.value = midiInput ? midiInput.id : "";
+    midiInput = listPorts(midiInSelect, access.inputs, wanted);
     if (wanted && !midiInput) say("The MIDI keyboard chosen before is not there: choose another, or none.");
     // Real-time bytes (clock, active sensing) mean nothing to the editor
     // and would only wake it.
