@@ -105,7 +105,7 @@ int exportMidi(const ExportRequest& request) {
     return exportFailed;
   }
   ScoreTimeline timeline;
-  if (!session.timeline(timeline, error)) {
+  if (!session.timeline(plan, timeline, error)) {
     complain(error);
     return exportFailed;
   }

@@ -114,6 +114,7 @@ bool SongSession::plan(PlayPlan& out, std::string& error) {
     return false;
   }
   const int from = sessionEditorState().playStartStep;
+  out.from = from;
   if (sessionCompile(from, compileUnlimited, out.compiled, &out.stepTimes) != CompileDone) {
     error = "out of memory";
     return false;
@@ -138,6 +139,12 @@ bool SongSession::timeline(ScoreTimeline& out, std::string& error) {
     return false;
   }
   out = scoreTimeline(length_, times);
+  return true;
+}
+
+bool SongSession::timeline(const PlayPlan& plan, ScoreTimeline& out, std::string& error) {
+  if (plan.from != 0) return timeline(out, error);
+  out = scoreTimeline(length_, plan.stepTimes);
   return true;
 }
 

@@ -25,6 +25,7 @@ struct PlayPlan {
   CompiledSong compiled;            // owned: released with the plan
   int64_t interrupts = 0;           // timer interrupts from group 1 to the last group
   pc98::Time period = 0;            // ns between two timer interrupts that count
+  int from = 0;                     // the step the play starts at
   std::vector<uint32_t> stepTimes;  // the tick at which each step stands
   PlaySettings settings;            // channel, voice and tempo the play takes
   ~PlayPlan();
@@ -61,6 +62,9 @@ class SongSession {
   // The song as notation in time, as a Play from step 0 times it; false
   // with a message when memory is short.
   bool timeline(ScoreTimeline& out, std::string& error);
+  // The same beside a plan: a plan of a play from step 0 has timed the
+  // steps already.
+  bool timeline(const PlayPlan& plan, ScoreTimeline& out, std::string& error);
   // The three above in turn, as every export that plays the song begins.
   bool openToPlay(const std::string& songPath, const host::HostOptions& options,
                   const std::vector<const char*>& needs, int fromStep, PlayPlan& out,
