@@ -202,12 +202,8 @@ void Machine::writePort(uint16_t port, uint8_t value, Time t) {
       if (restarts) wakeTimerThread();
       return;
     }
-    case BusOwner::Delay:
-      if (PortDevice* device = attached(port)) device->write(port, value, t);
-      passTime(delayPortWrite);
-      return;
     default:
-      break;  // (the system port and the retrace are read only)
+      break;  // (the system port and the retrace are read only; out takes the delay port)
   }
   if (PortDevice* device = attached(port)) {
     device->write(port, value, t);

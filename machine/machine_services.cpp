@@ -15,15 +15,11 @@ constexpr uint8_t crtBiosSetMode = 0x42;
 
 // ---- memory, BIOS, mouse ----
 
-// Called four times a pixel where the program draws dots: no more than it
-// must (with the virtual clock, no hold to take at all).
+// Called where the program draws: no more than it must (with the virtual
+// clock the hold takes nothing at all).
 uint8_t* Machine::plane(int index) {
-  if (steady_) {
-    Hold hold(*this);
-    noteShownChange();  // the program draws through the pointer
-    return graphics_.drawingPlane(index);
-  }
-  noteShownChange();
+  Hold hold(*this);
+  noteShownChange();  // the program draws through the pointer
   return graphics_.drawingPlane(index);
 }
 

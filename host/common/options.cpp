@@ -240,8 +240,6 @@ bool namesSong(const std::string& arg) {
 
 }  // namespace
 
-OptionTable hostOptionTable() { return HostOptionTable; }
-
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& o, std::string& error) {
   o.programArguments.assign(1, argc > 0 ? argv[0] : "tavri");
   for (const CommandWord& w : readCommandLine(argc, argv, HostOptionTable)) {

@@ -77,9 +77,6 @@ struct HostOptions {
 // arguments).
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
 
-// The table of tavri's long options, in the order --help lists them.
-OptionTable hostOptionTable();
-
 // The settings file: one long option a line, with or without its "--",
 // its value after '=' or a space (a value beginning with ~/ is in the home
 // folder); '#' begins a comment line. Applied onto

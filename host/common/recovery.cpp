@@ -15,6 +15,7 @@
 #include <random>
 #include <system_error>
 
+#include "host/common/complain.hpp"
 #include "machine/sjis.hpp"
 #include "machine/utf8.hpp"
 
@@ -288,6 +289,13 @@ void SongRecovery::runEnded() {
   } else if (!file_.empty()) {
     takeAway();
   }
+}
+
+int SongRecovery::runEndedWith(int status) {
+  runEnded();
+  if (error_.empty()) return status;
+  complain("the unsaved song was not kept: " + error_);
+  return status == 0 ? exitSongNotKept : status;
 }
 
 void SongRecovery::write() {

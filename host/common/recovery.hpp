@@ -56,6 +56,10 @@ class SongRecovery {
   // However the run ended: the last copy written if it is unsaved, this
   // run's file taken away if not.
   void runEnded();
+  // runEnded for a run that ended with `status`; a song that could not be
+  // kept is told, and a run that would have ended with 0 ends with
+  // exitSongNotKept.
+  int runEndedWith(int status);
 
   // This run's file, or empty.
   const std::filesystem::path& file() const { return file_; }

@@ -218,13 +218,7 @@ int runHeadless(const HostOptions& options, const Program& program,
 
   int status =
       runProgram(machine, program, options.programArguments, [&] { host.finish(machine); });
-  if (recovery) {
-    recovery->runEnded();
-    if (!recovery->error().empty()) {
-      complain("the unsaved song was not kept: " + recovery->error());
-      if (status == 0) status = exitSongNotKept;
-    }
-  }
+  if (recovery) status = recovery->runEndedWith(status);
   machine.setHost(nullptr);
   machine.setSongKeeper(nullptr);
   if (!sound.close(error) || !setup.close(error)) {

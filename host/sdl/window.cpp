@@ -353,13 +353,7 @@ int runWindow(WindowVideo& video, const HostOptions& options, const Program& pro
   });
 
   int status = runProgram(machine, program, options.programArguments);
-  if (recovery) {
-    recovery->runEnded();
-    if (!recovery->error().empty()) {
-      complain("the unsaved song was not kept: " + recovery->error());
-      if (status == 0) status = exitSongNotKept;
-    }
-  }
+  if (recovery) status = recovery->runEndedWith(status);
   machine.setHost(nullptr);
   machine.setSongKeeper(nullptr);
   const bool soundOk = sound.stop(error);

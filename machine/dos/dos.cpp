@@ -25,18 +25,9 @@ constexpr uint8_t attributeReadOnly = 0x01;
 constexpr uint8_t attributeDirectory = 0x10;
 constexpr uint8_t attributeArchive = 0x20;
 
-std::string upperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  }
-  return s;
-}
-
 }  // namespace
 
-Dos::Dos(DosConfig config)
-    : config_(std::move(config)),
-      uniqueNames_(std::random_device{}() ^ uint32_t(getpid()) ^ uint32_t(time(nullptr))) {}
+Dos::Dos(DosConfig config) : config_(std::move(config)) {}
 
 Dos::~Dos() {
   for (auto& f : handles_) {
@@ -172,7 +163,7 @@ int Dos::create(const char* name) {
 }
 
 std::string Dos::dataFilePath(const std::string& name) const {
-  const std::string upper = upperAscii(name);
+  const std::string upper = dosNameKey(name);
   if (std::find(config_.dataFileNames.begin(), config_.dataFileNames.end(), upper) !=
       config_.dataFileNames.end()) {
     for (const auto& folder : config_.dataFolders) {
@@ -190,6 +181,11 @@ int Dos::createUnique(char* name) {
   // Names of eight hex digits, drawn until one is free: created
   // exclusively, so that no other writer's file, nor a link, a FIFO or a
   // folder of that name, is ever opened.
+  // Seeded at the first name: most runs create none, and a Dos is also
+  // made only to list a folder.
+  if (!uniqueNamesSeeded_) {
+    seedUniqueNames(std::random_device{}() ^ uint32_t(getpid()) ^ uint32_t(time(nullptr)));
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
     char candidate[13];
     std::snprintf(candidate, sizeof candidate, "%08X", unsigned(uniqueNames_()));

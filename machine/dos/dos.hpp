@@ -73,7 +73,10 @@ class Dos {
   void limitWrittenBytes(long bytes) { writeLimit_ = bytes; }
   void clearFaults();
   // The names createUnique tries, in an order a test can know.
-  void seedUniqueNames(uint32_t seed) { uniqueNames_.seed(seed); }
+  void seedUniqueNames(uint32_t seed) {
+    uniqueNames_.seed(seed);
+    uniqueNamesSeeded_ = true;
+  }
 
   const std::string& folder() const { return config_.folder; }
   // Serves `folder` as the current directory in place of the host folder.
@@ -126,6 +129,7 @@ class Dos {
   int faultCountdown_ = 0;
   long writeLimit_ = -1;  // bytes that may still be written; -1 = no limit
   std::mt19937 uniqueNames_;
+  bool uniqueNamesSeeded_ = false;
 };
 
 // The DOS name the directory search of folder shows for its entry hostName

@@ -173,17 +173,17 @@ const namedKeys = {
   F6: "F6", F7: "F7", F8: "F8", F9: "F9", F10: "F10",
   PageDown: "PAGEDOWN", PageUp: "PAGEUP", Home: "HOME", End: "END",
 };
-// Keys held with Ctrl that send a control byte, as in the window: undo,
-// redo (Ctrl+Shift+Z too), save over the song's file, load, a new song
-// (where the browser leaves Ctrl+N to the page). Other Ctrl keys stay the
-// browser's.
+// Keys held with Ctrl that the editor takes, by the machine's names for
+// them, as in the window: undo, redo (Ctrl+Shift+Z too), save over the
+// song's file, load, a new song (where the browser leaves Ctrl+N to the
+// page). Other Ctrl keys stay the browser's.
 const controlKeys = [
-  { key: "z", shift: false, byte: "\x1a" },
-  { key: "y", shift: false, byte: "\x19" },
-  { key: "z", shift: true, byte: "\x19" },
-  { key: "s", shift: false, byte: "\x13" },
-  { key: "o", shift: false, byte: "\x0f" },
-  { key: "n", shift: false, byte: "\x0e" },
+  { key: "z", shift: false, name: "CTRL+Z" },
+  { key: "y", shift: false, name: "CTRL+Y" },
+  { key: "z", shift: true, name: "CTRL+Y" },
+  { key: "s", shift: false, name: "CTRL+S" },
+  { key: "o", shift: false, name: "CTRL+O" },
+  { key: "n", shift: false, name: "CTRL+N" },
 ];
 // The editor has the keys while the canvas (or nothing) has the focus;
 // the page's controls keep theirs, and Tab moves between them as ever.
@@ -195,7 +195,7 @@ window.addEventListener("keydown", (e) => {
     if (k) {
       e.preventDefault();
       allowSound();
-      push({ kind: EventText, text: k.byte });
+      push({ kind: EventKey, text: k.name });
     }
     return;
   }
