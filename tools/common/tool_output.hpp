@@ -31,12 +31,10 @@ class ToolOutput {
  public:
   explicit ToolOutput(std::string path, bool dashIsStandardOutput = false)
       : file_(std::move(path), dashIsStandardOutput) {}
-  const std::string& path() const { return file_.path(); }
   // Makes the file beside, with the permissions of the file it replaces;
   // false with a message (a read-only file of that name among them).
   bool create(std::string& error);
   const std::string& temporary() const { return file_.temporary(); }
-  bool isStream() const { return file_.isStream(); }
   bool write(const std::vector<uint8_t>& bytes, std::string& error) {
     return file_.write(bytes, error);
   }

@@ -47,9 +47,8 @@ void FmRelease::updateKeyCodes(int ch) {
         special ? pc98::keyCodeOf(registers_.specialBlock(s), registers_.specialFnumber(s))
                 : pc98::keyCodeOf(registers_.block(ch), registers_.fnumber(ch));
     if (keyCode != slots_[ch][s].keyCode) {
-      catchUp(slots_[ch][s]);
       slots_[ch][s].keyCode = keyCode;
-      updateRates(ch, s);
+      updateRates(ch, s);  // which first brings the slot up to now at its old rates
     }
   }
 }

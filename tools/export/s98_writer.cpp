@@ -15,10 +15,6 @@ constexpr uint8_t commandSync = 0xFF;
 constexpr uint8_t commandSyncs = 0xFE;
 constexpr uint8_t commandEnd = 0xFD;
 
-void put32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 void putWait(std::vector<uint8_t>& out, uint32_t syncs) {
   if (syncs == 0) return;
   if (syncs == 1) {

@@ -19,10 +19,6 @@ constexpr uint8_t commandWait882 = 0x63;
 constexpr uint8_t commandEnd = 0x66;
 constexpr uint8_t commandWaitShort = 0x70;  // + n - 1: n samples, 1..16
 
-void put32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
 void put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -44,6 +40,10 @@ void putWait(std::vector<uint8_t>& out, uint32_t samples) {
 }
 
 }  // namespace
+
+void put32At(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
 
 std::vector<uint8_t> vgmFile(const VgmSong& song) {
   std::vector<uint8_t> out(headerBytes, 0);

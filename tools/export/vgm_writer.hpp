@@ -45,6 +45,10 @@ struct VgmSong {
 
 std::vector<uint8_t> vgmFile(const VgmSong& song);
 
+// A little-endian 32-bit value over the four bytes of `out` at `at`, as
+// both formats' headers hold their fields.
+void put32At(std::vector<uint8_t>& out, size_t at, uint32_t v);
+
 // Samples of 44,100 Hz before a moment: the position of a write at it.
 constexpr uint32_t vgmSampleAt(pc98::Time t) {
   return t <= 0 ? 0 : uint32_t(__int128(t) * vgmSampleRate / pc98::nanosecondsPerSecond);

@@ -39,10 +39,12 @@ struct Pending {
   bool continuation = false;
 };
 
+bool isNoteOn(const SmfEvent& e) {
+  return (e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] != 0;
+}
+
 bool hasNotes(const std::vector<SmfEvent>& track) {
-  return std::any_of(track.begin(), track.end(), [](const SmfEvent& e) {
-    return (e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] != 0;
-  });
+  return std::any_of(track.begin(), track.end(), isNoteOn);
 }
 
 // The track whose notes are taken (index into smf.events): the one asked
@@ -85,10 +87,6 @@ struct FileNotes {
   std::vector<const SmfEvent*> track;  // the events taken, by tick
   std::vector<FileNote> notes;         // by onset
 };
-
-bool isNoteOn(const SmfEvent& e) {
-  return (e.status & 0xF0) == 0x90 && e.data.size() == 2 && e.data[1] != 0;
-}
 
 // The events of the track asked for, else of every track (a score editor
 // writes each staff or part as a track or channel of its own); the song's

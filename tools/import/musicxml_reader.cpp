@@ -220,7 +220,7 @@ class Reader {
                                 [&](const XmlPart& part) { return part.id == id; });
       int partIndex = int(known - score_.parts.begin());
       if (known == score_.parts.end()) {
-        score_.parts.push_back({id, id, -1, -1});
+        score_.parts.push_back({id, -1, -1});
         partIndex = int(score_.parts.size()) - 1;
       }
       readPart(p, partIndex);
@@ -240,7 +240,6 @@ class Reader {
       if (!named(p, "score-part")) continue;
       XmlPart part;
       part.id = attribute(p, "id");
-      part.name = text(child(p, "part-name"));
       if (xmlNode* m = child(p, "midi-instrument")) {
         const double channel = number(child(m, "midi-channel"), 0);
         const double program = number(child(m, "midi-program"), 0);
@@ -440,7 +439,7 @@ class Reader {
     for (XmlNote& n : score_.notes) n.start += score_.measureStarts[size_t(n.measure)];
     score_.bars.clear();
     for (size_t m = 0; m < lengths_.size(); ++m)
-      score_.bars.push_back({score_.measureStarts[m + 1], int(m), false, false});
+      score_.bars.push_back({score_.measureStarts[m + 1], false, false});
     for (const PendingBar& b : pendingBars_) {
       XmlBarLine& bar = score_.bars[size_t(b.measure)];
       bar.given = bar.given || b.given;

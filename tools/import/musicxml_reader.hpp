@@ -49,7 +49,6 @@ struct XmlNote {
 
 struct XmlBarLine {
   double time = 0;     // ticks; a measure's end
-  int measure = 0;     // the measure it ends
   bool heavy = false;  // a double or final bar line (any style of two lines or a heavy one)
   bool given = false;  // written in the file, not only the measure's end
 };
@@ -66,7 +65,7 @@ struct XmlTempo {
 };
 
 struct XmlPart {
-  std::string id, name;
+  std::string id;
   int channel = -1;  // 0..15 from <midi-channel>, -1 none
   int program = -1;  // 0..127 from <midi-program>, -1 none
 };
