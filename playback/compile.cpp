@@ -246,23 +246,17 @@ uint32_t stepClockNext(StepClock& clock, int step) {
 namespace {
 
 // Pass 2 into a list with room for the two events of every emitting entry.
+// Every emitting entry of a step starts when the step clock places it.
 uint32_t fillEventList(NoteEvent* list, int length, uint8_t status) {
   uint32_t n = 1;
-  uint32_t nextStart = 0, stepStart = 0;
+  StepClock clock;
   for (int i = 0; i < length; ++i) {
-    bool first = true;
+    if (!stepEmits(i)) continue;
+    const uint32_t onTime = stepClockNext(clock, i);
     for (int k = 0; k < slotsPerStep; ++k) {
       if (!emits(i, k)) continue;
       const uint8_t note = playBuffers.stepNotes[i][k];
       const uint8_t velocity = note != 0 ? noteVelocity : 0;
-      const uint32_t len = first ? playBuffers.stepTicks[i] : 0;
-      first = false;
-      uint32_t onTime = stepStart;
-      if (len != 0) {
-        onTime = nextStart;
-        stepStart = nextStart;
-        nextStart += len;
-      }
       list[n] = {status, note, velocity, onTime};
       list[n + 1] = {status, note, 0, onTime + playBuffers.stepGates[i][k]};
       n += 2;
