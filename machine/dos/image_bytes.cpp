@@ -33,6 +33,12 @@ const char* kindOf(mode_t mode) {
 
 int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+ImageFileState stateOf(const struct stat& st) {
+  return {uint64_t(st.st_dev),     uint64_t(st.st_ino),     uint64_t(st.st_size),
+          nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), unsigned(st.st_mode & 07777),
+          uint32_t(st.st_uid),     uint32_t(st.st_gid)};
+}
+
 // Opened without waiting for a writer (a FIFO) or a carrier (a device);
 // regular files then read as they always do.
 int openWithoutWaiting(const std::string& path, std::string& error) {
@@ -53,9 +59,14 @@ bool imageFileState(int fd, const std::string& path, ImageFileState& state, std:
     error = path + " is " + kindOf(st.st_mode) + ", not a disk image file";
     return false;
   }
-  state = {uint64_t(st.st_dev),     uint64_t(st.st_ino),     uint64_t(st.st_size),
-           nanoseconds(st.st_mtim), nanoseconds(st.st_ctim), unsigned(st.st_mode & 07777),
-           uint32_t(st.st_uid),     uint32_t(st.st_gid)};
+  state = stateOf(st);
+  return true;
+}
+
+bool pathFileState(const std::string& path, ImageFileState& state) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  state = stateOf(st);
   return true;
 }
 

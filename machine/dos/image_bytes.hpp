@@ -62,6 +62,9 @@ struct ImageFileState {
 // The state of an open file; false when it is no regular file, with a
 // message naming what it is instead.
 bool imageFileState(int fd, const std::string& path, ImageFileState& state, std::string& error);
+// The same of whatever `path` names now (links followed); false when it
+// names nothing.
+bool pathFileState(const std::string& path, ImageFileState& state);
 
 // A file opened for reading; the descriptor stays open while the image is
 // served, so later reads see the bytes as they were at opening even after

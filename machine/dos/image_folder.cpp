@@ -98,13 +98,8 @@ bool folderPath(const std::string& utf8, std::vector<std::string>& path, std::st
 // Whether the path still names the file as it was read: no writer
 // replaced it or changed it in place since.
 bool stillTheFile(const std::string& path, const ImageFileState& file) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  const int64_t changed = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return uint64_t(st.st_dev) == file.device && uint64_t(st.st_ino) == file.inode &&
-         uint64_t(st.st_size) == file.size && modified == file.modifiedNs &&
-         changed == file.changedNs;
+  ImageFileState now;
+  return pathFileState(path, now) && now.sameFileAs(file);
 }
 
 // The name an 11-byte directory form stands for ("BASE.EXT").
