@@ -1,7 +1,6 @@
 #include "machine/dos/image_folder.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
