@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "host/common/output_file.hpp"
 #include "machine/screen/screen.hpp"
 #ifndef TAVRI_DATA_INSTALL_DIR
 #include "host/common/install_paths.hpp"
@@ -86,16 +87,7 @@ bool writeFontCache(const std::string& hexPath, const std::string& cachePath, st
       stamp + (shownOnly ? font.only(pc98::shownCharacters()) : font).toBytes();
   // Beside, then renamed over: a program that has the old cache mapped
   // keeps reading the old file.
-  const std::string temporary = cachePath + ".new";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  out.close();
-  if (!out || std::rename(temporary.c_str(), cachePath.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + cachePath;
-    return false;
-  }
-  return true;
+  return writeOutputFile(cachePath, std::vector<uint8_t>(bytes.begin(), bytes.end()), error);
 }
 
 bool readFontCache(const std::string& cachePath, const std::string& hexPath, pc98::Font& font) {
